@@ -11,13 +11,14 @@ function(orvel_library name)
   set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
 endfunction()
 
-# The App shared library: every registered folder library, whole.
+# The App shared library: the objects of every registered folder library. The folder libraries are
+# linked as well, only for what they need from outside the project.
 function(orvel_add_app_library)
   get_property(libs GLOBAL PROPERTY ORVEL_LIBRARIES)
-  file(WRITE ${CMAKE_BINARY_DIR}/app_library.cpp "// The App library is the sum of the folder libraries.\n")
-  add_library(App SHARED ${CMAKE_BINARY_DIR}/app_library.cpp)
+  add_library(App SHARED)
   foreach(lib IN LISTS libs)
-    target_link_libraries(App PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    target_sources(App PRIVATE $<TARGET_OBJECTS:${lib}>)
+    target_link_libraries(App PRIVATE ${lib})
     target_include_directories(App PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
   target_link_libraries(App PUBLIC Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, headless.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/build.sh" -DORVEL_BUILD_TESTS=ON "$@"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "${ORVEL_BUILD_DIR:-$root/build}" --output-on-failure -j"$(nproc)"

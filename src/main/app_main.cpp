@@ -1,0 +1,50 @@
+#include "main/app_main.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QWidget>
+
+#include "api/backend.h"
+#include "core/session.h"
+#include "main/app_runtime.h"
+#include "main/home_pages_factory.h"
+#include "main/varnet_app.h"
+#include "main/app_theme.h"
+
+namespace {
+
+// The certificate authority is read once; an unreadable asset stops the start.
+std::optional<QByteArray> loadPilotCa(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (bytes.isEmpty()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+QWidget* appMain(const AppMainOptions& options) {
+  Q_INIT_RESOURCE(app_assets);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QApplication::setApplicationDisplayName(QStringLiteral("Orvel"));
+  AppTheme::install();
+
+  auto* runtime = new AppRuntime(qApp);
+  runtime->installUpdater();
+  Session* session = runtime->createSession();
+
+  const std::optional<QByteArray> authority = loadPilotCa(options.certificateAuthority);
+  if (!authority) {
+    qCritical("Orvel cannot start: the pinned certificate authority %s is missing or unreadable.",
+              qUtf8Printable(options.certificateAuthority));
+    auto* empty = new QWidget();
+    empty->setObjectName(QStringLiteral("start-failed"));
+    return empty;
+  }
+
+  Backend* backend = runtime->createBackend(*authority);
+  session->setAuth(backend->auth());
+  return new VarnetApp(session, backend, homePages());
+}

@@ -1,0 +1,58 @@
+#include "main/varnet_app.h"
+
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include "core/service_mode.h"
+#include "core/session.h"
+#include "core/shell_navigation.h"
+#include "ui/controls/toast_host.h"
+
+VarnetApp::VarnetApp(Session* session, Backend* backend, HomePages pages, QWidget* parent)
+    : QWidget(parent),
+      m_session(session),
+      m_backend(backend),
+      m_pages(std::move(pages)),
+      m_serviceMode(new ServiceMode(this)),
+      m_layout(new QVBoxLayout(this)),
+      m_toastHost(new ToastHost(this)) {
+  setObjectName(QStringLiteral("varnet-app"));
+  setWindowTitle(QStringLiteral("Orvel"));
+  m_layout->setContentsMargins(0, 0, 0, 0);
+  m_layout->setSpacing(0);
+  m_layout->addWidget(m_toastHost);
+
+  connect(m_session, &Session::changed, this, &VarnetApp::onSessionChanged);
+  rebuildMenu();
+  showHome();
+}
+
+VarnetApp::~VarnetApp() = default;
+
+AppContext VarnetApp::context() {
+  if (!m_navigation) m_navigation = new ShellNavigation(m_session, this);
+  return AppContext{.session = m_session, .serviceMode = m_serviceMode, .backend = m_backend, .navigation = m_navigation};
+}
+
+void VarnetApp::onSessionChanged() {
+  // A freeze reported in one session says nothing about the next one.
+  if (!m_session->isSignedIn()) m_serviceMode->setFrozen(false);
+  rebuildMenu();
+  // A token refresh changes the session too; only a sign-in or sign-out swaps the page.
+  if (m_session->isSignedIn() != m_showingShell) showHome();
+}
+
+void VarnetApp::showHome() {
+  m_showingShell = m_session->isSignedIn();
+  const auto& factory = m_showingShell ? m_pages.shell : m_pages.signIn;
+  QWidget* page = factory ? factory(context()) : new QWidget();
+  m_toastHost->setContent(page);
+  m_home = page;
+}
+
+void VarnetApp::rebuildMenu() {
+  if (!m_pages.menu) return;
+  if (m_menuBar) m_menuBar->deleteLater();
+  m_menuBar = m_pages.menu(context(), this);
+  m_layout->setMenuBar(m_menuBar);
+}

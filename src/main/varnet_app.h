@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/app_context.h"
+#include "main/home_pages.h"
+
+class QMenuBar;
+class QVBoxLayout;
+class ServiceMode;
+class Session;
+class ShellNavigation;
+class ToastHost;
+
+// The application root: hands the shared objects to every screen, chooses between the sign-in
+// screen and the shell from the session, and keeps the menu bar and the toast host around them.
+class VarnetApp final : public QWidget {
+  Q_OBJECT
+
+ public:
+  VarnetApp(Session* session, Backend* backend, HomePages pages, QWidget* parent = nullptr);
+  ~VarnetApp() override;
+
+  // The navigation is made on first demand (the menu bar asks for it first).
+  AppContext context();
+  ServiceMode* serviceMode() const { return m_serviceMode; }
+  QWidget* home() const { return m_home; }
+  QMenuBar* menuBar() const { return m_menuBar; }
+
+ private:
+  void onSessionChanged();
+  void showHome();
+  void rebuildMenu();
+
+  Session* m_session;
+  Backend* m_backend;
+  HomePages m_pages;
+  ServiceMode* m_serviceMode;
+  ShellNavigation* m_navigation = nullptr;
+  QVBoxLayout* m_layout;
+  ToastHost* m_toastHost;
+  QPointer<QWidget> m_home;
+  QPointer<QMenuBar> m_menuBar;
+  bool m_showingShell = false;
+};
