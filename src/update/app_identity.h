@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Who this program is, as the update store and the services know it.
+struct AppIdentity {
+  QString id;
+  QString name;
+  QString bundleId;
+  QString version;
+  qint64 build = 0;
+  QString channel;
+
+  // "Version 1.0.0 Beta (10)": what the operator sees.
+  QString label() const;
+  // "orvel/1.0.0+10": what every service call carries as "x-varnet-app".
+  QString header() const;
+
+  // The identity built into this program.
+  static AppIdentity program();
+};

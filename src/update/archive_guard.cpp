@@ -1,0 +1,132 @@
+#include "update/archive_guard.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+constexpr quint32 kEndOfDirectory = 0x06054b50;
+constexpr quint32 kZip64Locator = 0x07064b50;
+constexpr quint32 kZip64End = 0x06064b50;
+constexpr quint32 kDirectoryEntry = 0x02014b50;
+constexpr quint32 kSymlinkMode = 0120000;
+constexpr quint32 kFileTypeMask = 0170000;
+
+quint64 little(const QByteArray& bytes, qsizetype at, int width) {
+  quint64 value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+struct Entry {
+  QString name;
+  bool link = false;
+};
+
+std::optional<QList<Entry>> readDirectory(QFile& file) {
+  const qint64 size = file.size();
+  const qint64 tailSize = std::min<qint64>(size, 22 + 65535);
+  if (tailSize < 22 || !file.seek(size - tailSize)) return std::nullopt;
+  const QByteArray tail = file.read(tailSize);
+  qsizetype end = -1;
+  for (qsizetype at = tail.size() - 22; at >= 0; --at) {
+    if (little(tail, at, 4) == kEndOfDirectory) {
+      end = at;
+      break;
+    }
+  }
+  if (end < 0) return std::nullopt;
+  quint64 count = little(tail, end + 10, 2);
+  quint64 directorySize = little(tail, end + 12, 4);
+  quint64 directoryOffset = little(tail, end + 16, 4);
+  if (count == 0xffff || directorySize == 0xffffffff || directoryOffset == 0xffffffff) {
+    const qint64 locatorAt = size - tailSize + end - 20;
+    if (locatorAt < 0 || !file.seek(locatorAt)) return std::nullopt;
+    const QByteArray locator = file.read(20);
+    if (locator.size() != 20 || little(locator, 0, 4) != kZip64Locator) return std::nullopt;
+    if (!file.seek(static_cast<qint64>(little(locator, 8, 8)))) return std::nullopt;
+    const QByteArray record = file.read(56);
+    if (record.size() != 56 || little(record, 0, 4) != kZip64End) return std::nullopt;
+    count = little(record, 32, 8);
+    directorySize = little(record, 40, 8);
+    directoryOffset = little(record, 48, 8);
+  }
+  if (directoryOffset + directorySize > static_cast<quint64>(size) || !file.seek(static_cast<qint64>(directoryOffset)))
+    return std::nullopt;
+  const QByteArray directory = file.read(static_cast<qint64>(directorySize));
+  if (directory.size() != static_cast<qsizetype>(directorySize)) return std::nullopt;
+  QList<Entry> entries;
+  qsizetype at = 0;
+  for (quint64 i = 0; i < count; ++i) {
+    if (at + 46 > directory.size() || little(directory, at, 4) != kDirectoryEntry) return std::nullopt;
+    const auto nameLength = static_cast<qsizetype>(little(directory, at + 28, 2));
+    const auto extraLength = static_cast<qsizetype>(little(directory, at + 30, 2));
+    const auto commentLength = static_cast<qsizetype>(little(directory, at + 32, 2));
+    const auto external = static_cast<quint32>(little(directory, at + 38, 4));
+    if (at + 46 + nameLength > directory.size()) return std::nullopt;
+    entries.append(Entry{.name = QString::fromUtf8(directory.mid(at + 46, nameLength)),
+                         .link = ((external >> 16) & kFileTypeMask) == kSymlinkMode});
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return entries;
+}
+
+// Both separators count: some unpackers treat a backslash as one.
+QStringList components(const QString& name) {
+  QString normal = name;
+  normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return normal.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool inside(const std::filesystem::path& root, const std::filesystem::path& candidate) {
+  const auto relative = candidate.lexically_relative(root);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+std::optional<QString> ArchiveGuard::refusedEntry(const QString& zipPath) {
+  QFile file(zipPath);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  const auto entries = readDirectory(file);
+  if (!entries) return QString();
+  QSet<QString> links;
+  for (const auto& entry : *entries) {
+    if (entry.link) links.insert(components(entry.name).join(QLatin1Char('/')));
+  }
+  for (const auto& entry : *entries) {
+    const QStringList parts = components(entry.name);
+    if (entry.name.startsWith(QLatin1Char('/')) || entry.name.startsWith(QLatin1Char('\\')) ||
+        (entry.name.size() > 1 && entry.name.at(1) == QLatin1Char(':')) || parts.contains(QStringLiteral("..")) ||
+        entry.name.contains(QChar(0)))
+      return entry.name;
+    // A later entry written through an earlier link would land wherever the link points.
+    for (qsizetype depth = 1; depth < parts.size(); ++depth) {
+      if (links.contains(parts.mid(0, depth).join(QLatin1Char('/')))) return entry.name;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> ArchiveGuard::escapingLink(const QString& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(fs::path(folder.toStdString()), error);
+  if (error) return folder;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (!it->is_symlink(error)) continue;
+    const fs::path target = fs::read_symlink(it->path(), error);
+    if (error) return QString::fromStdString(it->path().string());
+    const fs::path joined = (it->path().parent_path() / target).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(joined, error);
+    if (error || target.is_absolute() || !inside(root, joined) || !inside(root, resolved))
+      return QString::fromStdString(it->path().string());
+  }
+  if (error) return folder;
+  return std::nullopt;
+}

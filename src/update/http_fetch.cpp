@@ -1,0 +1,114 @@
+#include "update/http_fetch.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <qcoro/qcorosignal.h>
+
+HttpFetch::HttpFetch(Limits limits, ChunkHandler onChunk) : m_limits(limits), m_onChunk(std::move(onChunk)) {
+  m_timer.setSingleShot(true);
+  connect(&m_timer, &QTimer::timeout, this, [this] { settle(Outcome::TimedOut, QStringLiteral("timed out")); });
+}
+
+HttpFetch::~HttpFetch() {
+  if (m_reply) {
+    m_reply->disconnect(this);
+    m_reply->abort();
+    // The last signal of the reply may still be on the stack.
+    m_reply->deleteLater();
+  }
+}
+
+QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, const QUrl& url, Limits limits,
+                                              ChunkHandler onChunk) {
+  HttpFetch fetch(limits, std::move(onChunk));
+  fetch.start(network, url);
+  if (!fetch.m_result) co_await qCoro(&fetch, &HttpFetch::settled);
+  co_return *fetch.m_result;
+}
+
+void HttpFetch::start(QNetworkAccessManager& network, const QUrl& url) {
+  QNetworkRequest request(url);
+  arm(m_limits.connect);
+  m_reply = network.get(request);
+  connect(m_reply, &QNetworkReply::requestSent, this, [this] { arm(m_limits.headers); });
+  connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+    if (statusIsOk()) arm(m_limits.betweenChunks);
+  });
+  connect(m_reply, &QNetworkReply::readyRead, this, [this] { deliver(); });
+  connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+  connect(m_reply, &QObject::destroyed, this,
+          [this] { settle(Outcome::Failed, QStringLiteral("the request was cancelled")); });
+}
+
+void HttpFetch::arm(std::chrono::milliseconds limit) {
+  if (!m_result) m_timer.start(limit);
+}
+
+bool HttpFetch::statusIsOk() {
+  const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid() || status.toInt() == 200) return true;
+  // A redirect is followed by the client; only the final answer counts.
+  if (status.toInt() >= 300 && status.toInt() < 400) return false;
+  settle(Outcome::BadStatus, {});
+  return false;
+}
+
+void HttpFetch::deliver() {
+  if (m_result || !m_reply || !statusIsOk()) return;
+  arm(m_limits.betweenChunks);
+  while (!m_result && m_reply && m_reply->bytesAvailable() > 0) {
+    const QByteArray chunk = m_reply->read(64 * 1024);
+    if (auto stop = m_onChunk(chunk)) settle(Outcome::Stopped, *stop);
+  }
+}
+
+void HttpFetch::onFinished() {
+  if (m_result || !m_reply) return;
+  const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid() && status.toInt() != 200) {
+    settle(Outcome::BadStatus, {});
+    return;
+  }
+  const QString text = m_reply->errorString();
+  switch (m_reply->error()) {
+    case QNetworkReply::NoError:
+      deliver();
+      if (!m_result) settle(Outcome::Complete, {});
+      return;
+    case QNetworkReply::TimeoutError:
+      settle(Outcome::TimedOut, text);
+      return;
+    case QNetworkReply::SslHandshakeFailedError:
+      settle(Outcome::Untrusted, text);
+      return;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+      settle(Outcome::Unreachable, text);
+      return;
+    default:
+      settle(Outcome::Failed, text);
+      return;
+  }
+}
+
+void HttpFetch::settle(Outcome outcome, QString message) {
+  if (m_result) return;
+  m_result = Result{.outcome = outcome,
+                    .status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0,
+                    .message = std::move(message)};
+  m_timer.stop();
+  if (m_reply) {
+    m_reply->disconnect(this);
+    m_reply->abort();
+  }
+  emit settled();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+// One streamed GET with the platform's default trust and three time limits. The body is handed
+// over chunk by chunk as it arrives; the caller words the failures.
+class HttpFetch final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Limits {
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds headers;
+    std::chrono::milliseconds betweenChunks;
+  };
+
+  enum class Outcome { Complete, Stopped, TimedOut, Unreachable, Untrusted, BadStatus, Failed };
+
+  struct Result {
+    Outcome outcome = Outcome::Failed;
+    int status = 0;
+    QString message;  // the stop reason, or the network layer's own text
+  };
+
+  // Returns a stop reason to end the transfer at this chunk, or none to go on.
+  using ChunkHandler = std::function<std::optional<QString>(const QByteArray&)>;
+
+  static QCoro::Task<Result> get(QNetworkAccessManager& network, const QUrl& url, Limits limits,
+                                 ChunkHandler onChunk);
+
+  ~HttpFetch() override;
+
+ signals:
+  void settled();
+
+ private:
+  HttpFetch(Limits limits, ChunkHandler onChunk);
+
+  void start(QNetworkAccessManager& network, const QUrl& url);
+  void arm(std::chrono::milliseconds limit);
+  bool statusIsOk();
+  void deliver();
+  void onFinished();
+  void settle(Outcome outcome, QString message);
+
+  Limits m_limits;
+  ChunkHandler m_onChunk;
+  QPointer<QNetworkReply> m_reply;
+  QTimer m_timer;
+  std::optional<Result> m_result;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "update/app_entry.h"
+#include "update/app_identity.h"
+#include "update/http_fetch.h"
+#include "update/release.h"
+#include "update/tool_paths.h"
+
+class QNetworkAccessManager;
+
+// Downloads, unpacks and checks one release, then hands the swap to the helper script. Every
+// failure is an UpdateException carrying the sentence the operator sees.
+class Installer final {
+ public:
+  struct Options {
+    AppIdentity identity;
+    QString updateDir;
+    ToolPaths tools;
+    QNetworkAccessManager* network = nullptr;
+    // The process the helper waits for before it touches anything.
+    qint64 processId = 0;
+    int helperWaitTicks = 600;
+    HttpFetch::Limits limits = kDownloadLimits;
+  };
+
+  static constexpr HttpFetch::Limits kDownloadLimits{.connect = std::chrono::seconds(15),
+                                                     .headers = std::chrono::seconds(30),
+                                                     .betweenChunks = std::chrono::seconds(60)};
+
+  using Progress = std::function<void(qint64 received, qint64 announced)>;
+
+  explicit Installer(Options options) : m_options(std::move(options)) {}
+
+  QString stagingDir() const { return m_options.updateDir + QStringLiteral("/staging"); }
+  QString previousDir() const { return m_options.updateDir + QStringLiteral("/previous"); }
+
+  // Yields the verified archive.
+  QCoro::Task<QString> download(const Release& release, Progress progress);
+  // Yields the unpacked application bundle.
+  QCoro::Task<QString> unpack(const QString& archive);
+  QCoro::Task<> check(const QString& app, const AppEntry& entry, const Release& release);
+  // Completes once the helper runs; the caller quits next.
+  QCoro::Task<> handOff(const QString& currentApp, const QString& newApp);
+
+ private:
+  QCoro::Task<QString> plistValue(const QString& plist, const QString& key);
+
+  Options m_options;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include "update/manifest.h"
+
+// Checks that a manifest was signed by one of the maker's keys and reads its payload.
+class ManifestVerifier final {
+ public:
+  static constexpr const char* kPlaceholderKey = "REPLACE_WITH_APPS_1_ED25519_PUBLIC_KEY_BASE64";
+
+  // Key id to the Ed25519 public key as standard base64 of its 32 bytes.
+  explicit ManifestVerifier(QMap<QString, QString> trustedKeys) : m_trustedKeys(std::move(trustedKeys)) {}
+
+  // The keys this build trusts.
+  static ManifestVerifier builtIn();
+
+  // Throws ManifestException; the first failing step decides the message.
+  Manifest verify(const QString& document) const;
+
+ private:
+  QMap<QString, QString> m_trustedKeys;
+};

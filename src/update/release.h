@@ -1,0 +1,17 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+// One published build of the program, as the update manifest announces it.
+struct Release {
+  QString version;
+  qint64 build = 0;
+  QString zipUrl;
+  QString zipSha256;  // lower-case hex
+  qint64 zipSize = 0;
+  QString notes;
+
+  static Release fromJson(const nlohmann::ordered_json& object);
+};

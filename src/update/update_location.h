@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+// Where the updater keeps its files and whether the running copy may replace itself.
+class UpdateLocation final {
+ public:
+  // $HOME/Library/Application Support/<bundle id>/update
+  static QString updateDirFor(const QString& bundleId);
+  // /Applications/Orvel.app for /Applications/Orvel.app/Contents/MacOS/Orvel; none outside a bundle.
+  static std::optional<QString> appPathFromExecutable(const QString& executablePath);
+  // A sentence for the operator, or none when the bundle may be replaced. Writes and deletes a
+  // probe file beside the bundle.
+  static std::optional<QString> installLocationProblem(const std::optional<QString>& appPath, const QString& name,
+                                                       qint64 processId);
+};

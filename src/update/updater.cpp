@@ -1,0 +1,241 @@
+#include "update/updater.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "core/build_config.h"
+#include "update/installer.h"
+#include "update/manifest_exception.h"
+#include "update/seq_store.h"
+#include "update/update_exception.h"
+#include "update/update_location.h"
+
+namespace {
+
+// The design allows exactly this one program-wide instance.
+QPointer<Updater>& registered() {
+  static QPointer<Updater> instance;
+  return instance;
+}
+
+std::optional<qint64> offeredBuild(const UpdateDecision& decision) {
+  if (!decision.release) return std::nullopt;
+  return decision.release->build;
+}
+
+}  // namespace
+
+Updater::Options Updater::defaults(const AppIdentity& identity) {
+  const QString updateDir = UpdateLocation::updateDirFor(identity.bundleId);
+  return Options{.identity = identity,
+                 .manifestUrl = QUrl(QString::fromUtf8(buildconfig::kManifestUrl)),
+                 .updateDir = updateDir,
+                 .verifier = ManifestVerifier::builtIn(),
+                 .executablePath = QCoreApplication::applicationFilePath(),
+                 .tools = ToolPaths::system(),
+                 .processId = QCoreApplication::applicationPid(),
+                 .quitApp = [] { QCoreApplication::exit(0); },
+                 .helperWaitTicks = 600};
+}
+
+Updater* Updater::install(const AppIdentity& identity) {
+  auto* updater = new Updater(defaults(identity), QCoreApplication::instance());
+  updater->registerInstance();
+  updater->checkAtLaunch();
+  return updater;
+}
+
+Updater* Updater::installed() { return registered().data(); }
+
+// The network client is a child rather than a member: children go only after every QPointer to
+// this object reads null, so a transfer cancelled by the teardown cannot resume into a half-destroyed
+// updater.
+Updater::Updater(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this)) {}
+
+Updater::~Updater() {
+  if (registered() == this) registered() = nullptr;
+}
+
+void Updater::registerInstance() { registered() = this; }
+
+void Updater::set(const Change& change) {
+  if (change.phase) m_phase = *change.phase;
+  m_progress = change.progress;
+  if (change.error || change.clearError) m_error = change.error;
+  if (change.info || change.clearInfo) m_info = change.info;
+  emit changed();
+}
+
+void Updater::recompute() {
+  const auto before = offeredBuild(m_decision);
+  m_decision = UpdateDecision::decide(m_options.identity, m_entry, m_serverMinimum, m_serverRefusal);
+  if (offeredBuild(m_decision) != before) m_dismissed = false;
+}
+
+QCoro::Task<> Updater::checkAtLaunch() { return checkManifest(false); }
+
+QCoro::Task<> Updater::checkNow() { return checkManifest(true); }
+
+QCoro::Task<> Updater::checkManifest(bool asked) {
+  if (m_checking || (m_phase != UpdatePhase::Idle && m_phase != UpdatePhase::Checking)) co_return;
+  m_checking = true;
+  set({.phase = UpdatePhase::Checking, .clearError = true, .clearInfo = true});
+  QPointer guard(this);
+  std::optional<QString> failure;
+  try {
+    const QString document = co_await httpGet(m_options.manifestUrl);
+    if (!guard) co_return;
+    const Manifest manifest = m_options.verifier.verify(document);
+    const SeqStore store(m_options.updateDir);
+    const qint64 highest = store.highest();
+    if (manifest.seq() < highest)
+      throw ManifestException(QStringLiteral("The update manifest is older than one already seen (%1 < %2); it was "
+                                             "refused.")
+                                  .arg(manifest.seq())
+                                  .arg(highest));
+    auto entry = manifest.app(m_options.identity.id);
+    store.accept(manifest.seq());
+    m_entry = std::move(entry);
+    recompute();
+    // Cleared before listeners hear of the result, so one of them may start the next check.
+    m_checking = false;
+    if (asked && m_decision.need == UpdateNeed::None) {
+      set({.phase = UpdatePhase::Idle,
+           .info = QStringLiteral("%1 is up to date (%2).").arg(m_options.identity.name, m_options.identity.label())});
+    } else {
+      if (asked && m_decision.need == UpdateNeed::Optional) m_dismissed = false;
+      set({.phase = UpdatePhase::Idle});
+    }
+  } catch (const ManifestException& e) {
+    failure = e.message();
+  } catch (const UpdateException& e) {
+    failure = e.message();
+  } catch (const std::exception& e) {
+    failure = QStringLiteral("Cannot check for updates: %1").arg(QString::fromUtf8(e.what()));
+  }
+  if (!guard) co_return;
+  m_checking = false;
+  if (failure) failCheck(asked, *failure);
+}
+
+void Updater::failCheck(bool asked, const QString& message) {
+  if (asked || m_decision.need == UpdateNeed::Mandatory) {
+    set({.phase = UpdatePhase::Idle, .error = message});
+  } else {
+    set({.phase = UpdatePhase::Idle, .clearError = true});
+  }
+}
+
+QCoro::Task<QString> Updater::httpGet(const QUrl& url) {
+  if (url.scheme() != QLatin1String("https"))
+    throw UpdateException(QStringLiteral("The update address is not a secure web address."));
+  QByteArray body;
+  const auto result = co_await HttpFetch::get(*m_network, url, kManifestLimits,
+                                              [&body](const QByteArray& chunk) -> std::optional<QString> {
+                                                body.append(chunk);
+                                                if (body.size() > kManifestMaxBytes)
+                                                  return QStringLiteral("The update manifest is too large.");
+                                                return std::nullopt;
+                                              });
+  switch (result.outcome) {
+    case HttpFetch::Outcome::Complete:
+      co_return QString::fromUtf8(body);
+    case HttpFetch::Outcome::Stopped:
+      throw UpdateException(result.message);
+    case HttpFetch::Outcome::BadStatus:
+      throw UpdateException(QStringLiteral("The update store answered %1.").arg(result.status));
+    case HttpFetch::Outcome::TimedOut:
+      throw UpdateException(QStringLiteral("The update store did not answer in time."));
+    case HttpFetch::Outcome::Unreachable:
+      throw UpdateException(QStringLiteral("Cannot reach the update store (%1).").arg(result.message));
+    case HttpFetch::Outcome::Untrusted:
+      throw UpdateException(QStringLiteral("The update store could not be trusted (%1).").arg(result.message));
+    case HttpFetch::Outcome::Failed:
+      break;
+  }
+  throw std::runtime_error(result.message.toStdString());
+}
+
+QCoro::Task<> Updater::installNow() {
+  if (!m_decision.release || !m_entry) {
+    set({.error = QStringLiteral("There is no newer version in the update store to install.")});
+    co_return;
+  }
+  if (m_phase != UpdatePhase::Idle) co_return;
+  const auto currentApp = UpdateLocation::appPathFromExecutable(m_options.executablePath);
+  if (const auto problem =
+          UpdateLocation::installLocationProblem(currentApp, m_options.identity.name, m_options.processId)) {
+    set({.error = *problem});
+    co_return;
+  }
+
+  const Release release = *m_decision.release;
+  const AppEntry entry = *m_entry;
+  Installer installer({.identity = m_options.identity,
+                       .updateDir = m_options.updateDir,
+                       .tools = m_options.tools,
+                       .network = m_network,
+                       .processId = m_options.processId,
+                       .helperWaitTicks = m_options.helperWaitTicks});
+  set({.phase = UpdatePhase::Downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
+  QPointer guard(this);
+  std::optional<QString> failure;
+  try {
+    const QString archive = co_await installer.download(release, [this, guard](qint64 received, qint64 announced) {
+      if (guard) set({.progress = static_cast<double>(received) / static_cast<double>(announced)});
+    });
+    if (!guard) co_return;
+    set({.phase = UpdatePhase::Verifying});
+    const QString app = co_await installer.unpack(archive);
+    if (!guard) co_return;
+    co_await installer.check(app, entry, release);
+    if (!guard) co_return;
+    set({.phase = UpdatePhase::Installing});
+    co_await installer.handOff(*currentApp, app);
+    if (!guard) co_return;
+    quit();
+    co_return;
+  } catch (const UpdateException& e) {
+    failure = e.message();
+  } catch (const std::exception& e) {
+    failure = QStringLiteral("The update failed: %1").arg(QString::fromUtf8(e.what()));
+  }
+  if (!guard) co_return;
+  set({.phase = UpdatePhase::Idle, .error = failure});
+}
+
+void Updater::later() {
+  m_dismissed = true;
+  emit changed();
+}
+
+void Updater::quit() {
+  if (m_options.quitApp) m_options.quitApp();
+}
+
+void Updater::clearInfoAndError() { set({.clearError = true, .clearInfo = true}); }
+
+std::optional<QString> Updater::locationProblem() const {
+  return UpdateLocation::installLocationProblem(UpdateLocation::appPathFromExecutable(m_options.executablePath),
+                                                m_options.identity.name, m_options.processId);
+}
+
+void Updater::noteSignals(const ServerSignals& incoming) {
+  if (incoming.isEmpty()) return;
+  bool minimumReplaced = false;
+  if (incoming.minimumBuild && incoming.minimumBuild != m_serverMinimum) {
+    m_serverMinimum = incoming.minimumBuild;
+    minimumReplaced = true;
+  }
+  if ((incoming.refusal && incoming.refusal != m_serverRefusal) || minimumReplaced) {
+    if (incoming.refusal) m_serverRefusal = incoming.refusal;
+    recompute();
+    emit changed();
+  }
+  const qint64 build = m_options.identity.build;
+  if ((incoming.latestBuild && *incoming.latestBuild > build) || m_decision.need == UpdateNeed::Mandatory) {
+    const qint64 followed = incoming.latestBuild.value_or(build);
+    if (m_followedUp.insert(followed).second) checkManifest(false);
+  }
+}

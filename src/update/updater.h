@@ -1,0 +1,116 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "update/app_entry.h"
+#include "update/app_identity.h"
+#include "update/http_fetch.h"
+#include "update/manifest_verifier.h"
+#include "update/server_signals.h"
+#include "update/tool_paths.h"
+#include "update/update_decision.h"
+#include "update/update_phase.h"
+
+// The program's one owner of update state: checks the signed manifest, keeps the decision, runs
+// an installation, and emits changed() after every change. The update interface reads it; the
+// gRPC channel layer feeds it server signals through installed() (see server_signals.h).
+class Updater final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    AppIdentity identity;
+    QUrl manifestUrl;
+    QString updateDir;
+    ManifestVerifier verifier;
+    // Full path of the running executable.
+    QString executablePath;
+    ToolPaths tools;
+    qint64 processId = 0;
+    // Asks the platform to end the program.
+    std::function<void()> quitApp;
+    int helperWaitTicks = 600;
+  };
+
+  static constexpr HttpFetch::Limits kManifestLimits{.connect = std::chrono::seconds(10),
+                                                     .headers = std::chrono::seconds(15),
+                                                     .betweenChunks = std::chrono::seconds(15)};
+  static constexpr qint64 kManifestMaxBytes = 1'048'576;
+
+  // This build's settings for the identity.
+  static Options defaults(const AppIdentity& identity);
+
+  // Creates the program's updater, registers it and starts the launch check. Called once, before
+  // the interface starts.
+  static Updater* install(const AppIdentity& identity);
+  // The registered updater, or null when none is installed.
+  static Updater* installed();
+
+  explicit Updater(Options options, QObject* parent = nullptr);
+  ~Updater() override;
+
+  // Makes this the updater installed() yields.
+  void registerInstance();
+
+  const AppIdentity& identity() const { return m_options.identity; }
+  const UpdateDecision& decision() const { return m_decision; }
+  UpdatePhase phase() const { return m_phase; }
+  std::optional<double> progress() const { return m_progress; }
+  const std::optional<QString>& error() const { return m_error; }
+  const std::optional<QString>& info() const { return m_info; }
+  bool dismissed() const { return m_dismissed; }
+
+  // A quiet check: failures show only while the update is mandatory.
+  QCoro::Task<> checkAtLaunch();
+  // The operator asked: the failure or the up-to-date information always shows.
+  QCoro::Task<> checkNow();
+  // Installs the offered release; on success the program quits.
+  QCoro::Task<> installNow();
+  void later();
+  void quit();
+  void clearInfoAndError();
+  // Why this copy cannot replace itself, or none.
+  std::optional<QString> locationProblem() const;
+  void noteSignals(const ServerSignals& incoming);
+
+ signals:
+  void changed();
+
+ private:
+  struct Change {
+    std::optional<UpdatePhase> phase = std::nullopt;
+    std::optional<double> progress = std::nullopt;
+    std::optional<QString> error = std::nullopt;
+    std::optional<QString> info = std::nullopt;
+    bool clearError = false;
+    bool clearInfo = false;
+  };
+
+  void set(const Change& change);
+  void recompute();
+  QCoro::Task<> checkManifest(bool asked);
+  void failCheck(bool asked, const QString& message);
+  QCoro::Task<QString> httpGet(const QUrl& url);
+
+  Options m_options;
+  QNetworkAccessManager* m_network;
+  UpdateDecision m_decision;
+  UpdatePhase m_phase = UpdatePhase::Idle;
+  std::optional<double> m_progress;
+  std::optional<QString> m_error;
+  std::optional<QString> m_info;
+  bool m_dismissed = false;
+  std::optional<AppEntry> m_entry;
+  std::optional<qint64> m_serverMinimum;
+  std::optional<QString> m_serverRefusal;
+  std::set<qint64> m_followedUp;
+  bool m_checking = false;
+};
