@@ -76,8 +76,9 @@ std::shared_ptr<RefreshOperation> Session::startRefresh() {
 
 QCoro::Task<QString> Session::accessToken(bool force) {
   if (!m_state) throw std::logic_error("not signed in");
-  if (!force && !m_state->isExpiringSoon(m_now())) co_return m_state->accessToken;
-  if (!m_auth) co_return m_state->accessToken;
+  // co_return moves from a non-const lvalue in this QCoro version, so hand it copies only.
+  if (!force && !m_state->isExpiringSoon(m_now())) co_return QString(m_state->accessToken);
+  if (!m_auth) co_return QString(m_state->accessToken);
 
   const int generation = m_generation;
   std::shared_ptr<RefreshOperation> operation = m_refresh ? m_refresh : startRefresh();
@@ -102,5 +103,5 @@ QCoro::Task<QString> Session::accessToken(bool force) {
   }
   m_state = *operation->result();
   emit changed();
-  co_return m_state->accessToken;
+  co_return QString(m_state->accessToken);
 }

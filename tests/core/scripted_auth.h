@@ -38,10 +38,10 @@ class ScriptedAuth final : public QObject, public AuthApi {
   }
 
   // Settle the latest refresh, or refresh number id.
-  void succeed(SessionState answer, int id = -1) { settle(id, {.answer = std::move(answer)}); }
+  void succeed(SessionState answer, int id = -1) { settle(id, Outcome{std::move(answer), nullptr}); }
   template <typename E>
   void fail(E error, int id = -1) {
-    settle(id, {.error = std::make_exception_ptr(std::move(error))});
+    settle(id, Outcome{std::nullopt, std::make_exception_ptr(std::move(error))});
   }
 
  signals:

@@ -99,7 +99,7 @@ class SessionTest final : public QObject {
 
     m_auth->succeed(stateWith(QStringLiteral("t2"), 900));
     for (const auto& call : calls) {
-      QVERIFY(call->done);
+      QTRY_VERIFY(call->done);
       QCOMPARE(call->token, QStringLiteral("t2"));
     }
     QVERIFY(!m_session->refreshInFlight());
@@ -118,7 +118,7 @@ class SessionTest final : public QObject {
     SessionState answer = stateWith(QStringLiteral("t2"), 900);
     answer.operatorId.clear();
     m_auth->succeed(answer);
-    QVERIFY(call->done);
+    QTRY_VERIFY(call->done);
     QCOMPARE(m_session->state()->operatorId, QString());
     QCOMPARE(m_auth->refreshedFrom.front().refreshToken, QStringLiteral("r-t1"));
   }
@@ -128,6 +128,7 @@ class SessionTest final : public QObject {
     auto call = startCall(*m_session, true);
     QCOMPARE(m_auth->refreshCalls, 1);
     m_auth->succeed(stateWith(QStringLiteral("t2"), 900));
+    QTRY_VERIFY(call->done);
     QCOMPARE(call->token, QStringLiteral("t2"));
   }
 
@@ -152,7 +153,7 @@ class SessionTest final : public QObject {
     m_session->signOut();
     QVERIFY(!m_session->refreshInFlight());
     m_auth->succeed(stateWith(QStringLiteral("t2"), 900));
-    QVERIFY(call->done);
+    QTRY_VERIFY(call->done);
     QCOMPARE(call->apiCode, std::optional<int>(16));
     QCOMPARE(call->apiMessage, QStringLiteral("signed out"));
     QVERIFY(!m_session->isSignedIn());
@@ -167,6 +168,7 @@ class SessionTest final : public QObject {
 
     // The older refresh is refused: it must neither sign the new session out nor clear its refresh.
     m_auth->fail(ApiException(16, QStringLiteral("refresh refused")), 0);
+    QTRY_VERIFY(oldCall->done);
     QCOMPARE(oldCall->apiCode, std::optional<int>(16));
     QCOMPARE(oldCall->apiMessage, QStringLiteral("refresh refused"));
     QVERIFY(m_session->isSignedIn());
@@ -174,6 +176,7 @@ class SessionTest final : public QObject {
     QVERIFY(!newCall->done);
 
     m_auth->succeed(stateWith(QStringLiteral("n2"), 900), 1);
+    QTRY_VERIFY(newCall->done);
     QCOMPARE(newCall->token, QStringLiteral("n2"));
   }
 
@@ -182,6 +185,7 @@ class SessionTest final : public QObject {
     auto oldCall = startCall(*m_session);
     m_session->signIn(stateWith(QStringLiteral("n1"), 900));
     m_auth->succeed(stateWith(QStringLiteral("t2"), 900));
+    QTRY_VERIFY(oldCall->done);
     QCOMPARE(oldCall->apiCode, std::optional<int>(16));
     QCOMPARE(m_session->state()->accessToken, QStringLiteral("n1"));
   }
@@ -191,6 +195,7 @@ class SessionTest final : public QObject {
     auto first = startCall(*m_session);
     auto second = startCall(*m_session);
     m_auth->fail(ApiException(16, QStringLiteral("refresh token expired")));
+    QTRY_VERIFY(first->done && second->done);
     for (const auto& call : {first, second}) {
       QCOMPARE(call->apiCode, std::optional<int>(16));
       QCOMPARE(call->apiMessage, QStringLiteral("refresh token expired"));
@@ -205,6 +210,7 @@ class SessionTest final : public QObject {
     m_session->signIn(stateWith(QStringLiteral("t1"), 10));
     auto call = startCall(*m_session);
     m_auth->fail(ApiException(14, QStringLiteral("unreachable")));
+    QTRY_VERIFY(call->done);
     QCOMPARE(call->apiCode, std::optional<int>(14));
     QVERIFY(m_session->isSignedIn());
     QCOMPARE(m_session->state()->accessToken, QStringLiteral("t1"));
@@ -213,6 +219,7 @@ class SessionTest final : public QObject {
     auto retry = startCall(*m_session);
     QCOMPARE(m_auth->refreshCalls, 2);
     m_auth->succeed(stateWith(QStringLiteral("t2"), 900));
+    QTRY_VERIFY(retry->done);
     QCOMPARE(retry->token, QStringLiteral("t2"));
   }
 
