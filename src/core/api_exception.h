@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,17 @@ class ApiException final : public std::exception {
   Reason reason() const { return m_reason; }
   qint64 retryAfterSeconds() const { return m_retryAfterSeconds; }
   const std::optional<Device>& current() const { return m_current; }
+
+  // Trailing metadata of a call: name -> value bytes, as the gRPC layer hands them over.
+  using Metadata = std::multimap<std::string, std::string>;
+
+  // The exception for a failed gRPC call. The service's ErrorDetail is looked for first in
+  // errorDetails (an encoded google.rpc.Status, as the gRPC layer already extracted it), then in
+  // the "grpc-status-details-bin" trailer (base64, standard or URL-safe, padded or not).
+  // Never throws: a malformed detail leaves the plain code and message, or the last detail
+  // read before the fault. An empty message counts as none.
+  static ApiException fromGrpc(int code, std::optional<QString> message, const Metadata& trailingMetadata = {},
+                               const std::string& errorDetails = {});
 
   // "OK", "CANCELLED", ... "UNAUTHENTICATED"; "CODE_<n>" for anything else.
   static QString codeName(int code);

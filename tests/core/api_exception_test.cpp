@@ -52,6 +52,9 @@ QByteArray statusOf(std::initializer_list<av1::ErrorDetail> details) {
   return QByteArray::fromStdString(status.SerializeAsString());
 }
 
+// Five '?' in a row hold an aligned "???", which encodes as "Pz8/": the URL alphabet differs.
+QByteArray frozenStatus() { return statusOf({detail(av1::ERROR_REASON_FROZEN, "Frozen?????")}); }
+
 QByteArray urlSafeUnpadded(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
@@ -133,17 +136,17 @@ class ApiExceptionTest final : public QObject {
         << 13 << OptText("m") << QByteArray("\x0a\x09truncated", 11) << noTrailer << "m" << unspecified
         << qint64(0) << noCurrent << "internal";
 
-    const QByteArray frozen = statusOf({detail(av1::ERROR_REASON_FROZEN, "The service is frozen.")});
+    const QByteArray frozen = frozenStatus();
     QTest::newRow("trailer, standard base64 with padding")
-        << 9 << OptText("m") << QByteArray() << OptBytes(frozen.toBase64()) << "The service is frozen."
+        << 9 << OptText("m") << QByteArray() << OptBytes(frozen.toBase64()) << "Frozen?????"
         << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
     QTest::newRow("trailer, URL-safe base64 without padding")
-        << 9 << OptText("m") << QByteArray() << OptBytes(urlSafeUnpadded(frozen)) << "The service is frozen."
+        << 9 << OptText("m") << QByteArray() << OptBytes(urlSafeUnpadded(frozen)) << "Frozen?????"
         << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
     QTest::newRow("trailer, standard base64 without padding")
         << 9 << OptText("m") << QByteArray()
         << OptBytes(frozen.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals))
-        << "The service is frozen." << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
+        << "Frozen?????" << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
     QTest::newRow("trailer, two details: the last wins")
         << 8 << OptText("m")
         << QByteArray()
@@ -161,7 +164,7 @@ class ApiExceptionTest final : public QObject {
         << OptBytes(frozen.toBase64()) << "m" << int(av1::ERROR_REASON_NEEDS_APPROVER) << qint64(0) << noCurrent
         << "needs-approver";
     QTest::newRow("decoded details without a detail fall back to the trailer")
-        << 9 << OptText("m") << rawStatus({}) << OptBytes(frozen.toBase64()) << "The service is frozen."
+        << 9 << OptText("m") << rawStatus({}) << OptBytes(frozen.toBase64()) << "Frozen?????"
         << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
 
     QTest::newRow("code 17") << 17 << OptText() << QByteArray() << noTrailer << "CODE_17" << unspecified
@@ -199,7 +202,7 @@ class ApiExceptionTest final : public QObject {
 
   void urlSafeFixtureReallyUsesTheUrlAlphabet() {
     // Guards the table above: without '-' or '_' the URL-safe row would prove nothing.
-    const QByteArray frozen = statusOf({detail(av1::ERROR_REASON_FROZEN, "The service is frozen.")});
+    const QByteArray frozen = frozenStatus();
     const QByteArray encoded = urlSafeUnpadded(frozen);
     QVERIFY(encoded.contains('-') || encoded.contains('_'));
     QVERIFY(!encoded.endsWith('='));
