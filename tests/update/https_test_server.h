@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSslServer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// A loopback HTTPS server with a certificate made for this run and added to the process's
+// default trust, standing in for the update store.
+class HttpsTestServer final : public QObject {
+  Q_OBJECT
+
+ public:
+  HttpsTestServer();
+
+  void serve(const QString& path, QByteArray body, int status = 200);
+  QUrl url(const QString& path) const;
+  int requestCount(const QString& path) const { return m_requests.value(path); }
+  int totalRequests() const;
+
+  // An https address on a loopback port where nothing listens.
+  static QUrl closedUrl(const QString& path);
+
+ private:
+  struct Response {
+    int status = 200;
+    QByteArray body;
+  };
+
+  void answer(QSslSocket* socket);
+
+  QTemporaryDir m_dir;
+  QSslServer m_server;
+  QHash<QString, Response> m_responses;
+  QHash<QString, int> m_requests;
+};

@@ -1,0 +1,99 @@
+#include "update/test_zip.h"
+
+#include <QFile>
+
+namespace {
+
+quint32 crc32(const QByteArray& data) {
+  quint32 crc = 0xffffffffu;
+  for (const char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put(QByteArray& out, quint64 value, int width) {
+  for (int i = 0; i < width; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+}  // namespace
+
+QByteArray TestZip::build(const QList<Entry>& entries) {
+  QByteArray out;
+  QByteArray directory;
+  for (const Entry& entry : entries) {
+    const QByteArray name = entry.name.toUtf8();
+    const bool folder = entry.name.endsWith(QLatin1Char('/'));
+    const quint32 mode = entry.link ? 0120777 : folder ? 040755 : 0100644;
+    const quint32 crc = crc32(entry.data);
+    const auto offset = static_cast<quint32>(out.size());
+    put(out, 0x04034b50, 4);
+    put(out, 10, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 4);
+    put(out, crc, 4);
+    put(out, entry.data.size(), 4);
+    put(out, entry.data.size(), 4);
+    put(out, name.size(), 2);
+    put(out, 0, 2);
+    out.append(name);
+    out.append(entry.data);
+
+    put(directory, 0x02014b50, 4);
+    put(directory, (3 << 8) | 20, 2);
+    put(directory, 10, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 4);
+    put(directory, crc, 4);
+    put(directory, entry.data.size(), 4);
+    put(directory, entry.data.size(), 4);
+    put(directory, name.size(), 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, static_cast<quint64>(mode) << 16, 4);
+    put(directory, offset, 4);
+    directory.append(name);
+  }
+  const auto directoryOffset = static_cast<quint32>(out.size());
+  out.append(directory);
+  put(out, 0x06054b50, 4);
+  put(out, 0, 2);
+  put(out, 0, 2);
+  put(out, entries.size(), 2);
+  put(out, entries.size(), 2);
+  put(out, directory.size(), 4);
+  put(out, directoryOffset, 4);
+  put(out, 0, 2);
+  return out;
+}
+
+bool TestZip::write(const QString& path, const QList<Entry>& entries) {
+  QFile file(path);
+  const QByteArray bytes = build(entries);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray TestZip::infoPlist(const QString& bundleId, const QString& version) {
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<plist version=\"1.0\">\n<dict>\n"
+             "  <key>CFBundleIdentifier</key>\n  <string>%1</string>\n"
+             "  <key>CFBundleVersion</key>\n  <string>%2</string>\n"
+             "</dict>\n</plist>\n")
+      .arg(bundleId, version)
+      .toUtf8();
+}
+
+QList<TestZip::Entry> TestZip::bundle(const QString& name, const QString& bundleId, const QString& version) {
+  return {Entry{.name = name + QStringLiteral("/"), .data = {}, .link = false},
+          Entry{.name = name + QStringLiteral("/Contents/"), .data = {}, .link = false},
+          Entry{.name = name + QStringLiteral("/Contents/Info.plist"), .data = infoPlist(bundleId, version),
+                .link = false},
+          Entry{.name = name + QStringLiteral("/Contents/MacOS/Orvel"), .data = "binary " + version.toUtf8(),
+                .link = false}};
+}
