@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class IconAction;
+class Selectable;
+
+// A page pushed over another: a bar with a back control labelled with the previous page's title,
+// the title (one line, cut with an ellipsis) and an optional trailing action, a hairline under the
+// bar, and the body with selectable text. The back control only emits backRequested; whoever
+// pushed the page pops it.
+class PushedPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString title{};
+        QString previousTitle{};
+        IconAction* trailing = nullptr;
+        QWidget* body = nullptr;
+    };
+
+    explicit PushedPage(const Options& options, QWidget* parent = nullptr);
+
+    QWidget* body() const { return m_body; }
+
+signals:
+    void backRequested();
+
+private:
+    QWidget* m_body;
+};
