@@ -1,0 +1,248 @@
+#include "grpc/grpc_activation_api.h"
+
+#include <algorithm>
+
+#include "grpc/device_watch_reader.h"
+
+namespace v1 = varnet::activation::v1;
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+void fillList(google::protobuf::RepeatedPtrField<std::string>* field, const QStringList& values) {
+  for (const QString& value : values) field->Add(utf8(value));
+}
+
+}  // namespace
+
+GrpcActivationApi::GrpcActivationApi(std::unique_ptr<Stub> stub, CallSupport* support)
+    : m_stub(std::move(stub)), m_support(support) {}
+
+QCoro::Task<QList<ActivationApi::Package>> GrpcActivationApi::listPackages() {
+  std::function<v1::ListPackagesRequest()> build = [support = m_support] {
+    v1::ListPackagesRequest request;
+    *request.mutable_meta() = support->meta();
+    return request;
+  };
+  const v1::ListPackagesResponse answer = co_await m_support->run<v1::ListPackagesResponse>(
+      unaryCall<v1::ListPackagesRequest, v1::ListPackagesResponse>(
+          build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+            stub->async()->ListPackages(context, request, response, std::move(done));
+          }));
+  QList<Package> packages(answer.packages().begin(), answer.packages().end());
+  std::stable_sort(packages.begin(), packages.end(),
+                   [](const Package& a, const Package& b) { return a.position() < b.position(); });
+  co_return packages;
+}
+
+QCoro::Task<v1::ListPendingPairingsResponse> GrpcActivationApi::listPendingPairings() {
+  std::function<v1::ListPendingPairingsRequest()> build = [support = m_support] {
+    v1::ListPendingPairingsRequest request;
+    *request.mutable_meta() = support->meta();
+    return request;
+  };
+  co_return co_await m_support->run<v1::ListPendingPairingsResponse>(
+      unaryCall<v1::ListPendingPairingsRequest, v1::ListPendingPairingsResponse>(
+          build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+            stub->async()->ListPendingPairings(context, request, response, std::move(done));
+          }));
+}
+
+QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(ActivateDeviceArgs args) {
+  v1::ActivateDeviceRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_pairing_code(utf8(args.pairingCode));
+  request.set_base_package(utf8(args.basePackage));
+  fillList(request.mutable_addons(), args.addons);
+  request.set_label(utf8(args.label));
+  request.set_account_ref(utf8(args.accountRef));
+  co_return co_await m_support->run<v1::ActivateDeviceResponse>(
+      unaryCall<v1::ActivateDeviceRequest, v1::ActivateDeviceResponse>(
+          [request] { return request; },
+          [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+            stub->async()->ActivateDevice(context, request, response, std::move(done));
+          }));
+}
+
+QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString pageToken,
+                                                                    QList<DeviceStatus> statusFilter) {
+  std::function<v1::ListDevicesRequest()> build = [support = m_support, pageToken, statusFilter] {
+    v1::ListDevicesRequest request;
+    *request.mutable_meta() = support->meta();
+    for (const DeviceStatus status : statusFilter) request.add_status(status);
+    request.set_page_size(kDevicePageSize);
+    request.set_page_token(utf8(pageToken));
+    return request;
+  };
+  co_return co_await m_support->run<v1::ListDevicesResponse>(unaryCall<v1::ListDevicesRequest, v1::ListDevicesResponse>(
+      build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->ListDevices(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<ActivationApi::Device> GrpcActivationApi::getDevice(QString deviceId) {
+  std::function<v1::GetDeviceRequest()> build = [support = m_support, deviceId] {
+    v1::GetDeviceRequest request;
+    *request.mutable_meta() = support->meta();
+    request.set_device_id(utf8(deviceId));
+    return request;
+  };
+  co_return co_await m_support->run<Device>(unaryCall<v1::GetDeviceRequest, Device>(
+      build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->GetDevice(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<v1::SetPackageResponse> GrpcActivationApi::setPackage(SetPackageArgs args) {
+  v1::SetPackageRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_device_id(utf8(args.deviceId));
+  request.set_expected_version(args.expectedVersion);
+  request.set_base_package(utf8(args.basePackage));
+  request.set_set_addons(true);
+  fillList(request.mutable_addons(), args.addons);
+  request.set_reason(utf8(args.reason));
+  co_return co_await m_support->run<v1::SetPackageResponse>(unaryCall<v1::SetPackageRequest, v1::SetPackageResponse>(
+      [request] { return request; },
+      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->SetPackage(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<ActivationApi::Device> GrpcActivationApi::suspendDevice(DeviceWriteArgs args) {
+  v1::SuspendDeviceRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_device_id(utf8(args.deviceId));
+  request.set_expected_version(args.expectedVersion);
+  request.set_reason(utf8(args.reason));
+  co_return co_await m_support->run<Device>(unaryCall<v1::SuspendDeviceRequest, Device>(
+      [request] { return request; },
+      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->SuspendDevice(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<ActivationApi::Device> GrpcActivationApi::resumeDevice(DeviceWriteArgs args) {
+  v1::ResumeDeviceRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_device_id(utf8(args.deviceId));
+  request.set_expected_version(args.expectedVersion);
+  request.set_reason(utf8(args.reason));
+  co_return co_await m_support->run<Device>(unaryCall<v1::ResumeDeviceRequest, Device>(
+      [request] { return request; },
+      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->ResumeDevice(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<v1::ReplaceDeviceResponse> GrpcActivationApi::replaceDevice(ReplaceDeviceArgs args) {
+  v1::ReplaceDeviceRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_old_device_id(utf8(args.oldDeviceId));
+  request.set_expected_version(args.expectedVersion);
+  request.set_pairing_code(utf8(args.pairingCode));
+  request.set_reason(args.reason);
+  request.set_reference(utf8(args.reference));
+  request.set_label(utf8(args.label));
+  co_return co_await m_support->run<v1::ReplaceDeviceResponse>(
+      unaryCall<v1::ReplaceDeviceRequest, v1::ReplaceDeviceResponse>(
+          [request] { return request; },
+          [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+            stub->async()->ReplaceDevice(context, request, response, std::move(done));
+          }));
+}
+
+QCoro::Task<ActivationApi::Device> GrpcActivationApi::revokeDevice(RevokeDeviceArgs args) {
+  v1::RevokeDeviceRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_device_id(utf8(args.deviceId));
+  request.set_expected_version(args.expectedVersion);
+  request.set_reason(args.reason);
+  request.set_reference(utf8(args.reference));
+  co_return co_await m_support->run<Device>(unaryCall<v1::RevokeDeviceRequest, Device>(
+      [request] { return request; },
+      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->RevokeDevice(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::removeDevice(DeviceWriteArgs args) {
+  v1::RemoveDeviceRequest request;
+  *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
+  request.set_device_id(utf8(args.deviceId));
+  request.set_expected_version(args.expectedVersion);
+  request.set_reason(utf8(args.reason));
+  co_return co_await m_support->run<Proposal>(unaryCall<v1::RemoveDeviceRequest, Proposal>(
+      [request] { return request; },
+      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->RemoveDevice(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<v1::ListJournalResponse> GrpcActivationApi::listJournal(QString subjectId, QString pageToken) {
+  std::function<v1::ListJournalRequest()> build = [support = m_support, subjectId, pageToken] {
+    v1::ListJournalRequest request;
+    *request.mutable_meta() = support->meta();
+    request.set_from_seq(0);
+    request.set_subject_id(utf8(subjectId));
+    request.set_page_size(kJournalPageSize);
+    request.set_page_token(utf8(pageToken));
+    return request;
+  };
+  co_return co_await m_support->run<v1::ListJournalResponse>(unaryCall<v1::ListJournalRequest, v1::ListJournalResponse>(
+      build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->ListJournal(context, request, response, std::move(done));
+      }));
+}
+
+QCoro::Task<v1::ListProposalsResponse> GrpcActivationApi::listProposals(QList<ProposalState> stateFilter) {
+  std::function<v1::ListProposalsRequest()> build = [support = m_support, stateFilter] {
+    v1::ListProposalsRequest request;
+    *request.mutable_meta() = support->meta();
+    for (const ProposalState state : stateFilter) request.add_state(state);
+    request.set_page_size(kProposalPageSize);
+    return request;
+  };
+  co_return co_await m_support->run<v1::ListProposalsResponse>(
+      unaryCall<v1::ListProposalsRequest, v1::ListProposalsResponse>(
+          build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+            stub->async()->ListProposals(context, request, response, std::move(done));
+          }));
+}
+
+QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::decideProposal(QString proposalId, bool approve,
+                                                                       QString reason) {
+  v1::DecideProposalRequest request;
+  *request.mutable_meta() = m_support->meta(std::nullopt, true);
+  request.set_proposal_id(utf8(proposalId));
+  request.set_approve(approve);
+  request.set_reason(utf8(reason));
+  co_return co_await m_support->run<Proposal>(unaryCall<v1::DecideProposalRequest, Proposal>(
+      [request] { return request; },
+      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->DecideProposal(context, request, response, std::move(done));
+      }));
+}
+
+std::unique_ptr<DeviceWatch> GrpcActivationApi::watchDevices(qint64 fromSeq) {
+  auto watch = std::make_unique<DeviceWatch>();
+  v1::WatchDevicesRequest request;
+  *request.mutable_meta() = m_support->meta();
+  request.set_from_seq(fromSeq);
+  openWatch(QPointer<DeviceWatch>(watch.get()), std::move(request));
+  return watch;
+}
+
+QCoro::Task<void> GrpcActivationApi::openWatch(QPointer<DeviceWatch> watch, v1::WatchDevicesRequest request) {
+  QPointer<CallSupport> support(m_support);
+  Stub* stub = m_stub.get();
+  const CallSupport::Prepared prepared = co_await m_support->streamOptions();
+  if (!watch || !watch->isActive() || !support) co_return;
+  if (prepared.failure) {
+    watch->fail(ApiException::fromGrpc(prepared.failure->error_code(),
+                                       QString::fromStdString(prepared.failure->error_message())));
+    co_return;
+  }
+  DeviceWatchReader::open(stub, prepared.context, std::move(request), watch.data());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QCoro/QCoroTask>
+
+#include <grpcpp/channel.h>
+
+#include "api/backend.h"
+#include "core/session.h"
+#include "grpc/endpoint.h"
+#include "grpc/http_auth_api.h"
+#include "grpc/pinned_http_client.h"
+#include "grpc/update_channel.h"
+
+class CallSupport;
+class GrpcActivationApi;
+class GrpcAssuranceApi;
+
+// The live backend: the sign-in client made at once, and the two gRPC channels with their
+// operation clients made on first use and kept for the backend's whole life, across sign-outs.
+class GrpcBackend final : public QObject, public Backend {
+ public:
+  struct Options {
+    Endpoint activation = Endpoint::activation();
+    Endpoint assurance = Endpoint::assurance();
+    UpdateChannel::UpdaterLookup updaterLookup = {};
+    PinnedHttpClient::Limits httpLimits = {};
+  };
+
+  GrpcBackend(Session* session, QByteArray authorityPem, QObject* parent = nullptr);
+  GrpcBackend(Session* session, QByteArray authorityPem, Options options, QObject* parent = nullptr);
+  ~GrpcBackend() override;
+
+  ActivationApi* activation() override;
+  AssuranceApi* assurance() override;
+  AuthApi* auth() override;
+  bool isLive() const override { return true; }
+
+  // Created on first use; null before.
+  CallSupport* callSupport() const { return m_support.get(); }
+  bool hasChannels() const { return m_activationChannel != nullptr; }
+
+  // Ends the given session on the service; the session ignores the outcome.
+  QCoro::Task<void> logout(SessionState state);
+
+ private:
+  void ensure();
+
+  Session* m_session;
+  QByteArray m_authorityPem;
+  Options m_options;
+  std::shared_ptr<UiRelay> m_relay;
+  std::unique_ptr<HttpAuthApi> m_auth;
+  std::unique_ptr<CallSupport> m_support;
+  std::shared_ptr<grpc::Channel> m_activationChannel;
+  std::shared_ptr<grpc::Channel> m_assuranceChannel;
+  std::unique_ptr<GrpcActivationApi> m_activationApi;
+  std::unique_ptr<GrpcAssuranceApi> m_assuranceApi;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include <QObject>
+#include <QCoro/QCoroTask>
+
+#include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
+
+#include "core/session_state.h"
+#include "grpc/ui_relay.h"
+
+// Ends a session on the service: one raw-bytes call of AuthService/Logout with an empty body,
+// the ended state's own token (never refreshed) and a short deadline. Made for one logout;
+// destroying it cancels the call.
+class LogoutClient final : public QObject {
+ public:
+  static constexpr const char* kMethod = "/varnet.activation.v1.AuthService/Logout";
+  static constexpr std::chrono::milliseconds kDeadline = std::chrono::seconds(5);
+
+  explicit LogoutClient(std::shared_ptr<grpc::Channel> channel, QObject* parent = nullptr);
+  ~LogoutClient() override;
+
+  // Throws ApiException when the service refuses or can not be reached.
+  QCoro::Task<void> logout(SessionState state);
+
+ private:
+  std::shared_ptr<grpc::Channel> m_channel;
+  std::shared_ptr<UiRelay> m_relay;
+  std::shared_ptr<grpc::ClientContext> m_context;
+};

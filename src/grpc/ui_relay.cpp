@@ -1,0 +1,16 @@
+#include "grpc/ui_relay.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+void UiRelay::post(std::function<void()> work) {
+  // Held while queueing, so the target can not be destroyed half-way through.
+  std::lock_guard lock(m_mutex);
+  if (!m_target) return;
+  QMetaObject::invokeMethod(m_target, std::move(work), Qt::QueuedConnection);
+}
+
+void UiRelay::detach() {
+  std::lock_guard lock(m_mutex);
+  m_target = nullptr;
+}

@@ -1,0 +1,41 @@
+#include "grpc/update_channel.h"
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
+
+#include "grpc/update_call_interceptor.h"
+#include "update/updater.h"
+
+UpdateChannel::UpdateChannel(UpdaterLookup lookup, std::shared_ptr<UiRelay> relay)
+    : m_lookup(lookup ? std::move(lookup) : UpdaterLookup([] { return Updater::installed(); })),
+      m_relay(std::move(relay)) {}
+
+grpc::experimental::Interceptor* UpdateChannel::CreateClientInterceptor(grpc::experimental::ClientRpcInfo*) {
+  // Calls are created on the UI thread, so the updater is read where it lives.
+  Updater* updater = m_lookup();
+  if (!updater) return nullptr;
+  return new UpdateCallInterceptor(updater->identity().header().toStdString(), QPointer<Updater>(updater), m_relay);
+}
+
+std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, const QByteArray& authorityPem,
+                                                     std::shared_ptr<UiRelay> relay, UpdaterLookup lookup) {
+  grpc::SslCredentialsOptions tls;
+  tls.pem_root_certs = authorityPem.toStdString();
+
+  grpc::ChannelArguments arguments;
+  arguments.SetSslTargetNameOverride(endpoint.authority.toStdString());
+  arguments.SetString(GRPC_ARG_DEFAULT_AUTHORITY, endpoint.authority.toStdString());
+  // grpc uses the larger of this and the current back-off as the time-out of one connection attempt.
+  arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, kConnectTimeoutMs);
+  arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, kInitialBackoffMs);
+  arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, kMaxBackoffMs);
+  arguments.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, kIdleTimeoutMs);
+  // Each channel keeps its own connection rather than sharing one with an equal channel.
+  arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+
+  std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
+  interceptors.push_back(std::make_unique<UpdateChannel>(std::move(lookup), std::move(relay)));
+  return grpc::experimental::CreateCustomChannelWithInterceptors(
+      endpoint.toString().toStdString(), grpc::SslCredentials(tls), arguments, std::move(interceptors));
+}
