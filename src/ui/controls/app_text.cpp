@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QWidget>
 #include <QStringList>
 
 #include "ui/controls/app_colors.h"
@@ -38,7 +39,12 @@ QFont AppText::monoFont(qreal pixelSize)
 
 AppText AppText::of(const QWidget* widget)
 {
-    const AppColors c = AppColors::of(widget);
+    return forPalette(widget ? widget->palette() : QApplication::palette());
+}
+
+AppText AppText::forPalette(const QPalette& palette)
+{
+    const AppColors c = AppColors::forPalette(palette);
     AppText t;
     t.m_label = c.label;
     t.body = {systemFont(kBodySize, QFont::Normal, kBodySpacing), c.label};

@@ -29,6 +29,7 @@ struct AppText {
     TextStyle style(TextRole role) const;
 
     static AppText of(const QWidget* widget);
+    static AppText forPalette(const QPalette& palette);
 
     // The system UI font at a size (logical pixels), weight and absolute letter spacing.
     static QFont systemFont(qreal pixelSize, int weight = QFont::Normal, qreal letterSpacing = 0);

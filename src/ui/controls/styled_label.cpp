@@ -1,5 +1,6 @@
 #include "ui/controls/styled_label.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -35,7 +36,9 @@ void StyledLabel::applyStyle()
     if (m_applying)
         return;
     m_applying = true;
-    const AppText text = AppText::of(this);
+    // The label's own palette carries the colour set here, so the appearance is read from the parent.
+    const QWidget* source = parentWidget();
+    const AppText text = source ? AppText::of(source) : AppText::forPalette(QApplication::palette());
     const TextStyle style = m_options.role == TextRole::Mono ? text.mono(m_options.pixelSize.value_or(13))
                                                             : text.style(m_options.role);
     QFont font = style.font;
@@ -47,7 +50,8 @@ void StyledLabel::applyStyle()
         font.setLetterSpacing(QFont::AbsoluteSpacing, *m_options.letterSpacing);
     setFont(font);
 
-    const QColor color = m_options.color ? m_options.color(AppColors::of(this)) : style.color;
+    const AppColors colors = source ? AppColors::of(source) : AppColors::forPalette(QApplication::palette());
+    const QColor color = m_options.color ? m_options.color(colors) : style.color;
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
@@ -61,6 +65,7 @@ void StyledLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     switch (event->type()) {
     case QEvent::PaletteChange:
+    case QEvent::ParentChange:
     case QEvent::ApplicationFontChange:
     case QEvent::StyleChange:
         applyStyle();
