@@ -25,11 +25,13 @@ QCoro::Task<QList<ActivationApi::Package>> GrpcActivationApi::listPackages() {
     *request.mutable_meta() = support->meta();
     return request;
   };
-  const v1::ListPackagesResponse answer = co_await m_support->run<v1::ListPackagesResponse>(
-      unaryCall<v1::ListPackagesRequest, v1::ListPackagesResponse>(
-          build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
-            stub->async()->ListPackages(context, request, response, std::move(done));
-          }));
+  auto call = unaryCall<v1::ListPackagesRequest, v1::ListPackagesResponse>(
+      std::move(build), [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+        stub->async()->ListPackages(context, request, response, std::move(done));
+      });
+  // Kept out of the co_await expression: GCC 12 destroys temporaries there twice.
+  auto pending = m_support->run<v1::ListPackagesResponse>(std::move(call));
+  const v1::ListPackagesResponse answer = co_await pending;
   QList<Package> packages(answer.packages().begin(), answer.packages().end());
   std::stable_sort(packages.begin(), packages.end(),
                    [](const Package& a, const Package& b) { return a.position() < b.position(); });
@@ -42,7 +44,7 @@ QCoro::Task<v1::ListPendingPairingsResponse> GrpcActivationApi::listPendingPairi
     *request.mutable_meta() = support->meta();
     return request;
   };
-  co_return co_await m_support->run<v1::ListPendingPairingsResponse>(
+  return m_support->run<v1::ListPendingPairingsResponse>(
       unaryCall<v1::ListPendingPairingsRequest, v1::ListPendingPairingsResponse>(
           build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
             stub->async()->ListPendingPairings(context, request, response, std::move(done));
@@ -57,7 +59,7 @@ QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(Activa
   fillList(request.mutable_addons(), args.addons);
   request.set_label(utf8(args.label));
   request.set_account_ref(utf8(args.accountRef));
-  co_return co_await m_support->run<v1::ActivateDeviceResponse>(
+  return m_support->run<v1::ActivateDeviceResponse>(
       unaryCall<v1::ActivateDeviceRequest, v1::ActivateDeviceResponse>(
           [request] { return request; },
           [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
@@ -75,7 +77,7 @@ QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString page
     request.set_page_token(utf8(pageToken));
     return request;
   };
-  co_return co_await m_support->run<v1::ListDevicesResponse>(unaryCall<v1::ListDevicesRequest, v1::ListDevicesResponse>(
+  return m_support->run<v1::ListDevicesResponse>(unaryCall<v1::ListDevicesRequest, v1::ListDevicesResponse>(
       build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ListDevices(context, request, response, std::move(done));
       }));
@@ -88,7 +90,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::getDevice(QString deviceId
     request.set_device_id(utf8(deviceId));
     return request;
   };
-  co_return co_await m_support->run<Device>(unaryCall<v1::GetDeviceRequest, Device>(
+  return m_support->run<Device>(unaryCall<v1::GetDeviceRequest, Device>(
       build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->GetDevice(context, request, response, std::move(done));
       }));
@@ -103,7 +105,7 @@ QCoro::Task<v1::SetPackageResponse> GrpcActivationApi::setPackage(SetPackageArgs
   request.set_set_addons(true);
   fillList(request.mutable_addons(), args.addons);
   request.set_reason(utf8(args.reason));
-  co_return co_await m_support->run<v1::SetPackageResponse>(unaryCall<v1::SetPackageRequest, v1::SetPackageResponse>(
+  return m_support->run<v1::SetPackageResponse>(unaryCall<v1::SetPackageRequest, v1::SetPackageResponse>(
       [request] { return request; },
       [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->SetPackage(context, request, response, std::move(done));
@@ -116,7 +118,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::suspendDevice(DeviceWriteA
   request.set_device_id(utf8(args.deviceId));
   request.set_expected_version(args.expectedVersion);
   request.set_reason(utf8(args.reason));
-  co_return co_await m_support->run<Device>(unaryCall<v1::SuspendDeviceRequest, Device>(
+  return m_support->run<Device>(unaryCall<v1::SuspendDeviceRequest, Device>(
       [request] { return request; },
       [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->SuspendDevice(context, request, response, std::move(done));
@@ -129,7 +131,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::resumeDevice(DeviceWriteAr
   request.set_device_id(utf8(args.deviceId));
   request.set_expected_version(args.expectedVersion);
   request.set_reason(utf8(args.reason));
-  co_return co_await m_support->run<Device>(unaryCall<v1::ResumeDeviceRequest, Device>(
+  return m_support->run<Device>(unaryCall<v1::ResumeDeviceRequest, Device>(
       [request] { return request; },
       [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ResumeDevice(context, request, response, std::move(done));
@@ -145,7 +147,7 @@ QCoro::Task<v1::ReplaceDeviceResponse> GrpcActivationApi::replaceDevice(ReplaceD
   request.set_reason(args.reason);
   request.set_reference(utf8(args.reference));
   request.set_label(utf8(args.label));
-  co_return co_await m_support->run<v1::ReplaceDeviceResponse>(
+  return m_support->run<v1::ReplaceDeviceResponse>(
       unaryCall<v1::ReplaceDeviceRequest, v1::ReplaceDeviceResponse>(
           [request] { return request; },
           [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
@@ -160,7 +162,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::revokeDevice(RevokeDeviceA
   request.set_expected_version(args.expectedVersion);
   request.set_reason(args.reason);
   request.set_reference(utf8(args.reference));
-  co_return co_await m_support->run<Device>(unaryCall<v1::RevokeDeviceRequest, Device>(
+  return m_support->run<Device>(unaryCall<v1::RevokeDeviceRequest, Device>(
       [request] { return request; },
       [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->RevokeDevice(context, request, response, std::move(done));
@@ -173,7 +175,7 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::removeDevice(DeviceWrite
   request.set_device_id(utf8(args.deviceId));
   request.set_expected_version(args.expectedVersion);
   request.set_reason(utf8(args.reason));
-  co_return co_await m_support->run<Proposal>(unaryCall<v1::RemoveDeviceRequest, Proposal>(
+  return m_support->run<Proposal>(unaryCall<v1::RemoveDeviceRequest, Proposal>(
       [request] { return request; },
       [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->RemoveDevice(context, request, response, std::move(done));
@@ -190,7 +192,7 @@ QCoro::Task<v1::ListJournalResponse> GrpcActivationApi::listJournal(QString subj
     request.set_page_token(utf8(pageToken));
     return request;
   };
-  co_return co_await m_support->run<v1::ListJournalResponse>(unaryCall<v1::ListJournalRequest, v1::ListJournalResponse>(
+  return m_support->run<v1::ListJournalResponse>(unaryCall<v1::ListJournalRequest, v1::ListJournalResponse>(
       build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ListJournal(context, request, response, std::move(done));
       }));
@@ -204,7 +206,7 @@ QCoro::Task<v1::ListProposalsResponse> GrpcActivationApi::listProposals(QList<Pr
     request.set_page_size(kProposalPageSize);
     return request;
   };
-  co_return co_await m_support->run<v1::ListProposalsResponse>(
+  return m_support->run<v1::ListProposalsResponse>(
       unaryCall<v1::ListProposalsRequest, v1::ListProposalsResponse>(
           build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
             stub->async()->ListProposals(context, request, response, std::move(done));
@@ -218,7 +220,7 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::decideProposal(QString p
   request.set_proposal_id(utf8(proposalId));
   request.set_approve(approve);
   request.set_reason(utf8(reason));
-  co_return co_await m_support->run<Proposal>(unaryCall<v1::DecideProposalRequest, Proposal>(
+  return m_support->run<Proposal>(unaryCall<v1::DecideProposalRequest, Proposal>(
       [request] { return request; },
       [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->DecideProposal(context, request, response, std::move(done));

@@ -19,7 +19,7 @@ QCoro::Task<v1::Digest> GrpcAssuranceApi::getDigest(QString date) {
     request.set_date(date.toStdString());
     return request;
   };
-  co_return co_await m_support->run<v1::Digest>(
+  return m_support->run<v1::Digest>(
       unaryCall<v1::GetDigestRequest, v1::Digest>(build, ORVEL_STUB_METHOD(GetDigest)));
 }
 
@@ -27,7 +27,7 @@ QCoro::Task<v1::Reconciliation> GrpcAssuranceApi::runReconciliation(bool propose
   v1::RunReconciliationRequest request;
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
   request.set_propose_repair(proposeRepair);
-  co_return co_await m_support->run<v1::Reconciliation>(unaryCall<v1::RunReconciliationRequest, v1::Reconciliation>(
+  return m_support->run<v1::Reconciliation>(unaryCall<v1::RunReconciliationRequest, v1::Reconciliation>(
       [request] { return request; }, ORVEL_STUB_METHOD(RunReconciliation)));
 }
 
@@ -38,7 +38,7 @@ QCoro::Task<v1::ListReconciliationsResponse> GrpcAssuranceApi::listReconciliatio
     request.set_page_size(kReconciliationPageSize);
     return request;
   };
-  co_return co_await m_support->run<v1::ListReconciliationsResponse>(
+  return m_support->run<v1::ListReconciliationsResponse>(
       unaryCall<v1::ListReconciliationsRequest, v1::ListReconciliationsResponse>(
           build, ORVEL_STUB_METHOD(ListReconciliations)));
 }
@@ -51,7 +51,7 @@ QCoro::Task<v1::ChainVerdict> GrpcAssuranceApi::verifyJournalChain(QString expec
     request.set_expected_hash(expectedHash.toStdString());
     return request;
   };
-  co_return co_await m_support->run<v1::ChainVerdict>(
+  return m_support->run<v1::ChainVerdict>(
       unaryCall<v1::VerifyJournalChainRequest, v1::ChainVerdict>(build, ORVEL_STUB_METHOD(VerifyJournalChain)));
 }
 
@@ -62,7 +62,7 @@ QCoro::Task<v1::ListCredentialsResponse> GrpcAssuranceApi::listCredentials(bool 
     request.set_include_revoked(includeRevoked);
     return request;
   };
-  co_return co_await m_support->run<v1::ListCredentialsResponse>(
+  return m_support->run<v1::ListCredentialsResponse>(
       unaryCall<v1::ListCredentialsRequest, v1::ListCredentialsResponse>(build, ORVEL_STUB_METHOD(ListCredentials)));
 }
 
@@ -72,7 +72,7 @@ QCoro::Task<v1::Release> GrpcAssuranceApi::getRelease() {
     *request.mutable_meta() = support->meta();
     return request;
   };
-  co_return co_await m_support->run<v1::Release>(
+  return m_support->run<v1::Release>(
       unaryCall<v1::GetReleaseRequest, v1::Release>(build, ORVEL_STUB_METHOD(GetRelease)));
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<v1::GatewayView> GrpcAssuranceApi::readGateway() {
     *request.mutable_meta() = support->meta();
     return request;
   };
-  co_return co_await m_support->run<v1::GatewayView>(
+  return m_support->run<v1::GatewayView>(
       unaryCall<v1::ReadGatewayRequest, v1::GatewayView>(build, ORVEL_STUB_METHOD(ReadGateway)));
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<AssuranceApi::Proposal> GrpcAssuranceApi::freeze(QString reason) {
   v1::FreezeRequest request;
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
   request.set_reason(reason.toStdString());
-  co_return co_await m_support->run<Proposal>(
+  return m_support->run<Proposal>(
       unaryCall<v1::FreezeRequest, Proposal>([request] { return request; }, ORVEL_STUB_METHOD(Freeze)));
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<AssuranceApi::Proposal> GrpcAssuranceApi::unfreeze(QString reason) {
   v1::UnfreezeRequest request;
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
   request.set_reason(reason.toStdString());
-  co_return co_await m_support->run<Proposal>(
+  return m_support->run<Proposal>(
       unaryCall<v1::UnfreezeRequest, Proposal>([request] { return request; }, ORVEL_STUB_METHOD(Unfreeze)));
 }
 
@@ -106,7 +106,7 @@ QCoro::Task<AssuranceApi::Proposal> GrpcAssuranceApi::revokeApplicationCredentia
   v1::RevokeApplicationCredentialsRequest request;
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
   request.set_reason(reason.toStdString());
-  co_return co_await m_support->run<Proposal>(unaryCall<v1::RevokeApplicationCredentialsRequest, Proposal>(
+  return m_support->run<Proposal>(unaryCall<v1::RevokeApplicationCredentialsRequest, Proposal>(
       [request] { return request; }, ORVEL_STUB_METHOD(RevokeApplicationCredentials)));
 }
 
@@ -117,9 +117,11 @@ QCoro::Task<QList<AssuranceApi::Proposal>> GrpcAssuranceApi::listOwnerProposals(
     request.add_state(v1::PROPOSAL_STATE_PROPOSED);
     return request;
   };
-  const v1::ListOwnerProposalsResponse answer = co_await m_support->run<v1::ListOwnerProposalsResponse>(
-      unaryCall<v1::ListOwnerProposalsRequest, v1::ListOwnerProposalsResponse>(build,
-                                                                                ORVEL_STUB_METHOD(ListOwnerProposals)));
+  auto call = unaryCall<v1::ListOwnerProposalsRequest, v1::ListOwnerProposalsResponse>(
+      std::move(build), ORVEL_STUB_METHOD(ListOwnerProposals));
+  // Kept out of the co_await expression: GCC 12 destroys temporaries there twice.
+  auto pending = m_support->run<v1::ListOwnerProposalsResponse>(std::move(call));
+  const v1::ListOwnerProposalsResponse answer = co_await pending;
   QList<Proposal> proposals(answer.proposals().begin(), answer.proposals().end());
   co_return proposals;
 }
@@ -131,6 +133,6 @@ QCoro::Task<AssuranceApi::Proposal> GrpcAssuranceApi::decideOwnerProposal(QStrin
   request.set_proposal_id(proposalId.toStdString());
   request.set_approve(approve);
   request.set_reason(reason.toStdString());
-  co_return co_await m_support->run<Proposal>(unaryCall<v1::DecideOwnerProposalRequest, Proposal>(
+  return m_support->run<Proposal>(unaryCall<v1::DecideOwnerProposalRequest, Proposal>(
       [request] { return request; }, ORVEL_STUB_METHOD(DecideOwnerProposal)));
 }

@@ -1,0 +1,287 @@
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "activation/v1/activation.pb.h"
+#include "api/activation_api.h"
+#include "api/assurance_api.h"
+#include "backend_fixture.h"
+#include "google/rpc/status.pb.h"
+#include "grpc/call_support.h"
+#include "grpc/idempotency_keys.h"
+#include "settle.h"
+#include "update/updater.h"
+
+namespace v1 = varnet::activation::v1;
+
+namespace {
+
+const std::string kGetDevice = "/varnet.activation.v1.ActivationService/GetDevice";
+const std::string kSuspend = "/varnet.activation.v1.ActivationService/SuspendDevice";
+const std::string kLogout = "/varnet.activation.v1.AuthService/Logout";
+
+GrpcTestServer::Reply device(const std::string& id = "dev-1") {
+  v1::Device answer;
+  answer.set_id(id);
+  answer.set_version(7);
+  return GrpcTestServer::answer(answer);
+}
+
+// Refuses every token but the refreshed ones.
+GrpcTestServer::Reply onlyFreshTokens(const GrpcTestServer::Call& call) {
+  if (call.header("authorization").rfind("Bearer fresh-", 0) != 0) {
+    return GrpcTestServer::refuse(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
+  }
+  return device();
+}
+
+std::string statusWithDetail(const v1::ErrorDetail& detail) {
+  google::rpc::Status status;
+  status.set_code(grpc::StatusCode::ABORTED);
+  status.add_details()->PackFrom(detail);
+  return status.SerializeAsString();
+}
+
+// An updater whose manifest checks fail at once on a closed loopback port.
+Updater::Options quietUpdater() {
+  Updater::Options options = Updater::defaults(AppIdentity::program());
+  options.manifestUrl = QUrl(QStringLiteral("https://127.0.0.1:1/manifest.json"));
+  options.updateDir = QDir::tempPath() + QStringLiteral("/orvel-call-support-test");
+  return options;
+}
+
+}  // namespace
+
+class CallSupportTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void readCarriesTokenOperatorHeaderAndNoKey();
+  void tokenAboutToExpireIsRefreshedBeforeTheCall();
+  void unauthenticatedRetriesOnceWithAForcedRefresh_data();
+  void unauthenticatedRetriesOnceWithAForcedRefresh();
+  void refusedRefreshSignsOutAndEndsTheCall();
+  void callsWhileSignedOutNeverReachTheService();
+  void serviceRefusalBecomesApiExceptionWithDetail();
+  void unaryCallsHaveADeadline();
+  void nextOperatorUsesTheSameChannels();
+  void channelRefusesAnotherAuthority_data();
+  void channelRefusesAnotherAuthority();
+  void updateSignalsReachTheUpdater();
+  void logoutSendsTheEndedTokenWithAnEmptyBody();
+  void idempotencyKeysHoldUntilSettled();
+};
+
+void CallSupportTest::readCarriesTokenOperatorHeaderAndNoKey() {
+  BackendFixture fixture([](const auto&) { return device(); });
+  Updater updater(quietUpdater());
+  fixture.updater = &updater;
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  QVERIFY(result.done);
+  QVERIFY(!result.error);
+  QCOMPARE(result.value->id(), std::string("dev-1"));
+
+  const auto calls = fixture.activation.calls(kGetDevice);
+  QCOMPARE(calls.size(), std::size_t(1));
+  QCOMPARE(calls[0].header("authorization"), std::string("Bearer t1"));
+  QCOMPARE(calls[0].header("x-varnet-app"), AppIdentity::program().header().toStdString());
+  QCOMPARE(calls[0].header(":authority"), std::string());  // not metadata; the authority is checked below
+  const auto request = BackendFixture::request<v1::GetDeviceRequest>(calls[0]);
+  QCOMPARE(request.meta().operator_id(), std::string("op-a"));
+  QCOMPARE(request.meta().idempotency_key(), std::string());
+  QCOMPARE(request.device_id(), std::string("dev-1"));
+  QCOMPARE(fixture.auth.refreshCalls, 0);
+  fixture.updater = nullptr;
+}
+
+void CallSupportTest::tokenAboutToExpireIsRefreshedBeforeTheCall() {
+  BackendFixture fixture([](const auto&) { return device(); });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1"), 10));
+
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  QVERIFY(!result.error);
+  QCOMPARE(fixture.auth.refreshCalls, 1);
+  const auto calls = fixture.activation.calls(kGetDevice);
+  QCOMPARE(calls.size(), std::size_t(1));
+  QCOMPARE(calls[0].header("authorization"), std::string("Bearer fresh-1"));
+}
+
+void CallSupportTest::unauthenticatedRetriesOnceWithAForcedRefresh_data() {
+  QTest::addColumn<bool>("write");
+  QTest::newRow("write keeps its key") << true;
+  QTest::newRow("read stays keyless") << false;
+}
+
+void CallSupportTest::unauthenticatedRetriesOnceWithAForcedRefresh() {
+  QFETCH(bool, write);
+  BackendFixture fixture(onlyFreshTokens);
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("stale")));
+  ActivationApi* api = fixture.backend->activation();
+
+  const std::string method = write ? kSuspend : kGetDevice;
+  if (write) {
+    const auto result = settle(api->suspendDevice(
+        {.deviceId = QStringLiteral("dev-1"), .expectedVersion = 7, .reason = QStringLiteral("r"), .idempotencyKey = {}}));
+    QVERIFY(!result.error);
+  } else {
+    QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
+  }
+
+  QCOMPARE(fixture.auth.refreshCalls, 1);
+  const auto calls = fixture.activation.calls(method);
+  QCOMPARE(calls.size(), std::size_t(2));
+  QCOMPARE(calls[0].header("authorization"), std::string("Bearer stale"));
+  QCOMPARE(calls[1].header("authorization"), std::string("Bearer fresh-1"));
+  const auto first = BackendFixture::request<v1::SuspendDeviceRequest>(calls[0]).meta().idempotency_key();
+  const auto second = BackendFixture::request<v1::SuspendDeviceRequest>(calls[1]).meta().idempotency_key();
+  QCOMPARE(first, second);
+  QCOMPARE(first.size(), write ? std::size_t(36) : std::size_t(0));
+}
+
+void CallSupportTest::refusedRefreshSignsOutAndEndsTheCall() {
+  BackendFixture fixture(onlyFreshTokens);
+  fixture.auth.refreshFailure = ApiException(ApiException::kUnauthenticated, QStringLiteral("refresh refused"));
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("stale")));
+
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  const auto error = result.errorAs<ApiException>();
+  QVERIFY(error);
+  QCOMPARE(error->code(), ApiException::kUnavailable);
+  QVERIFY(error->message().startsWith(QStringLiteral("Error making call: ApiException(UNAUTHENTICATED")));
+  QVERIFY(!fixture.session->isSignedIn());
+  QCOMPARE(fixture.session->message(), std::optional<QString>(QString::fromLatin1(Session::kSessionEndedMessage)));
+  // The first attempt only: the second never reached the service.
+  QCOMPARE(fixture.activation.calls(kGetDevice).size(), std::size_t(1));
+}
+
+void CallSupportTest::callsWhileSignedOutNeverReachTheService() {
+  BackendFixture fixture([](const auto&) { return device(); });
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  const auto error = result.errorAs<ApiException>();
+  QVERIFY(error);
+  QCOMPARE(error->code(), ApiException::kUnavailable);
+  QVERIFY(error->message().startsWith(QStringLiteral("Error making call: ")));
+  QVERIFY(fixture.activation.calls().empty());
+}
+
+void CallSupportTest::serviceRefusalBecomesApiExceptionWithDetail() {
+  v1::ErrorDetail detail;
+  detail.set_reason(v1::ERROR_REASON_STALE_VERSION);
+  detail.set_message("The device changed since you loaded it.");
+  detail.mutable_current()->set_id("dev-1");
+  detail.mutable_current()->set_version(9);
+  BackendFixture fixture([&](const auto&) -> GrpcTestServer::Reply {
+    return GrpcTestServer::refuse(grpc::Status(grpc::StatusCode::ABORTED, "stale", statusWithDetail(detail)));
+  });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+
+  const auto result = settle(fixture.backend->activation()->suspendDevice(
+      {.deviceId = QStringLiteral("dev-1"), .expectedVersion = 7, .reason = QStringLiteral("r"), .idempotencyKey = {}}));
+  const auto error = result.errorAs<ApiException>();
+  QVERIFY(error);
+  QCOMPARE(error->code(), ApiException::kAborted);
+  QCOMPARE(error->reason(), v1::ERROR_REASON_STALE_VERSION);
+  QCOMPARE(error->message(), QStringLiteral("The device changed since you loaded it."));
+  QVERIFY(error->current());
+  QCOMPARE(error->current()->version(), 9);
+  QCOMPARE(fixture.activation.calls(kSuspend).size(), std::size_t(1));
+}
+
+void CallSupportTest::unaryCallsHaveADeadline() {
+  BackendFixture fixture([](const auto&) { return GrpcTestServer::hold(); });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+  ActivationApi* api = fixture.backend->activation();
+  QCOMPARE(fixture.backend->callSupport()->kUnaryDeadline, std::chrono::milliseconds(20'000));
+  fixture.backend->callSupport()->setUnaryDeadline(std::chrono::milliseconds(200));
+
+  const auto result = settle(api->getDevice(QStringLiteral("dev-1")));
+  QVERIFY(result.errorAs<ApiException>());
+  QCOMPARE(result.errorAs<ApiException>()->code(), ApiException::kDeadlineExceeded);
+}
+
+void CallSupportTest::nextOperatorUsesTheSameChannels() {
+  BackendFixture fixture([](const auto&) { return device(); });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("token-a")));
+  ActivationApi* api = fixture.backend->activation();
+  QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
+
+  fixture.session->signOut();
+  fixture.session->signIn(signedInAs(QStringLiteral("op-b"), QStringLiteral("token-b")));
+  QCOMPARE(fixture.backend->activation(), api);
+  QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
+
+  const auto calls = fixture.activation.calls(kGetDevice);
+  QCOMPARE(calls.size(), std::size_t(2));
+  QCOMPARE(calls[1].header("authorization"), std::string("Bearer token-b"));
+  QCOMPARE(BackendFixture::request<v1::GetDeviceRequest>(calls[1]).meta().operator_id(), std::string("op-b"));
+}
+
+void CallSupportTest::channelRefusesAnotherAuthority_data() {
+  QTest::addColumn<QString>("chain");
+  QTest::addColumn<QString>("key");
+  QTest::newRow("another authority") << "other-activation.crt" << "other-activation.key";
+  QTest::newRow("another authority with the pinned one appended")
+      << "other-activation-with-pinned.crt" << "other-activation.key";
+  QTest::newRow("pinned authority, wrong server name") << "pinned-wrong-name.crt" << "pinned-wrong-name.key";
+}
+
+void CallSupportTest::channelRefusesAnotherAuthority() {
+  QFETCH(QString, chain);
+  QFETCH(QString, key);
+  BackendFixture fixture([](const auto&) { return device(); }, chain.toStdString(), key.toStdString());
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  QVERIFY(result.errorAs<ApiException>());
+  QCOMPARE(result.errorAs<ApiException>()->code(), ApiException::kUnavailable);
+  QVERIFY(fixture.activation.calls().empty());
+}
+
+void CallSupportTest::updateSignalsReachTheUpdater() {
+  BackendFixture fixture([](const auto&) {
+    GrpcTestServer::Reply reply = device();
+    reply.headers.emplace("x-varnet-app-minimum", "99");
+    return reply;
+  });
+  Updater updater(quietUpdater());
+  fixture.updater = &updater;
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+
+  QVERIFY(!settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1"))).error);
+  QTRY_COMPARE(updater.decision().need, UpdateNeed::Mandatory);
+  QVERIFY(updater.decision().message.contains(QStringLiteral("99")));
+  fixture.updater = nullptr;
+}
+
+void CallSupportTest::logoutSendsTheEndedTokenWithAnEmptyBody() {
+  BackendFixture fixture([](const auto&) { return GrpcTestServer::answer(v1::Device()); });
+  SessionState ended = signedInAs(QStringLiteral("op-a"), QStringLiteral("expired-token"), -60);
+
+  const auto result = settle(fixture.backend->auth()->logout(ended));
+  QVERIFY(result.done);
+  QVERIFY(!result.error);
+  const auto calls = fixture.activation.calls(kLogout);
+  QCOMPARE(calls.size(), std::size_t(1));
+  QCOMPARE(calls[0].request, std::string());
+  QCOMPARE(calls[0].header("authorization"), std::string("Bearer expired-token"));
+  QCOMPARE(fixture.auth.refreshCalls, 0);
+}
+
+void CallSupportTest::idempotencyKeysHoldUntilSettled() {
+  IdempotencyKeys keys;
+  const QString first = keys.keyFor(QStringLiteral("dev-1|7|suspend|reason"));
+  QCOMPARE(first.size(), 36);
+  QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+              .match(first)
+              .hasMatch());
+  QCOMPARE(keys.keyFor(QStringLiteral("dev-1|7|suspend|reason")), first);
+  QVERIFY(keys.keyFor(QStringLiteral("dev-1|7|suspend|other reason")) != first);
+  keys.settle(QStringLiteral("dev-1|7|suspend|reason"));
+  QVERIFY(keys.keyFor(QStringLiteral("dev-1|7|suspend|reason")) != first);
+}
+
+QTEST_GUILESS_MAIN(CallSupportTest)
+#include "call_support_test.moc"
