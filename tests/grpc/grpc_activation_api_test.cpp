@@ -1,0 +1,242 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "activation/v1/activation.pb.h"
+#include "api/activation_api.h"
+#include "api/device_watch.h"
+#include "backend_fixture.h"
+#include "settle.h"
+
+namespace v1 = varnet::activation::v1;
+
+namespace {
+
+const std::string kService = "/varnet.activation.v1.ActivationService/";
+
+// Answers each method with an empty message of its type; ListPackages out of order; the watch
+// with three events and then silence.
+GrpcTestServer::Reply serve(const GrpcTestServer::Call& call) {
+  if (call.method == kService + "ListPackages") {
+    v1::ListPackagesResponse answer;
+    for (const int position : {3, 1, 2}) {
+      auto* package = answer.add_packages();
+      package->set_id("pkg-" + std::to_string(position));
+      package->set_position(position);
+    }
+    return GrpcTestServer::answer(answer);
+  }
+  if (call.method == kService + "WatchDevices") {
+    const auto request = BackendFixture::request<v1::WatchDevicesRequest>(call);
+    std::vector<std::string> events;
+    for (qint64 seq = request.from_seq() + 1; seq <= request.from_seq() + 3; ++seq) {
+      v1::DeviceEvent event;
+      event.set_seq(seq);
+      event.set_kind("device.updated");
+      events.push_back(event.SerializeAsString());
+    }
+    return GrpcTestServer::hold(std::move(events));
+  }
+  // Every other answer type parses from zero bytes.
+  GrpcTestServer::Reply reply;
+  reply.messages = {std::string()};
+  return reply;
+}
+
+}  // namespace
+
+class GrpcActivationApiTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void listsAskForFixedPageSizes();
+  void setPackageAlwaysReplacesAddOns();
+  void listPackagesSortsByPosition();
+  void writesCarryTheScreensKeyOrAFreshOne();
+  void writesFillTheirFields();
+  void watchDeliversEventsAndStopsWhenCancelled();
+  void watchFailureArrivesAsApiException();
+
+ private:
+  std::unique_ptr<BackendFixture> m_fixture;
+  ActivationApi* m_api = nullptr;
+};
+
+void GrpcActivationApiTest::init() {
+  m_fixture = std::make_unique<BackendFixture>(serve);
+  m_fixture->session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+  m_api = m_fixture->backend->activation();
+}
+
+void GrpcActivationApiTest::cleanup() { m_fixture.reset(); }
+
+void GrpcActivationApiTest::listsAskForFixedPageSizes() {
+  QVERIFY(!settle(m_api->listDevices(QStringLiteral("page-2"), {v1::DEVICE_STATUS_ACTIVE, v1::DEVICE_STATUS_DORMANT}))
+               .error);
+  QVERIFY(!settle(m_api->listJournal(QStringLiteral("dev-1"))).error);
+  QVERIFY(!settle(m_api->listProposals({v1::PROPOSAL_STATE_PROPOSED})).error);
+
+  const auto devices = BackendFixture::request<v1::ListDevicesRequest>(
+      m_fixture->activation.calls(kService + "ListDevices").at(0));
+  QCOMPARE(devices.page_size(), 25);
+  QCOMPARE(devices.page_token(), std::string("page-2"));
+  QCOMPARE(devices.status_size(), 2);
+  QCOMPARE(devices.status(1), v1::DEVICE_STATUS_DORMANT);
+  QCOMPARE(devices.account_id(), std::string());
+  QCOMPARE(devices.meta().idempotency_key(), std::string());
+
+  const auto journal = BackendFixture::request<v1::ListJournalRequest>(
+      m_fixture->activation.calls(kService + "ListJournal").at(0));
+  QCOMPARE(journal.page_size(), 50);
+  QCOMPARE(journal.from_seq(), 0);
+  QCOMPARE(journal.page_token(), std::string());
+  QCOMPARE(journal.subject_id(), std::string("dev-1"));
+  QCOMPARE(journal.actor(), std::string());
+
+  const auto proposals = BackendFixture::request<v1::ListProposalsRequest>(
+      m_fixture->activation.calls(kService + "ListProposals").at(0));
+  QCOMPARE(proposals.page_size(), 100);
+  QCOMPARE(proposals.page_token(), std::string());
+  QCOMPARE(proposals.state_size(), 1);
+}
+
+void GrpcActivationApiTest::setPackageAlwaysReplacesAddOns() {
+  QVERIFY(!settle(m_api->setPackage({.deviceId = QStringLiteral("dev-1"),
+                                     .expectedVersion = 4,
+                                     .basePackage = QStringLiteral("base"),
+                                     .addons = {},
+                                     .reason = QStringLiteral("downgrade"),
+                                     .idempotencyKey = QStringLiteral("key-1")}))
+               .error);
+  const auto request =
+      BackendFixture::request<v1::SetPackageRequest>(m_fixture->activation.calls(kService + "SetPackage").at(0));
+  QVERIFY(request.set_addons());
+  QCOMPARE(request.addons_size(), 0);
+  QCOMPARE(request.expected_version(), 4);
+  QCOMPARE(request.base_package(), std::string("base"));
+  QCOMPARE(request.reason(), std::string("downgrade"));
+  QCOMPARE(request.meta().idempotency_key(), std::string("key-1"));
+}
+
+void GrpcActivationApiTest::listPackagesSortsByPosition() {
+  const auto result = settle(m_api->listPackages());
+  QVERIFY(!result.error);
+  QCOMPARE(result.value->size(), 3);
+  QCOMPARE(result.value->at(0).position(), 1);
+  QCOMPARE(result.value->at(1).position(), 2);
+  QCOMPARE(result.value->at(2).position(), 3);
+}
+
+void GrpcActivationApiTest::writesCarryTheScreensKeyOrAFreshOne() {
+  QVERIFY(!settle(m_api->decideProposal(QStringLiteral("p-1"), true, QStringLiteral("ok"))).error);
+  QVERIFY(!settle(m_api->decideProposal(QStringLiteral("p-1"), true, QStringLiteral("ok"))).error);
+  QVERIFY(!settle(m_api->suspendDevice({.deviceId = QStringLiteral("dev-1"),
+                                        .expectedVersion = 2,
+                                        .reason = QStringLiteral("r"),
+                                        .idempotencyKey = QStringLiteral("held-key")}))
+               .error);
+
+  const auto decisions = m_fixture->activation.calls(kService + "DecideProposal");
+  QCOMPARE(decisions.size(), std::size_t(2));
+  const auto first = BackendFixture::request<v1::DecideProposalRequest>(decisions[0]);
+  const auto second = BackendFixture::request<v1::DecideProposalRequest>(decisions[1]);
+  QCOMPARE(first.meta().idempotency_key().size(), std::size_t(36));
+  QVERIFY(first.meta().idempotency_key() != second.meta().idempotency_key());
+  QVERIFY(first.approve());
+  QCOMPARE(first.meta().operator_id(), std::string("op-a"));
+
+  const auto suspend =
+      BackendFixture::request<v1::SuspendDeviceRequest>(m_fixture->activation.calls(kService + "SuspendDevice").at(0));
+  QCOMPARE(suspend.meta().idempotency_key(), std::string("held-key"));
+}
+
+void GrpcActivationApiTest::writesFillTheirFields() {
+  QVERIFY(!settle(m_api->activateDevice({.pairingCode = QStringLiteral("123456"),
+                                         .basePackage = QStringLiteral("base"),
+                                         .addons = {QStringLiteral("sport"), QStringLiteral("film")},
+                                         .label = QStringLiteral("Living room"),
+                                         .accountRef = QStringLiteral("acct-9"),
+                                         .idempotencyKey = {}}))
+               .error);
+  QVERIFY(!settle(m_api->replaceDevice({.oldDeviceId = QStringLiteral("dev-1"),
+                                        .expectedVersion = 3,
+                                        .pairingCode = QStringLiteral("654321"),
+                                        .reason = v1::REVOKE_REASON_FAULTY,
+                                        .reference = QStringLiteral("ticket-7"),
+                                        .label = {},
+                                        .idempotencyKey = {}}))
+               .error);
+  QVERIFY(!settle(m_api->revokeDevice({.deviceId = QStringLiteral("dev-1"),
+                                       .expectedVersion = 5,
+                                       .reason = v1::REVOKE_REASON_STOLEN,
+                                       .reference = QStringLiteral("police-1"),
+                                       .idempotencyKey = {}}))
+               .error);
+  QVERIFY(!settle(m_api->removeDevice({.deviceId = QStringLiteral("dev-1"),
+                                       .expectedVersion = 6,
+                                       .reason = QStringLiteral("gone"),
+                                       .idempotencyKey = {}}))
+               .error);
+
+  const auto activate = BackendFixture::request<v1::ActivateDeviceRequest>(
+      m_fixture->activation.calls(kService + "ActivateDevice").at(0));
+  QCOMPARE(activate.pairing_code(), std::string("123456"));
+  QCOMPARE(activate.addons_size(), 2);
+  QCOMPARE(activate.addons(1), std::string("film"));
+  QCOMPARE(activate.label(), std::string("Living room"));
+  QCOMPARE(activate.account_ref(), std::string("acct-9"));
+  QCOMPARE(activate.meta().idempotency_key().size(), std::size_t(36));
+
+  const auto replace = BackendFixture::request<v1::ReplaceDeviceRequest>(
+      m_fixture->activation.calls(kService + "ReplaceDevice").at(0));
+  QCOMPARE(replace.old_device_id(), std::string("dev-1"));
+  QCOMPARE(replace.reason(), v1::REVOKE_REASON_FAULTY);
+  QCOMPARE(replace.reference(), std::string("ticket-7"));
+  QCOMPARE(replace.pairing_code(), std::string("654321"));
+
+  const auto revoke =
+      BackendFixture::request<v1::RevokeDeviceRequest>(m_fixture->activation.calls(kService + "RevokeDevice").at(0));
+  QCOMPARE(revoke.reason(), v1::REVOKE_REASON_STOLEN);
+  QCOMPARE(revoke.expected_version(), 5);
+
+  const auto remove =
+      BackendFixture::request<v1::RemoveDeviceRequest>(m_fixture->activation.calls(kService + "RemoveDevice").at(0));
+  QCOMPARE(remove.expected_version(), 6);
+  QCOMPARE(remove.reason(), std::string("gone"));
+}
+
+void GrpcActivationApiTest::watchDeliversEventsAndStopsWhenCancelled() {
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(41);
+  QList<qint64> seen;
+  connect(watch.get(), &DeviceWatch::received, this, [&](const v1::DeviceEvent& event) { seen.append(event.seq()); });
+  int failures = 0;
+  connect(watch.get(), &DeviceWatch::failed, this, [&] { ++failures; });
+
+  QTRY_COMPARE(seen, (QList<qint64>{42, 43, 44}));
+  const auto calls = m_fixture->activation.calls(kService + "WatchDevices");
+  QCOMPARE(calls.size(), std::size_t(1));
+  QCOMPARE(calls[0].header("authorization"), std::string("Bearer t1"));
+  QCOMPARE(BackendFixture::request<v1::WatchDevicesRequest>(calls[0]).meta().idempotency_key(), std::string());
+
+  watch.reset();
+  QTRY_COMPARE(m_fixture->activation.cancelled(), 1);
+  QCOMPARE(failures, 0);
+  QCOMPARE(seen.size(), 3);
+}
+
+void GrpcActivationApiTest::watchFailureArrivesAsApiException() {
+  m_fixture->activation.setScript([](const auto&) {
+    return GrpcTestServer::refuse(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "not yours"));
+  });
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  std::optional<ApiException> error;
+  connect(watch.get(), &DeviceWatch::failed, this, [&](const ApiException& failure) { error = failure; });
+  QTRY_VERIFY(error);
+  QCOMPARE(error->code(), ApiException::kPermissionDenied);
+  QCOMPARE(error->message(), QStringLiteral("not yours"));
+  QVERIFY(!watch->isActive());
+}
+
+QTEST_GUILESS_MAIN(GrpcActivationApiTest)
+#include "grpc_activation_api_test.moc"
