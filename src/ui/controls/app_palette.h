@@ -6,9 +6,9 @@
 // a dark one with raised grey cards on a near-black page. Either may be set on the application;
 // the kit follows whatever palette is in use.
 class AppPalette final {
-public:
-    AppPalette() = delete;
+ public:
+  AppPalette() = delete;
 
-    static QPalette light();
-    static QPalette dark();
+  static QPalette light();
+  static QPalette dark();
 };

@@ -16,28 +16,28 @@ class IconView;
 // then a forward chevron. Without an explicit chevron flag the chevron shows exactly when the tile
 // has an active tap action. A disabled tile is faded and has no tap action.
 class AppTile final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString title{};
-        QString subtitle{};
-        QWidget* leading = nullptr;
-        IconGlyph leadingIcon = IconGlyph::None;  // shorthand for a leading icon (22, tint)
-        QWidget* trailing = nullptr;
-        std::function<void()> onTap{};
-        bool enabled = true;
-        std::optional<bool> chevron{};
-        QMargins padding{16, 11, 16, 11};
-    };
+ public:
+  struct Options {
+    QString title{};
+    QString subtitle{};
+    QWidget* leading = nullptr;
+    IconGlyph leadingIcon = IconGlyph::None;  // shorthand for a leading icon (22, tint)
+    QWidget* trailing = nullptr;
+    std::function<void()> onTap{};
+    bool enabled = true;
+    std::optional<bool> chevron{};
+    QMargins padding{16, 11, 16, 11};
+  };
 
-    explicit AppTile(const Options& options, QWidget* parent = nullptr);
+  explicit AppTile(const Options& options, QWidget* parent = nullptr);
 
-    bool showsChevron() const;
-    bool isTappable() const;
-    Pressable* pressable() const { return m_pressable; }
+  bool showsChevron() const;
+  bool isTappable() const;
+  Pressable* pressable() const { return m_pressable; }
 
-private:
-    Pressable* m_pressable;
-    IconView* m_chevron = nullptr;
+ private:
+  Pressable* m_pressable;
+  IconView* m_chevron = nullptr;
 };

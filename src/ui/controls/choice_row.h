@@ -12,31 +12,31 @@ class IconView;
 // group's value, an empty 22-wide box otherwise. Tapping it reports its own value. Values are
 // QVariants so that any comparable type can be used (QVariant::fromValue for custom types).
 class ChoiceRow final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QVariant value{};
-        QVariant groupValue{};
-        std::function<void(const QVariant&)> onSelected{};
-        QString title{};
-        QString subtitle{};
-    };
+ public:
+  struct Options {
+    QVariant value{};
+    QVariant groupValue{};
+    std::function<void(const QVariant&)> onSelected{};
+    QString title{};
+    QString subtitle{};
+  };
 
-    explicit ChoiceRow(const Options& options, QWidget* parent = nullptr);
+  explicit ChoiceRow(const Options& options, QWidget* parent = nullptr);
 
-    QVariant value() const { return m_value; }
-    bool isSelected() const;
-    void setGroupValue(const QVariant& groupValue);
-    void setOnSelected(std::function<void(const QVariant&)> onSelected);
-    AppTile* tile() const { return m_tile; }
+  QVariant value() const { return m_value; }
+  bool isSelected() const;
+  void setGroupValue(const QVariant& groupValue);
+  void setOnSelected(std::function<void(const QVariant&)> onSelected);
+  AppTile* tile() const { return m_tile; }
 
-private:
-    void refresh();
+ private:
+  void refresh();
 
-    QVariant m_value;
-    QVariant m_groupValue;
-    QString m_title;
-    IconView* m_check;
-    AppTile* m_tile;
+  QVariant m_value;
+  QVariant m_groupValue;
+  QString m_title;
+  IconView* m_check;
+  AppTile* m_tile;
 };

@@ -2,50 +2,37 @@
 
 #include "ui/controls/app_text_field.h"
 
-FormGroup::FormGroup(QObject* parent)
-    : QObject(parent)
-{
+FormGroup::FormGroup(QObject* parent) : QObject(parent) {}
+
+void FormGroup::addField(AppTextField* field) {
+  if (!field || m_fields.contains(field)) return;
+  m_fields.append(field);
+  connect(field, &AppTextField::edited, this, &FormGroup::edited);
 }
 
-void FormGroup::addField(AppTextField* field)
-{
-    if (!field || m_fields.contains(field))
-        return;
-    m_fields.append(field);
-    connect(field, &AppTextField::edited, this, &FormGroup::edited);
+void FormGroup::removeField(AppTextField* field) {
+  m_fields.removeAll(field);
+  if (field) disconnect(field, nullptr, this, nullptr);
 }
 
-void FormGroup::removeField(AppTextField* field)
-{
-    m_fields.removeAll(field);
-    if (field)
-        disconnect(field, nullptr, this, nullptr);
+bool FormGroup::validate() {
+  bool valid = true;
+  for (const QPointer<AppTextField>& field : std::as_const(m_fields)) {
+    if (field && !field->validate()) valid = false;
+  }
+  return valid;
 }
 
-bool FormGroup::validate()
-{
-    bool valid = true;
-    for (const QPointer<AppTextField>& field : std::as_const(m_fields)) {
-        if (field && !field->validate())
-            valid = false;
-    }
-    return valid;
+void FormGroup::clearErrors() {
+  for (const QPointer<AppTextField>& field : std::as_const(m_fields)) {
+    if (field) field->setError({});
+  }
 }
 
-void FormGroup::clearErrors()
-{
-    for (const QPointer<AppTextField>& field : std::as_const(m_fields)) {
-        if (field)
-            field->setError({});
-    }
-}
-
-QList<AppTextField*> FormGroup::fields() const
-{
-    QList<AppTextField*> alive;
-    for (const QPointer<AppTextField>& field : m_fields) {
-        if (field)
-            alive.append(field);
-    }
-    return alive;
+QList<AppTextField*> FormGroup::fields() const {
+  QList<AppTextField*> alive;
+  for (const QPointer<AppTextField>& field : m_fields) {
+    if (field) alive.append(field);
+  }
+  return alive;
 }

@@ -9,25 +9,25 @@ class AppTextField;
 // The form that text fields take part in. Fields are checked only when validate() is called; until
 // then no error is shown. Every edit of a field is reported through edited().
 class FormGroup final : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit FormGroup(QObject* parent = nullptr);
+ public:
+  explicit FormGroup(QObject* parent = nullptr);
 
-    void addField(AppTextField* field);
-    void removeField(AppTextField* field);
+  void addField(AppTextField* field);
+  void removeField(AppTextField* field);
 
-    // Runs every field's validator, shows each field's error (or clears it) and returns true when
-    // no field has an error.
-    bool validate();
-    // Clears every error without checking.
-    void clearErrors();
+  // Runs every field's validator, shows each field's error (or clears it) and returns true when
+  // no field has an error.
+  bool validate();
+  // Clears every error without checking.
+  void clearErrors();
 
-    QList<AppTextField*> fields() const;
+  QList<AppTextField*> fields() const;
 
-signals:
-    void edited();
+ signals:
+  void edited();
 
-private:
-    QList<QPointer<AppTextField>> m_fields;
+ private:
+  QList<QPointer<AppTextField>> m_fields;
 };

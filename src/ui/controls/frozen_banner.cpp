@@ -9,7 +9,6 @@ FrozenBanner::FrozenBanner(QWidget* parent)
                           .background = QColor::fromRgba(0xFF1565C0),
                           .foreground = Qt::white,
                           .icon = IconGlyph::Snowflake},
-                  parent)
-{
-    setObjectName(QStringLiteral("frozen-banner"));
+                  parent) {
+  setObjectName(QStringLiteral("frozen-banner"));
 }

@@ -4,10 +4,10 @@
 
 // The strip shown above every screen while the service is frozen.
 class FrozenBanner final : public StripBanner {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    static const QString kText;
+ public:
+  static const QString kText;
 
-    explicit FrozenBanner(QWidget* parent = nullptr);
+  explicit FrozenBanner(QWidget* parent = nullptr);
 };

@@ -11,33 +11,33 @@ class QWidget;
 // control for 400 ms (or after a 1.5 s press), and hides 100 ms after the pointer leaves or on a
 // click. The text is also the control's tooltip for assistive technology.
 class Hint final : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    // Attaches a hint to child and returns child. An empty text attaches nothing (and removes a
-    // hint attached before), so the control keeps no tooltip at all.
-    static QWidget* wrap(QWidget* child, const QString& text);
+ public:
+  // Attaches a hint to child and returns child. An empty text attaches nothing (and removes a
+  // hint attached before), so the control keeps no tooltip at all.
+  static QWidget* wrap(QWidget* child, const QString& text);
 
-    // The hint attached to a control, or null.
-    static Hint* of(const QWidget* child);
+  // The hint attached to a control, or null.
+  static Hint* of(const QWidget* child);
 
-    ~Hint() override;
+  ~Hint() override;
 
-    QString text() const { return m_text; }
-    bool isTipShown() const;
+  QString text() const { return m_text; }
+  bool isTipShown() const;
 
-    void showTip();
-    void hideTip();
+  void showTip();
+  void hideTip();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    explicit Hint(QWidget* child, const QString& text);
+ private:
+  explicit Hint(QWidget* child, const QString& text);
 
-    QPointer<QWidget> m_child;
-    QString m_text;
-    QTimer m_showTimer;
-    QTimer m_hideTimer;
-    QPointer<QWidget> m_bubble;
+  QPointer<QWidget> m_child;
+  QString m_text;
+  QTimer m_showTimer;
+  QTimer m_hideTimer;
+  QPointer<QWidget> m_bubble;
 };

@@ -13,84 +13,74 @@ constexpr int kIconSize = 22;
 constexpr int kPadding = 6;
 constexpr int kMinSide = 36;
 
-} // namespace
+}  // namespace
 
 IconAction::IconAction(const Options& options, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_glyph(options.icon)
-{
-    setAccessibleName(options.hint);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(sizeHint());
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!m_action)
-            return;
-        const auto action = m_action;
-        action();
-    });
-    setAction(options.onPressed);
-    Hint::wrap(this, options.hint);
+    : QAbstractButton(parent), m_glyph(options.icon) {
+  setAccessibleName(options.hint);
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedSize(sizeHint());
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (!m_action) return;
+    const auto action = m_action;
+    action();
+  });
+  setAction(options.onPressed);
+  Hint::wrap(this, options.hint);
 }
 
-void IconAction::setAction(std::function<void()> action)
-{
-    m_action = std::move(action);
-    setEnabled(bool(m_action));
-    if (m_action)
-        setCursor(Qt::PointingHandCursor);
-    else
-        unsetCursor();
-    update();
+void IconAction::setAction(std::function<void()> action) {
+  m_action = std::move(action);
+  setEnabled(bool(m_action));
+  if (m_action)
+    setCursor(Qt::PointingHandCursor);
+  else
+    unsetCursor();
+  update();
 }
 
-QSize IconAction::sizeHint() const
-{
-    const int side = qMax(kMinSide, kIconSize + 2 * kPadding);
-    return {side, side};
+QSize IconAction::sizeHint() const {
+  const int side = qMax(kMinSide, kIconSize + 2 * kPadding);
+  return {side, side};
 }
 
-void IconAction::paintEvent(QPaintEvent*)
-{
-    const AppColors colors = AppColors::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
-    if (isEnabled() && (isDown() || m_hovered)) {
-        QColor overlay = colors.tint;
-        overlay.setAlphaF(isDown() ? 0.18f : 0.09f);
-        painter.fillPath(shape, overlay);
-    }
-    const QRectF iconRect((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-    Icon::paint(painter, iconRect, m_glyph, m_action ? colors.tint : colors.disabled);
-    if (m_keyboardFocus && hasFocus()) {
-        painter.setPen(QPen(colors.tint, 2));
-        painter.drawPath(shape);
-    }
+void IconAction::paintEvent(QPaintEvent*) {
+  const AppColors colors = AppColors::of(this);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+  if (isEnabled() && (isDown() || m_hovered)) {
+    QColor overlay = colors.tint;
+    overlay.setAlphaF(isDown() ? 0.18f : 0.09f);
+    painter.fillPath(shape, overlay);
+  }
+  const QRectF iconRect((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
+  Icon::paint(painter, iconRect, m_glyph, m_action ? colors.tint : colors.disabled);
+  if (m_keyboardFocus && hasFocus()) {
+    painter.setPen(QPen(colors.tint, 2));
+    painter.drawPath(shape);
+  }
 }
 
-void IconAction::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
+void IconAction::enterEvent(QEnterEvent* event) {
+  m_hovered = true;
+  update();
+  QAbstractButton::enterEvent(event);
 }
 
-void IconAction::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+void IconAction::leaveEvent(QEvent* event) {
+  m_hovered = false;
+  update();
+  QAbstractButton::leaveEvent(event);
 }
 
-void IconAction::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
+void IconAction::focusInEvent(QFocusEvent* event) {
+  m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  QAbstractButton::focusInEvent(event);
 }
 
-void IconAction::focusOutEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
+void IconAction::focusOutEvent(QFocusEvent* event) {
+  m_keyboardFocus = false;
+  QAbstractButton::focusOutEvent(event);
 }

@@ -3,45 +3,35 @@
 #include <QPainter>
 
 IconView::IconView(IconGlyph glyph, int size, ColorFn color, QWidget* parent)
-    : QWidget(parent)
-    , m_glyph(glyph)
-    , m_size(size)
-    , m_color(std::move(color))
-{
-    setFixedSize(m_size, m_size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    : QWidget(parent), m_glyph(glyph), m_size(size), m_color(std::move(color)) {
+  setFixedSize(m_size, m_size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void IconView::setGlyph(IconGlyph glyph)
-{
-    m_glyph = glyph;
-    update();
+void IconView::setGlyph(IconGlyph glyph) {
+  m_glyph = glyph;
+  update();
 }
 
-void IconView::setColor(ColorFn color)
-{
-    m_color = std::move(color);
-    update();
+void IconView::setColor(ColorFn color) {
+  m_color = std::move(color);
+  update();
 }
 
-void IconView::setIconSize(int size)
-{
-    m_size = size;
-    setFixedSize(m_size, m_size);
-    update();
+void IconView::setIconSize(int size) {
+  m_size = size;
+  setFixedSize(m_size, m_size);
+  update();
 }
 
-QSize IconView::sizeHint() const
-{
-    return {m_size, m_size};
+QSize IconView::sizeHint() const {
+  return {m_size, m_size};
 }
 
-void IconView::paintEvent(QPaintEvent*)
-{
-    const AppColors colors = AppColors::of(this);
-    QColor color = m_color ? m_color(colors) : colors.label;
-    if (!isEnabled())
-        color = colors.disabled;
-    QPainter painter(this);
-    Icon::paint(painter, QRectF(rect()), m_glyph, color);
+void IconView::paintEvent(QPaintEvent*) {
+  const AppColors colors = AppColors::of(this);
+  QColor color = m_color ? m_color(colors) : colors.label;
+  if (!isEnabled()) color = colors.disabled;
+  QPainter painter(this);
+  Icon::paint(painter, QRectF(rect()), m_glyph, color);
 }

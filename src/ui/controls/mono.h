@@ -4,8 +4,8 @@
 
 // Text in the monospace style (13 unless a size is given).
 class Mono final : public StyledLabel {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit Mono(const QString& text, qreal size = 13, QWidget* parent = nullptr);
+ public:
+  explicit Mono(const QString& text, qreal size = 13, QWidget* parent = nullptr);
 };

@@ -7,14 +7,14 @@ class QVBoxLayout;
 // A page's content column, aligned to the top centre, at most maxWidth wide (screens use 520, 760,
 // 820 or 1100), with 20 of padding left and right, 16 on top and 24 at the bottom.
 class PageBody final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit PageBody(int maxWidth, QWidget* parent = nullptr);
+ public:
+  explicit PageBody(int maxWidth, QWidget* parent = nullptr);
 
-    QVBoxLayout* column() const { return m_column; }
-    void addWidget(QWidget* widget, int stretch = 0);
+  QVBoxLayout* column() const { return m_column; }
+  void addWidget(QWidget* widget, int stretch = 0);
 
-private:
-    QVBoxLayout* m_column;
+ private:
+  QVBoxLayout* m_column;
 };

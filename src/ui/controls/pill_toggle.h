@@ -10,31 +10,31 @@ class QVariantAnimation;
 // fill colour with the label in the label colour. It shows the value it is given: a press calls
 // onChanged with the negated value and the owner calls setSelected.
 class PillToggle final : public QAbstractButton {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString label{};
-        bool selected = false;
-        std::function<void(bool)> onChanged{};
-    };
+ public:
+  struct Options {
+    QString label{};
+    bool selected = false;
+    std::function<void(bool)> onChanged{};
+  };
 
-    explicit PillToggle(const Options& options, QWidget* parent = nullptr);
+  explicit PillToggle(const Options& options, QWidget* parent = nullptr);
 
-    bool isSelected() const { return isChecked(); }
-    void setSelected(bool selected);
-    void setOnChanged(std::function<void(bool)> onChanged);
+  bool isSelected() const { return isChecked(); }
+  void setSelected(bool selected);
+  void setOnChanged(std::function<void(bool)> onChanged);
 
-    QSize sizeHint() const override;
+  QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void nextCheckState() override;
 
-private:
-    QFont labelFont() const;
+ private:
+  QFont labelFont() const;
 
-    std::function<void(bool)> m_onChanged{};
-    QVariantAnimation* m_fade;
-    qreal m_level;
+  std::function<void(bool)> m_onChanged{};
+  QVariantAnimation* m_fade;
+  qreal m_level;
 };

@@ -5,25 +5,25 @@
 // A filled button in the primary teal (or the danger red when destructive), white label. While busy
 // it shows a spinner in place of the icon and ignores presses; without an action it is disabled.
 class PrimaryButton final : public ButtonBase {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString label{};
-        std::function<void()> onPressed{};
-        IconGlyph icon = IconGlyph::None;
-        bool busy = false;
-        bool destructive = false;
-        bool expand = false;  // take the full available width
-    };
+ public:
+  struct Options {
+    QString label{};
+    std::function<void()> onPressed{};
+    IconGlyph icon = IconGlyph::None;
+    bool busy = false;
+    bool destructive = false;
+    bool expand = false;  // take the full available width
+  };
 
-    explicit PrimaryButton(const Options& options, QWidget* parent = nullptr);
+  explicit PrimaryButton(const Options& options, QWidget* parent = nullptr);
 
-    void setDestructive(bool destructive);
+  void setDestructive(bool destructive);
 
-protected:
-    Look look(const AppColors& colors) const override;
+ protected:
+  Look look(const AppColors& colors) const override;
 
-private:
-    bool m_destructive;
+ private:
+  bool m_destructive;
 };

@@ -10,23 +10,23 @@ class Selectable;
 // bar, and the body with selectable text. The back control only emits backRequested; whoever
 // pushed the page pops it.
 class PushedPage final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString title{};
-        QString previousTitle{};
-        IconAction* trailing = nullptr;
-        QWidget* body = nullptr;
-    };
+ public:
+  struct Options {
+    QString title{};
+    QString previousTitle{};
+    IconAction* trailing = nullptr;
+    QWidget* body = nullptr;
+  };
 
-    explicit PushedPage(const Options& options, QWidget* parent = nullptr);
+  explicit PushedPage(const Options& options, QWidget* parent = nullptr);
 
-    QWidget* body() const { return m_body; }
+  QWidget* body() const { return m_body; }
 
-signals:
-    void backRequested();
+ signals:
+  void backRequested();
 
-private:
-    QWidget* m_body;
+ private:
+  QWidget* m_body;
 };

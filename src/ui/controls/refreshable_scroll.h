@@ -17,37 +17,37 @@ class Spinner;
 // The action is asynchronous: it receives a callback to call once when it is done, e.g. from a
 // coroutine screen: [this](auto done) { QCoro::connect(reload(), this, std::move(done)); }.
 class RefreshableScroll final : public QScrollArea {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    using Finished = std::function<void()>;
-    using RefreshAction = std::function<void(Finished finished)>;
+ public:
+  using Finished = std::function<void()>;
+  using RefreshAction = std::function<void(Finished finished)>;
 
-    static constexpr int kPullDistance = 100;
-    static constexpr int kIndicatorHeight = 60;
+  static constexpr int kPullDistance = 100;
+  static constexpr int kIndicatorHeight = 60;
 
-    explicit RefreshableScroll(QWidget* body, RefreshAction onRefresh, QWidget* parent = nullptr);
+  explicit RefreshableScroll(QWidget* body, RefreshAction onRefresh, QWidget* parent = nullptr);
 
-    QWidget* body() const { return m_body; }
-    bool isRefreshing() const { return m_refreshing; }
+  QWidget* body() const { return m_body; }
+  bool isRefreshing() const { return m_refreshing; }
 
-public slots:
-    void refresh();
+ public slots:
+  void refresh();
 
-signals:
-    void refreshingChanged(bool refreshing);
+ signals:
+  void refreshingChanged(bool refreshing);
 
-protected:
-    void wheelEvent(QWheelEvent* event) override;
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
 
-private:
-    void finish(quint64 generation);
+ private:
+  void finish(quint64 generation);
 
-    QWidget* m_body;
-    QWidget* m_indicator;
-    RefreshAction m_onRefresh;
-    bool m_refreshing = false;
-    quint64 m_generation = 0;
-    qreal m_pull = 0;
-    QElapsedTimer m_lastPull;
+  QWidget* m_body;
+  QWidget* m_indicator;
+  RefreshAction m_onRefresh;
+  bool m_refreshing = false;
+  quint64 m_generation = 0;
+  qreal m_pull = 0;
+  QElapsedTimer m_lastPull;
 };

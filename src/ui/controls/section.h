@@ -7,15 +7,15 @@ class QVBoxLayout;
 // A card with a title row (the title filling the width, an optional trailing control at its end)
 // and the content below.
 class Section final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit Section(const QString& title, QWidget* content = nullptr, QWidget* trailing = nullptr,
-                     QWidget* parent = nullptr);
+ public:
+  explicit Section(const QString& title, QWidget* content = nullptr, QWidget* trailing = nullptr,
+                   QWidget* parent = nullptr);
 
-    // The column below the title row; more content can be added to it.
-    QVBoxLayout* body() const { return m_body; }
+  // The column below the title row; more content can be added to it.
+  QVBoxLayout* body() const { return m_body; }
 
-private:
-    QVBoxLayout* m_body;
+ private:
+  QVBoxLayout* m_body;
 };

@@ -12,35 +12,35 @@ class SegmentsBar;
 // with its value (never with an absent value); the owner then calls setSelected. It scrolls
 // horizontally when it is wider than the space. Values are QVariants so any comparable type works.
 class Segments final : public QScrollArea {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Segment {
-        QVariant value{};
-        QString label{};
-    };
+ public:
+  struct Segment {
+    QVariant value{};
+    QString label{};
+  };
 
-    struct Options {
-        QList<Segment> segments{};
-        QVariant selected{};
-        std::function<void(const QVariant&)> onChanged{};
-    };
+  struct Options {
+    QList<Segment> segments{};
+    QVariant selected{};
+    std::function<void(const QVariant&)> onChanged{};
+  };
 
-    explicit Segments(const Options& options, QWidget* parent = nullptr);
+  explicit Segments(const Options& options, QWidget* parent = nullptr);
 
-    QVariant selected() const;
-    void setSelected(const QVariant& value);
-    void setOnChanged(std::function<void(const QVariant&)> onChanged);
-    int count() const;
-    // Chooses the segment at index as a press would (keyboard and tests).
-    void choose(int index);
+  QVariant selected() const;
+  void setSelected(const QVariant& value);
+  void setOnChanged(std::function<void(const QVariant&)> onChanged);
+  int count() const;
+  // Chooses the segment at index as a press would (keyboard and tests).
+  void choose(int index);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
-protected:
-    void wheelEvent(QWheelEvent* event) override;
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
 
-private:
-    SegmentsBar* m_bar;
+ private:
+  SegmentsBar* m_bar;
 };

@@ -8,9 +8,9 @@ class QWidget;
 class ToastHost;
 
 struct ToastOptions {
-    bool error = false;
-    QString actionLabel{};
-    std::function<void()> onAction{};
+  bool error = false;
+  QString actionLabel{};
+  std::function<void()> onAction{};
 };
 
 // Shows a toast in the nearest ToastHost above context (dialogs reach the host of the window they

@@ -14,112 +14,99 @@ constexpr int kPadV = 9;
 
 // The grid paints a separator under every row.
 class TableGrid final : public QWidget {
-public:
-    using QWidget::QWidget;
+ public:
+  using QWidget::QWidget;
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        auto* grid = static_cast<QGridLayout*>(layout());
-        if (!grid)
-            return;
-        QPainter painter(this);
-        const QColor color = AppColors::of(this).separator;
-        const qreal thickness = 1.0 / devicePixelRatioF();
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            const QRect rowRect = grid->cellRect(row, 0).united(grid->cellRect(row, grid->columnCount() - 1));
-            if (rowRect.isValid())
-                painter.fillRect(QRectF(0, rowRect.bottom() + 1 - thickness, width(), thickness), color);
-        }
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    if (!grid) return;
+    QPainter painter(this);
+    const QColor color = AppColors::of(this).separator;
+    const qreal thickness = 1.0 / devicePixelRatioF();
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      const QRect rowRect = grid->cellRect(row, 0).united(grid->cellRect(row, grid->columnCount() - 1));
+      if (rowRect.isValid())
+        painter.fillRect(QRectF(0, rowRect.bottom() + 1 - thickness, width(), thickness), color);
     }
+  }
 };
 
-QWidget* padded(QWidget* content, Qt::Alignment alignment)
-{
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
-    layout->setSpacing(0);
-    if (content)
-        layout->addWidget(content, 0, alignment | Qt::AlignVCenter);
-    return cell;
+QWidget* padded(QWidget* content, Qt::Alignment alignment) {
+  auto* cell = new QWidget;
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
+  layout->setSpacing(0);
+  if (content) layout->addWidget(content, 0, alignment | Qt::AlignVCenter);
+  return cell;
 }
 
-} // namespace
+}  // namespace
 
 SimpleTable::SimpleTable(const Options& options, QWidget* parent)
-    : QScrollArea(parent)
-    , m_grid(new TableGrid)
-{
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
-    m_grid->setAutoFillBackground(false);
-    m_layout = new QGridLayout(m_grid);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    : QScrollArea(parent), m_grid(new TableGrid) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setAutoFillBackground(false);
+  m_grid->setAutoFillBackground(false);
+  m_layout = new QGridLayout(m_grid);
+  m_layout->setContentsMargins(0, 0, 0, 0);
+  m_layout->setSpacing(0);
 
-    const auto alignmentOf = [&options](int column) -> Qt::Alignment {
-        return options.rightAligned.contains(column) ? Qt::AlignRight : Qt::AlignLeft;
-    };
-    for (int column = 0; column < options.columns.size(); ++column) {
-        auto* title = new StyledLabel(options.columns[column],
-                                      StyledLabel::Options{.role = TextRole::GroupHeader,
-                                                           .weight = QFont::DemiBold, .upperCase = true});
-        title->setObjectName(QStringLiteral("table-header"));
-        m_layout->addWidget(padded(title, alignmentOf(column)), 0, column);
-    }
-    for (const QList<QWidget*>& row : options.rows) {
-        ++m_rows;
-        for (int column = 0; column < row.size(); ++column)
-            m_layout->addWidget(padded(row[column], alignmentOf(column)), m_rows, column);
-    }
-    // The last column takes the spare width so that the separators run edge to edge.
-    if (!options.columns.isEmpty())
-        m_layout->setColumnStretch(int(options.columns.size()) - 1, 1);
-    setWidget(m_grid);
-    // setWidget turns background filling on; the table shows whatever it sits on.
-    m_grid->setAutoFillBackground(false);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    fitHeight();
+  const auto alignmentOf = [&options](int column) -> Qt::Alignment {
+    return options.rightAligned.contains(column) ? Qt::AlignRight : Qt::AlignLeft;
+  };
+  for (int column = 0; column < options.columns.size(); ++column) {
+    auto* title = new StyledLabel(
+        options.columns[column],
+        StyledLabel::Options{.role = TextRole::GroupHeader, .weight = QFont::DemiBold, .upperCase = true});
+    title->setObjectName(QStringLiteral("table-header"));
+    m_layout->addWidget(padded(title, alignmentOf(column)), 0, column);
+  }
+  for (const QList<QWidget*>& row : options.rows) {
+    ++m_rows;
+    for (int column = 0; column < row.size(); ++column)
+      m_layout->addWidget(padded(row[column], alignmentOf(column)), m_rows, column);
+  }
+  // The last column takes the spare width so that the separators run edge to edge.
+  if (!options.columns.isEmpty()) m_layout->setColumnStretch(int(options.columns.size()) - 1, 1);
+  setWidget(m_grid);
+  // setWidget turns background filling on; the table shows whatever it sits on.
+  m_grid->setAutoFillBackground(false);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  fitHeight();
 }
 
-void SimpleTable::fitHeight()
-{
-    // The table never scrolls vertically: it is as tall as its rows, plus the horizontal scroll bar
-    // while the rows are wider than the space.
-    const bool overflow = m_grid->minimumSizeHint().width() > viewport()->width();
-    const int bar = overflow ? horizontalScrollBar()->sizeHint().height() : 0;
-    setFixedHeight(m_grid->sizeHint().height() + bar);
+void SimpleTable::fitHeight() {
+  // The table never scrolls vertically: it is as tall as its rows, plus the horizontal scroll bar
+  // while the rows are wider than the space.
+  const bool overflow = m_grid->minimumSizeHint().width() > viewport()->width();
+  const int bar = overflow ? horizontalScrollBar()->sizeHint().height() : 0;
+  setFixedHeight(m_grid->sizeHint().height() + bar);
 }
 
-void SimpleTable::resizeEvent(QResizeEvent* event)
-{
-    QScrollArea::resizeEvent(event);
-    fitHeight();
+void SimpleTable::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  fitHeight();
 }
 
-QWidget* SimpleTable::cell(int row, int column) const
-{
-    QLayoutItem* item = m_layout->itemAtPosition(row + 1, column);
-    if (!item || !item->widget() || !item->widget()->layout() || item->widget()->layout()->count() == 0)
-        return nullptr;
-    return item->widget()->layout()->itemAt(0)->widget();
+QWidget* SimpleTable::cell(int row, int column) const {
+  QLayoutItem* item = m_layout->itemAtPosition(row + 1, column);
+  if (!item || !item->widget() || !item->widget()->layout() || item->widget()->layout()->count() == 0)
+    return nullptr;
+  return item->widget()->layout()->itemAt(0)->widget();
 }
 
-QWidget* SimpleTable::textCell(const QString& text)
-{
-    return new StyledLabel(text, StyledLabel::Options{.role = TextRole::Body});
+QWidget* SimpleTable::textCell(const QString& text) {
+  return new StyledLabel(text, StyledLabel::Options{.role = TextRole::Body});
 }
 
-QSize SimpleTable::sizeHint() const
-{
-    return {m_grid->sizeHint().width(), height()};
+QSize SimpleTable::sizeHint() const {
+  return {m_grid->sizeHint().width(), height()};
 }
 
-QSize SimpleTable::minimumSizeHint() const
-{
-    return {qMin(m_grid->sizeHint().width(), 120), height()};
+QSize SimpleTable::minimumSizeHint() const {
+  return {qMin(m_grid->sizeHint().width(), 120), height()};
 }

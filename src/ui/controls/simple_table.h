@@ -11,34 +11,34 @@ class QGridLayout;
 // row underlined by a separator line. Columns whose index is in rightAligned are right-aligned.
 // Cells are padded 10 by 9. The table scrolls horizontally when it is wider than the space.
 class SimpleTable final : public QScrollArea {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QStringList columns{};
-        QList<QList<QWidget*>> rows{};  // each row's cell controls, one per column
-        QSet<int> rightAligned{};
-    };
+ public:
+  struct Options {
+    QStringList columns{};
+    QList<QList<QWidget*>> rows{};  // each row's cell controls, one per column
+    QSet<int> rightAligned{};
+  };
 
-    explicit SimpleTable(const Options& options, QWidget* parent = nullptr);
+  explicit SimpleTable(const Options& options, QWidget* parent = nullptr);
 
-    int rowCount() const { return m_rows; }
-    // The cell control at a data row and column, or null.
-    QWidget* cell(int row, int column) const;
+  int rowCount() const { return m_rows; }
+  // The cell control at a data row and column, or null.
+  QWidget* cell(int row, int column) const;
 
-    // Makes a data cell of text in the body style.
-    static QWidget* textCell(const QString& text);
+  // Makes a data cell of text in the body style.
+  static QWidget* textCell(const QString& text);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
-private:
-    void fitHeight();
+ private:
+  void fitHeight();
 
-    QWidget* m_grid;
-    QGridLayout* m_layout;
-    int m_rows = 0;
+  QWidget* m_grid;
+  QGridLayout* m_layout;
+  int m_rows = 0;
 };

@@ -11,30 +11,30 @@ class ToggleSwitch;
 // negated value, the switch for its new value, both through onChanged; the owner then calls
 // setValue. No chevron.
 class SwitchRow final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString title{};
-        QString subtitle{};
-        bool value = false;
-        std::function<void(bool)> onChanged{};
-    };
+ public:
+  struct Options {
+    QString title{};
+    QString subtitle{};
+    bool value = false;
+    std::function<void(bool)> onChanged{};
+  };
 
-    explicit SwitchRow(const Options& options, QWidget* parent = nullptr);
+  explicit SwitchRow(const Options& options, QWidget* parent = nullptr);
 
-    bool value() const { return m_value; }
-    void setValue(bool value);
-    void setOnChanged(std::function<void(bool)> onChanged);
-    ToggleSwitch* toggle() const { return m_switch; }
-    AppTile* tile() const { return m_tile; }
+  bool value() const { return m_value; }
+  void setValue(bool value);
+  void setOnChanged(std::function<void(bool)> onChanged);
+  ToggleSwitch* toggle() const { return m_switch; }
+  AppTile* tile() const { return m_tile; }
 
-private:
-    void request(bool value);
-    void applyAction();
+ private:
+  void request(bool value);
+  void applyAction();
 
-    bool m_value;
-    std::function<void(bool)> m_onChanged{};
-    ToggleSwitch* m_switch;
-    AppTile* m_tile;
+  bool m_value;
+  std::function<void(bool)> m_onChanged{};
+  ToggleSwitch* m_switch;
+  AppTile* m_tile;
 };

@@ -4,17 +4,17 @@
 
 // A small plain button: the icon (18) and the label in the tint colour.
 class TextAction final : public ButtonBase {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString label{};
-        IconGlyph icon = IconGlyph::None;
-        std::function<void()> onPressed{};
-    };
+ public:
+  struct Options {
+    QString label{};
+    IconGlyph icon = IconGlyph::None;
+    std::function<void()> onPressed{};
+  };
 
-    explicit TextAction(const Options& options, QWidget* parent = nullptr);
+  explicit TextAction(const Options& options, QWidget* parent = nullptr);
 
-protected:
-    Look look(const AppColors& colors) const override;
+ protected:
+  Look look(const AppColors& colors) const override;
 };

@@ -6,32 +6,28 @@
 #include "ui/controls/hairline.h"
 #include "ui/controls/styled_label.h"
 
-TileGroup::TileGroup(const Options& options, QWidget* parent)
-    : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(options.padding);
-    layout->setSpacing(6);
-    if (!options.header.isEmpty()) {
-        auto* header = new StyledLabel(
-            options.header, StyledLabel::Options{.role = TextRole::GroupHeader, .upperCase = true});
-        header->setObjectName(QStringLiteral("group-header"));
-        header->setContentsMargins(16, 0, 16, 0);
-        layout->addWidget(header);
-    }
-    auto* stack = new QWidget;
-    m_stack = new QVBoxLayout(stack);
-    m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->setSpacing(0);
-    layout->addWidget(new AppCard(AppCard::Options{.child = stack, .padding = QMargins(), .margin = QMargins()}));
-    for (QWidget* tile : options.tiles)
-        addTile(tile);
+TileGroup::TileGroup(const Options& options, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(options.padding);
+  layout->setSpacing(6);
+  if (!options.header.isEmpty()) {
+    auto* header = new StyledLabel(options.header,
+                                   StyledLabel::Options{.role = TextRole::GroupHeader, .upperCase = true});
+    header->setObjectName(QStringLiteral("group-header"));
+    header->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(header);
+  }
+  auto* stack = new QWidget;
+  m_stack = new QVBoxLayout(stack);
+  m_stack->setContentsMargins(0, 0, 0, 0);
+  m_stack->setSpacing(0);
+  layout->addWidget(
+      new AppCard(AppCard::Options{.child = stack, .padding = QMargins(), .margin = QMargins()}));
+  for (QWidget* tile : options.tiles) addTile(tile);
 }
 
-void TileGroup::addTile(QWidget* tile)
-{
-    if (m_count > 0)
-        m_stack->addWidget(new Hairline(Hairline::Options{.startInset = 16}));
-    m_stack->addWidget(tile);
-    ++m_count;
+void TileGroup::addTile(QWidget* tile) {
+  if (m_count > 0) m_stack->addWidget(new Hairline(Hairline::Options{.startInset = 16}));
+  m_stack->addWidget(tile);
+  ++m_count;
 }

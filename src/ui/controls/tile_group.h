@@ -8,21 +8,21 @@ class QVBoxLayout;
 // Tiles stacked in one card, with a hairline inset 16 between consecutive tiles, under the header
 // in upper-case group-header style.
 class TileGroup final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString header{};
-        QList<QWidget*> tiles{};
-        QMargins padding{0, 0, 0, 16};
-    };
+ public:
+  struct Options {
+    QString header{};
+    QList<QWidget*> tiles{};
+    QMargins padding{0, 0, 0, 16};
+  };
 
-    explicit TileGroup(const Options& options, QWidget* parent = nullptr);
+  explicit TileGroup(const Options& options, QWidget* parent = nullptr);
 
-    void addTile(QWidget* tile);
-    int tileCount() const { return m_count; }
+  void addTile(QWidget* tile);
+  int tileCount() const { return m_count; }
 
-private:
-    QVBoxLayout* m_stack;
-    int m_count = 0;
+ private:
+  QVBoxLayout* m_stack;
+  int m_count = 0;
 };

@@ -6,8 +6,8 @@
 
 // One transient message: the text, whether it reports an error, and an optional action.
 struct Toast {
-    QString message{};
-    bool error = false;
-    QString actionLabel{};
-    std::function<void()> onAction{};
+  QString message{};
+  bool error = false;
+  QString actionLabel{};
+  std::function<void()> onAction{};
 };

@@ -11,90 +11,72 @@ constexpr int kSideMargin = 16;
 constexpr int kBottomOffset = 66;
 constexpr int kMaxWidth = 560;
 
-} // namespace
+}  // namespace
 
-ToastHost::ToastHost(QWidget* parent)
-    : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_timer.setSingleShot(true);
-    // The timer belongs to the host and dies with it, so it never fires into a destroyed host.
-    connect(&m_timer, &QTimer::timeout, this, &ToastHost::dismiss);
+ToastHost::ToastHost(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_timer.setSingleShot(true);
+  // The timer belongs to the host and dies with it, so it never fires into a destroyed host.
+  connect(&m_timer, &QTimer::timeout, this, &ToastHost::dismiss);
 }
 
-void ToastHost::setContent(QWidget* content)
-{
-    if (m_content == content)
-        return;
-    delete m_content;
-    m_content = content;
-    if (m_content)
-        layout()->addWidget(m_content);
-    if (m_view)
-        m_view->raise();
+void ToastHost::setContent(QWidget* content) {
+  if (m_content == content) return;
+  delete m_content;
+  m_content = content;
+  if (m_content) layout()->addWidget(m_content);
+  if (m_view) m_view->raise();
 }
 
-void ToastHost::setDuration(std::chrono::milliseconds duration)
-{
-    m_duration = duration;
+void ToastHost::setDuration(std::chrono::milliseconds duration) {
+  m_duration = duration;
 }
 
-void ToastHost::showToast(const Toast& toast)
-{
-    m_timer.stop();
-    if (m_view)
-        m_view->fadeOutAndDelete(kCrossFadeMs);
-    m_current = toast;
-    auto* view = new ToastView(toast, this);
-    m_view = view;
-    connect(view, &ToastView::closePressed, this, &ToastHost::dismiss);
-    connect(view, &ToastView::actionPressed, this, &ToastHost::runAction);
-    placeView();
-    view->show();
-    view->raise();
-    view->fadeIn(kCrossFadeMs);
-    m_timer.start(m_duration);
-    emit toastChanged();
+void ToastHost::showToast(const Toast& toast) {
+  m_timer.stop();
+  if (m_view) m_view->fadeOutAndDelete(kCrossFadeMs);
+  m_current = toast;
+  auto* view = new ToastView(toast, this);
+  m_view = view;
+  connect(view, &ToastView::closePressed, this, &ToastHost::dismiss);
+  connect(view, &ToastView::actionPressed, this, &ToastHost::runAction);
+  placeView();
+  view->show();
+  view->raise();
+  view->fadeIn(kCrossFadeMs);
+  m_timer.start(m_duration);
+  emit toastChanged();
 }
 
-void ToastHost::dismiss()
-{
-    m_timer.stop();
-    if (!m_current)
-        return;
-    m_current.reset();
-    if (m_view)
-        m_view->fadeOutAndDelete(kCrossFadeMs);
-    m_view = nullptr;
-    emit toastChanged();
+void ToastHost::dismiss() {
+  m_timer.stop();
+  if (!m_current) return;
+  m_current.reset();
+  if (m_view) m_view->fadeOutAndDelete(kCrossFadeMs);
+  m_view = nullptr;
+  emit toastChanged();
 }
 
-void ToastHost::runAction()
-{
-    if (!m_current)
-        return;
-    // The toast goes first, so whatever the action shows is not covered by a stale toast.
-    const auto action = m_current->onAction;
-    dismiss();
-    if (action)
-        action();
+void ToastHost::runAction() {
+  if (!m_current) return;
+  // The toast goes first, so whatever the action shows is not covered by a stale toast.
+  const auto action = m_current->onAction;
+  dismiss();
+  if (action) action();
 }
 
-void ToastHost::placeView()
-{
-    if (!m_view)
-        return;
-    const int margin = ToastView::kShadowMargin;
-    const int width = qMin(kMaxWidth + 2 * margin, qMax(0, this->width() - 2 * (kSideMargin - margin)));
-    const int height = m_view->heightForWidth(width);
-    const int bottom = this->height() - kBottomOffset + margin + margin / 2;
-    m_view->setGeometry((this->width() - width) / 2, bottom - height, width, height);
+void ToastHost::placeView() {
+  if (!m_view) return;
+  const int margin = ToastView::kShadowMargin;
+  const int width = qMin(kMaxWidth + 2 * margin, qMax(0, this->width() - 2 * (kSideMargin - margin)));
+  const int height = m_view->heightForWidth(width);
+  const int bottom = this->height() - kBottomOffset + margin + margin / 2;
+  m_view->setGeometry((this->width() - width) / 2, bottom - height, width, height);
 }
 
-void ToastHost::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeView();
+void ToastHost::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeView();
 }

@@ -21,134 +21,122 @@ constexpr qreal kRadius = 14;
 
 // The card's colour depends on the kind of toast and on the appearance.
 class ToastCard final : public QWidget {
-public:
-    ToastCard(bool error, QWidget* parent)
-        : QWidget(parent)
-        , m_error(error)
-    {
-    }
+ public:
+  ToastCard(bool error, QWidget* parent) : QWidget(parent), m_error(error) {}
 
-    QColor background() const
-    {
-        const AppColors colors = AppColors::of(this);
-        return m_error ? colors.danger : colors.toastBackground;
-    }
+  QColor background() const {
+    const AppColors colors = AppColors::of(this);
+    return m_error ? colors.danger : colors.toastBackground;
+  }
 
-    QColor foreground() const
-    {
-        const AppColors colors = AppColors::of(this);
-        return m_error ? QColor(Qt::white) : colors.toastForeground;
-    }
+  QColor foreground() const {
+    const AppColors colors = AppColors::of(this);
+    return m_error ? QColor(Qt::white) : colors.toastForeground;
+  }
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-        painter.fillPath(path, background());
-    }
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.fillPath(path, background());
+  }
 
-private:
-    bool m_error;
+ private:
+  bool m_error;
 };
 
-QToolButton* plainButton(QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
+QToolButton* plainButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
 }
 
-} // namespace
+}  // namespace
 
 ToastView::ToastView(const Toast& toast, QWidget* parent)
-    : QWidget(parent)
-    , m_opacity(new QGraphicsOpacityEffect(this))
-{
-    setObjectName(QStringLiteral("toast"));
-    setAccessibleName(toast.message);
-    setAccessibleDescription(toast.error ? QStringLiteral("error") : QString());
-    m_opacity->setOpacity(1.0);
-    setGraphicsEffect(m_opacity);
+    : QWidget(parent), m_opacity(new QGraphicsOpacityEffect(this)) {
+  setObjectName(QStringLiteral("toast"));
+  setAccessibleName(toast.message);
+  setAccessibleDescription(toast.error ? QStringLiteral("error") : QString());
+  m_opacity->setOpacity(1.0);
+  setGraphicsEffect(m_opacity);
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(kShadowMargin, kShadowMargin / 2, kShadowMargin, kShadowMargin + kShadowMargin / 2);
-    auto* card = new ToastCard(toast.error, this);
-    m_card = card;
-    outer->addWidget(card);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(kShadowMargin, kShadowMargin / 2, kShadowMargin,
+                            kShadowMargin + kShadowMargin / 2);
+  auto* card = new ToastCard(toast.error, this);
+  m_card = card;
+  outer->addWidget(card);
 
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(22);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card->setGraphicsEffect(shadow);
+  auto* shadow = new QGraphicsDropShadowEffect(card);
+  shadow->setBlurRadius(22);
+  shadow->setOffset(0, 4);
+  shadow->setColor(QColor(0, 0, 0, 70));
+  card->setGraphicsEffect(shadow);
 
-    const auto content = [card](const AppColors&) { return card->foreground(); };
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 10, 8, 10);
-    row->setSpacing(10);
-    row->addWidget(new IconView(toast.error ? IconGlyph::Error : IconGlyph::Info, 20, content, card),
-                   0, Qt::AlignVCenter);
-    auto* message = new StyledLabel(toast.message,
-                                    StyledLabel::Options{.role = TextRole::Body, .pixelSize = 14,
-                                                         .letterSpacing = -0.15, .color = content, .wrap = true},
-                                    card);
-    message->setObjectName(QStringLiteral("toast-message"));
-    row->addWidget(message, 1);
+  const auto content = [card](const AppColors&) { return card->foreground(); };
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(14, 10, 8, 10);
+  row->setSpacing(10);
+  row->addWidget(new IconView(toast.error ? IconGlyph::Error : IconGlyph::Info, 20, content, card), 0,
+                 Qt::AlignVCenter);
+  auto* message = new StyledLabel(
+      toast.message,
+      StyledLabel::Options{
+          .role = TextRole::Body, .pixelSize = 14, .letterSpacing = -0.15, .color = content, .wrap = true},
+      card);
+  message->setObjectName(QStringLiteral("toast-message"));
+  row->addWidget(message, 1);
 
-    if (!toast.actionLabel.isEmpty()) {
-        QToolButton* action = plainButton(card);
-        action->setObjectName(QStringLiteral("toast-action"));
-        action->setText(toast.actionLabel);
-        QFont font = AppText::systemFont(14, QFont::Bold, -0.15);
-        action->setFont(font);
-        QPalette palette = action->palette();
-        palette.setColor(QPalette::ButtonText, card->foreground());
-        action->setPalette(palette);
-        connect(action, &QToolButton::clicked, this, &ToastView::actionPressed);
-        row->addWidget(action, 0, Qt::AlignVCenter);
-    }
+  if (!toast.actionLabel.isEmpty()) {
+    QToolButton* action = plainButton(card);
+    action->setObjectName(QStringLiteral("toast-action"));
+    action->setText(toast.actionLabel);
+    QFont font = AppText::systemFont(14, QFont::Bold, -0.15);
+    action->setFont(font);
+    QPalette palette = action->palette();
+    palette.setColor(QPalette::ButtonText, card->foreground());
+    action->setPalette(palette);
+    connect(action, &QToolButton::clicked, this, &ToastView::actionPressed);
+    row->addWidget(action, 0, Qt::AlignVCenter);
+  }
 
-    QToolButton* close = plainButton(card);
-    close->setObjectName(QStringLiteral("toast-close"));
-    close->setAccessibleName(QStringLiteral("Dismiss"));
-    close->setIcon(Icon::icon(IconGlyph::Close, 16, card->foreground()));
-    close->setIconSize(QSize(16, 16));
-    connect(close, &QToolButton::clicked, this, &ToastView::closePressed);
-    row->addWidget(close, 0, Qt::AlignVCenter);
+  QToolButton* close = plainButton(card);
+  close->setObjectName(QStringLiteral("toast-close"));
+  close->setAccessibleName(QStringLiteral("Dismiss"));
+  close->setIcon(Icon::icon(IconGlyph::Close, 16, card->foreground()));
+  close->setIconSize(QSize(16, 16));
+  connect(close, &QToolButton::clicked, this, &ToastView::closePressed);
+  row->addWidget(close, 0, Qt::AlignVCenter);
 
-    QAccessibleEvent announce(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announce);
+  QAccessibleEvent announce(this, QAccessible::Alert);
+  QAccessible::updateAccessibility(&announce);
 }
 
-int ToastView::heightForWidth(int width) const
-{
-    return layout()->heightForWidth(width);
+int ToastView::heightForWidth(int width) const {
+  return layout()->heightForWidth(width);
 }
 
-void ToastView::fadeIn(int durationMs)
-{
-    m_opacity->setOpacity(0.0);
-    auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
-    fade->setDuration(durationMs);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+void ToastView::fadeIn(int durationMs) {
+  m_opacity->setOpacity(0.0);
+  auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
+  fade->setDuration(durationMs);
+  fade->setEndValue(1.0);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void ToastView::fadeOutAndDelete(int durationMs)
-{
-    // A leaving toast is no longer the toast: lookups by name find only the current one.
-    setObjectName(QStringLiteral("toast-leaving"));
-    for (QObject* child : findChildren<QObject*>())
-        child->setObjectName({});
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
-    fade->setDuration(durationMs);
-    fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, this, &QObject::deleteLater);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+void ToastView::fadeOutAndDelete(int durationMs) {
+  // A leaving toast is no longer the toast: lookups by name find only the current one.
+  setObjectName(QStringLiteral("toast-leaving"));
+  for (QObject* child : findChildren<QObject*>()) child->setObjectName({});
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
+  fade->setDuration(durationMs);
+  fade->setEndValue(0.0);
+  connect(fade, &QPropertyAnimation::finished, this, &QObject::deleteLater);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

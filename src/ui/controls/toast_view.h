@@ -11,26 +11,26 @@ class QGraphicsOpacityEffect;
 // The drawn toast: a rounded card with the icon, the message, the optional action button and a
 // close button. It only reports presses; the host decides what they do.
 class ToastView final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit ToastView(const Toast& toast, QWidget* parent = nullptr);
+ public:
+  explicit ToastView(const Toast& toast, QWidget* parent = nullptr);
 
-    // Height the card needs at the given width, shadow room included.
-    int heightForWidth(int width) const override;
-    bool hasHeightForWidth() const override { return true; }
+  // Height the card needs at the given width, shadow room included.
+  int heightForWidth(int width) const override;
+  bool hasHeightForWidth() const override { return true; }
 
-    void fadeIn(int durationMs);
-    // Fades out and deletes itself.
-    void fadeOutAndDelete(int durationMs);
+  void fadeIn(int durationMs);
+  // Fades out and deletes itself.
+  void fadeOutAndDelete(int durationMs);
 
-    static constexpr int kShadowMargin = 10;
+  static constexpr int kShadowMargin = 10;
 
-signals:
-    void actionPressed();
-    void closePressed();
+ signals:
+  void actionPressed();
+  void closePressed();
 
-private:
-    QWidget* m_card;
-    QGraphicsOpacityEffect* m_opacity;
+ private:
+  QWidget* m_card;
+  QGraphicsOpacityEffect* m_opacity;
 };

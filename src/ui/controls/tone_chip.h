@@ -7,29 +7,29 @@
 // A rounded capsule in a tone's colours holding an optional icon (13) and the label in semibold
 // caption. The hint, when given, is its tooltip. Tones: "good", "warn", "bad", "info", else grey.
 class ToneChip final : public QWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    struct Options {
-        QString label{};
-        QString tone = QStringLiteral("neutral");
-        IconGlyph icon = IconGlyph::None;
-        QString hint{};
-    };
+ public:
+  struct Options {
+    QString label{};
+    QString tone = QStringLiteral("neutral");
+    IconGlyph icon = IconGlyph::None;
+    QString hint{};
+  };
 
-    explicit ToneChip(const Options& options, QWidget* parent = nullptr);
+  explicit ToneChip(const Options& options, QWidget* parent = nullptr);
 
-    QString label() const { return m_options.label; }
-    QString tone() const { return m_options.tone; }
+  QString label() const { return m_options.label; }
+  QString tone() const { return m_options.tone; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-private:
-    QFont labelFont() const;
+ private:
+  QFont labelFont() const;
 
-    Options m_options;
+  Options m_options;
 };

@@ -9,158 +9,153 @@
 Q_DECLARE_METATYPE(IconGlyph)
 
 class IconsTest final : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void embeddedFontLoads();
-    void everyNamedGlyphIsInTheFont_data();
-    void everyNamedGlyphIsInTheFont();
-    void pixmapDrawsTheGlyphInItsColour();
+ private slots:
+  void embeddedFontLoads();
+  void everyNamedGlyphIsInTheFont_data();
+  void everyNamedGlyphIsInTheFont();
+  void pixmapDrawsTheGlyphInItsColour();
 };
 
-void IconsTest::embeddedFontLoads()
-{
-    QVERIFY(!Icon::family().isEmpty());
-    QVERIFY(QFontDatabase::families().contains(Icon::family()));
+void IconsTest::embeddedFontLoads() {
+  QVERIFY(!Icon::family().isEmpty());
+  QVERIFY(QFontDatabase::families().contains(Icon::family()));
 }
 
-void IconsTest::everyNamedGlyphIsInTheFont_data()
-{
-    QTest::addColumn<IconGlyph>("glyph");
-    QTest::newRow("Antenna") << IconGlyph::Antenna;
-    QTest::newRow("QrCode") << IconGlyph::QrCode;
-    QTest::newRow("QrCodeScanner") << IconGlyph::QrCodeScanner;
-    QTest::newRow("LibraryAdd") << IconGlyph::LibraryAdd;
-    QTest::newRow("LibraryAddCheck") << IconGlyph::LibraryAddCheck;
-    QTest::newRow("Tv") << IconGlyph::Tv;
-    QTest::newRow("LiveTv") << IconGlyph::LiveTv;
-    QTest::newRow("TvOff") << IconGlyph::TvOff;
-    QTest::newRow("Devices") << IconGlyph::Devices;
-    QTest::newRow("People") << IconGlyph::People;
-    QTest::newRow("PeopleOutline") << IconGlyph::PeopleOutline;
-    QTest::newRow("Group") << IconGlyph::Group;
-    QTest::newRow("Groups") << IconGlyph::Groups;
-    QTest::newRow("Person") << IconGlyph::Person;
-    QTest::newRow("PersonOutline") << IconGlyph::PersonOutline;
-    QTest::newRow("AccountCircle") << IconGlyph::AccountCircle;
-    QTest::newRow("Badge") << IconGlyph::Badge;
-    QTest::newRow("VerifiedUser") << IconGlyph::VerifiedUser;
-    QTest::newRow("Shield") << IconGlyph::Shield;
-    QTest::newRow("Security") << IconGlyph::Security;
-    QTest::newRow("Policy") << IconGlyph::Policy;
-    QTest::newRow("AdminPanel") << IconGlyph::AdminPanel;
-    QTest::newRow("Verified") << IconGlyph::Verified;
-    QTest::newRow("Settings") << IconGlyph::Settings;
-    QTest::newRow("Tune") << IconGlyph::Tune;
-    QTest::newRow("Logout") << IconGlyph::Logout;
-    QTest::newRow("ExitToApp") << IconGlyph::ExitToApp;
-    QTest::newRow("Business") << IconGlyph::Business;
-    QTest::newRow("Apartment") << IconGlyph::Apartment;
-    QTest::newRow("Lock") << IconGlyph::Lock;
-    QTest::newRow("LockOpen") << IconGlyph::LockOpen;
-    QTest::newRow("Key") << IconGlyph::Key;
-    QTest::newRow("VpnKey") << IconGlyph::VpnKey;
-    QTest::newRow("Password") << IconGlyph::Password;
-    QTest::newRow("Fingerprint") << IconGlyph::Fingerprint;
-    QTest::newRow("Tag") << IconGlyph::Tag;
-    QTest::newRow("Pin") << IconGlyph::Pin;
-    QTest::newRow("Label") << IconGlyph::Label;
-    QTest::newRow("Info") << IconGlyph::Info;
-    QTest::newRow("InfoOutline") << IconGlyph::InfoOutline;
-    QTest::newRow("Error") << IconGlyph::Error;
-    QTest::newRow("ErrorOutline") << IconGlyph::ErrorOutline;
-    QTest::newRow("Warning") << IconGlyph::Warning;
-    QTest::newRow("WarningAmber") << IconGlyph::WarningAmber;
-    QTest::newRow("Report") << IconGlyph::Report;
-    QTest::newRow("Block") << IconGlyph::Block;
-    QTest::newRow("NoEntry") << IconGlyph::NoEntry;
-    QTest::newRow("Close") << IconGlyph::Close;
-    QTest::newRow("Cancel") << IconGlyph::Cancel;
-    QTest::newRow("Check") << IconGlyph::Check;
-    QTest::newRow("CheckCircle") << IconGlyph::CheckCircle;
-    QTest::newRow("CheckCircleOutline") << IconGlyph::CheckCircleOutline;
-    QTest::newRow("DoneAll") << IconGlyph::DoneAll;
-    QTest::newRow("ChevronRight") << IconGlyph::ChevronRight;
-    QTest::newRow("ArrowBack") << IconGlyph::ArrowBack;
-    QTest::newRow("ArrowForwardIos") << IconGlyph::ArrowForwardIos;
-    QTest::newRow("OpenInNew") << IconGlyph::OpenInNew;
-    QTest::newRow("Snowflake") << IconGlyph::Snowflake;
-    QTest::newRow("Refresh") << IconGlyph::Refresh;
-    QTest::newRow("Sync") << IconGlyph::Sync;
-    QTest::newRow("SyncProblem") << IconGlyph::SyncProblem;
-    QTest::newRow("Autorenew") << IconGlyph::Autorenew;
-    QTest::newRow("Cached") << IconGlyph::Cached;
-    QTest::newRow("History") << IconGlyph::History;
-    QTest::newRow("Cloud") << IconGlyph::Cloud;
-    QTest::newRow("CloudDone") << IconGlyph::CloudDone;
-    QTest::newRow("CloudOff") << IconGlyph::CloudOff;
-    QTest::newRow("CloudUpload") << IconGlyph::CloudUpload;
-    QTest::newRow("FileDownload") << IconGlyph::FileDownload;
-    QTest::newRow("SystemUpdate") << IconGlyph::SystemUpdate;
-    QTest::newRow("Update") << IconGlyph::Update;
-    QTest::newRow("NewReleases") << IconGlyph::NewReleases;
-    QTest::newRow("Flask") << IconGlyph::Flask;
-    QTest::newRow("Speed") << IconGlyph::Speed;
-    QTest::newRow("Inventory") << IconGlyph::Inventory;
-    QTest::newRow("Gavel") << IconGlyph::Gavel;
-    QTest::newRow("Build") << IconGlyph::Build;
-    QTest::newRow("WifiOff") << IconGlyph::WifiOff;
-    QTest::newRow("Power") << IconGlyph::Power;
-    QTest::newRow("PlayArrow") << IconGlyph::PlayArrow;
-    QTest::newRow("Pause") << IconGlyph::Pause;
-    QTest::newRow("Flag") << IconGlyph::Flag;
-    QTest::newRow("Timer") << IconGlyph::Timer;
-    QTest::newRow("Schedule") << IconGlyph::Schedule;
-    QTest::newRow("HourglassEmpty") << IconGlyph::HourglassEmpty;
-    QTest::newRow("Pending") << IconGlyph::Pending;
-    QTest::newRow("FactCheck") << IconGlyph::FactCheck;
-    QTest::newRow("Rule") << IconGlyph::Rule;
-    QTest::newRow("ReceiptLong") << IconGlyph::ReceiptLong;
-    QTest::newRow("AccountTree") << IconGlyph::AccountTree;
-    QTest::newRow("Link") << IconGlyph::Link;
-    QTest::newRow("LinkOff") << IconGlyph::LinkOff;
-    QTest::newRow("CompareArrows") << IconGlyph::CompareArrows;
-    QTest::newRow("SwapHoriz") << IconGlyph::SwapHoriz;
-    QTest::newRow("Dns") << IconGlyph::Dns;
-    QTest::newRow("Router") << IconGlyph::Router;
-    QTest::newRow("Hub") << IconGlyph::Hub;
-    QTest::newRow("Search") << IconGlyph::Search;
-    QTest::newRow("FilterList") << IconGlyph::FilterList;
-    QTest::newRow("Add") << IconGlyph::Add;
-    QTest::newRow("Remove") << IconGlyph::Remove;
-    QTest::newRow("Edit") << IconGlyph::Edit;
-    QTest::newRow("Delete") << IconGlyph::Delete;
-    QTest::newRow("DeleteForever") << IconGlyph::DeleteForever;
-    QTest::newRow("ContentCopy") << IconGlyph::ContentCopy;
-    QTest::newRow("Visibility") << IconGlyph::Visibility;
-    QTest::newRow("VisibilityOff") << IconGlyph::VisibilityOff;
-    QTest::newRow("ThumbUp") << IconGlyph::ThumbUp;
-    QTest::newRow("ThumbDown") << IconGlyph::ThumbDown;
-    QTest::newRow("HowToReg") << IconGlyph::HowToReg;
-    QTest::newRow("ManageAccounts") << IconGlyph::ManageAccounts;
-    QTest::newRow("Inbox") << IconGlyph::Inbox;
+void IconsTest::everyNamedGlyphIsInTheFont_data() {
+  QTest::addColumn<IconGlyph>("glyph");
+  QTest::newRow("Antenna") << IconGlyph::Antenna;
+  QTest::newRow("QrCode") << IconGlyph::QrCode;
+  QTest::newRow("QrCodeScanner") << IconGlyph::QrCodeScanner;
+  QTest::newRow("LibraryAdd") << IconGlyph::LibraryAdd;
+  QTest::newRow("LibraryAddCheck") << IconGlyph::LibraryAddCheck;
+  QTest::newRow("Tv") << IconGlyph::Tv;
+  QTest::newRow("LiveTv") << IconGlyph::LiveTv;
+  QTest::newRow("TvOff") << IconGlyph::TvOff;
+  QTest::newRow("Devices") << IconGlyph::Devices;
+  QTest::newRow("People") << IconGlyph::People;
+  QTest::newRow("PeopleOutline") << IconGlyph::PeopleOutline;
+  QTest::newRow("Group") << IconGlyph::Group;
+  QTest::newRow("Groups") << IconGlyph::Groups;
+  QTest::newRow("Person") << IconGlyph::Person;
+  QTest::newRow("PersonOutline") << IconGlyph::PersonOutline;
+  QTest::newRow("AccountCircle") << IconGlyph::AccountCircle;
+  QTest::newRow("Badge") << IconGlyph::Badge;
+  QTest::newRow("VerifiedUser") << IconGlyph::VerifiedUser;
+  QTest::newRow("Shield") << IconGlyph::Shield;
+  QTest::newRow("Security") << IconGlyph::Security;
+  QTest::newRow("Policy") << IconGlyph::Policy;
+  QTest::newRow("AdminPanel") << IconGlyph::AdminPanel;
+  QTest::newRow("Verified") << IconGlyph::Verified;
+  QTest::newRow("Settings") << IconGlyph::Settings;
+  QTest::newRow("Tune") << IconGlyph::Tune;
+  QTest::newRow("Logout") << IconGlyph::Logout;
+  QTest::newRow("ExitToApp") << IconGlyph::ExitToApp;
+  QTest::newRow("Business") << IconGlyph::Business;
+  QTest::newRow("Apartment") << IconGlyph::Apartment;
+  QTest::newRow("Lock") << IconGlyph::Lock;
+  QTest::newRow("LockOpen") << IconGlyph::LockOpen;
+  QTest::newRow("Key") << IconGlyph::Key;
+  QTest::newRow("VpnKey") << IconGlyph::VpnKey;
+  QTest::newRow("Password") << IconGlyph::Password;
+  QTest::newRow("Fingerprint") << IconGlyph::Fingerprint;
+  QTest::newRow("Tag") << IconGlyph::Tag;
+  QTest::newRow("Pin") << IconGlyph::Pin;
+  QTest::newRow("Label") << IconGlyph::Label;
+  QTest::newRow("Info") << IconGlyph::Info;
+  QTest::newRow("InfoOutline") << IconGlyph::InfoOutline;
+  QTest::newRow("Error") << IconGlyph::Error;
+  QTest::newRow("ErrorOutline") << IconGlyph::ErrorOutline;
+  QTest::newRow("Warning") << IconGlyph::Warning;
+  QTest::newRow("WarningAmber") << IconGlyph::WarningAmber;
+  QTest::newRow("Report") << IconGlyph::Report;
+  QTest::newRow("Block") << IconGlyph::Block;
+  QTest::newRow("NoEntry") << IconGlyph::NoEntry;
+  QTest::newRow("Close") << IconGlyph::Close;
+  QTest::newRow("Cancel") << IconGlyph::Cancel;
+  QTest::newRow("Check") << IconGlyph::Check;
+  QTest::newRow("CheckCircle") << IconGlyph::CheckCircle;
+  QTest::newRow("CheckCircleOutline") << IconGlyph::CheckCircleOutline;
+  QTest::newRow("DoneAll") << IconGlyph::DoneAll;
+  QTest::newRow("ChevronRight") << IconGlyph::ChevronRight;
+  QTest::newRow("ArrowBack") << IconGlyph::ArrowBack;
+  QTest::newRow("ArrowForwardIos") << IconGlyph::ArrowForwardIos;
+  QTest::newRow("OpenInNew") << IconGlyph::OpenInNew;
+  QTest::newRow("Snowflake") << IconGlyph::Snowflake;
+  QTest::newRow("Refresh") << IconGlyph::Refresh;
+  QTest::newRow("Sync") << IconGlyph::Sync;
+  QTest::newRow("SyncProblem") << IconGlyph::SyncProblem;
+  QTest::newRow("Autorenew") << IconGlyph::Autorenew;
+  QTest::newRow("Cached") << IconGlyph::Cached;
+  QTest::newRow("History") << IconGlyph::History;
+  QTest::newRow("Cloud") << IconGlyph::Cloud;
+  QTest::newRow("CloudDone") << IconGlyph::CloudDone;
+  QTest::newRow("CloudOff") << IconGlyph::CloudOff;
+  QTest::newRow("CloudUpload") << IconGlyph::CloudUpload;
+  QTest::newRow("FileDownload") << IconGlyph::FileDownload;
+  QTest::newRow("SystemUpdate") << IconGlyph::SystemUpdate;
+  QTest::newRow("Update") << IconGlyph::Update;
+  QTest::newRow("NewReleases") << IconGlyph::NewReleases;
+  QTest::newRow("Flask") << IconGlyph::Flask;
+  QTest::newRow("Speed") << IconGlyph::Speed;
+  QTest::newRow("Inventory") << IconGlyph::Inventory;
+  QTest::newRow("Gavel") << IconGlyph::Gavel;
+  QTest::newRow("Build") << IconGlyph::Build;
+  QTest::newRow("WifiOff") << IconGlyph::WifiOff;
+  QTest::newRow("Power") << IconGlyph::Power;
+  QTest::newRow("PlayArrow") << IconGlyph::PlayArrow;
+  QTest::newRow("Pause") << IconGlyph::Pause;
+  QTest::newRow("Flag") << IconGlyph::Flag;
+  QTest::newRow("Timer") << IconGlyph::Timer;
+  QTest::newRow("Schedule") << IconGlyph::Schedule;
+  QTest::newRow("HourglassEmpty") << IconGlyph::HourglassEmpty;
+  QTest::newRow("Pending") << IconGlyph::Pending;
+  QTest::newRow("FactCheck") << IconGlyph::FactCheck;
+  QTest::newRow("Rule") << IconGlyph::Rule;
+  QTest::newRow("ReceiptLong") << IconGlyph::ReceiptLong;
+  QTest::newRow("AccountTree") << IconGlyph::AccountTree;
+  QTest::newRow("Link") << IconGlyph::Link;
+  QTest::newRow("LinkOff") << IconGlyph::LinkOff;
+  QTest::newRow("CompareArrows") << IconGlyph::CompareArrows;
+  QTest::newRow("SwapHoriz") << IconGlyph::SwapHoriz;
+  QTest::newRow("Dns") << IconGlyph::Dns;
+  QTest::newRow("Router") << IconGlyph::Router;
+  QTest::newRow("Hub") << IconGlyph::Hub;
+  QTest::newRow("Search") << IconGlyph::Search;
+  QTest::newRow("FilterList") << IconGlyph::FilterList;
+  QTest::newRow("Add") << IconGlyph::Add;
+  QTest::newRow("Remove") << IconGlyph::Remove;
+  QTest::newRow("Edit") << IconGlyph::Edit;
+  QTest::newRow("Delete") << IconGlyph::Delete;
+  QTest::newRow("DeleteForever") << IconGlyph::DeleteForever;
+  QTest::newRow("ContentCopy") << IconGlyph::ContentCopy;
+  QTest::newRow("Visibility") << IconGlyph::Visibility;
+  QTest::newRow("VisibilityOff") << IconGlyph::VisibilityOff;
+  QTest::newRow("ThumbUp") << IconGlyph::ThumbUp;
+  QTest::newRow("ThumbDown") << IconGlyph::ThumbDown;
+  QTest::newRow("HowToReg") << IconGlyph::HowToReg;
+  QTest::newRow("ManageAccounts") << IconGlyph::ManageAccounts;
+  QTest::newRow("Inbox") << IconGlyph::Inbox;
 }
 
-void IconsTest::everyNamedGlyphIsInTheFont()
-{
-    QFETCH(IconGlyph, glyph);
-    const QFontMetrics metrics(Icon::font(24));
-    QVERIFY(metrics.inFontUcs4(uint(glyph)));
+void IconsTest::everyNamedGlyphIsInTheFont() {
+  QFETCH(IconGlyph, glyph);
+  const QFontMetrics metrics(Icon::font(24));
+  QVERIFY(metrics.inFontUcs4(uint(glyph)));
 }
 
-void IconsTest::pixmapDrawsTheGlyphInItsColour()
-{
-    const QImage image = Icon::pixmap(IconGlyph::Snowflake, 24, Qt::blue).toImage();
-    int blue = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > 200 && pixel.blue() > 200 && pixel.red() < 40)
-                ++blue;
-        }
+void IconsTest::pixmapDrawsTheGlyphInItsColour() {
+  const QImage image = Icon::pixmap(IconGlyph::Snowflake, 24, Qt::blue).toImage();
+  int blue = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() > 200 && pixel.blue() > 200 && pixel.red() < 40) ++blue;
     }
-    QVERIFY2(blue > 20, qPrintable(QString::number(blue)));
-    QVERIFY(Icon::pixmap(IconGlyph::None, 24, Qt::blue).toImage().pixelColor(12, 12).alpha() == 0);
+  }
+  QVERIFY2(blue > 20, qPrintable(QString::number(blue)));
+  QVERIFY(Icon::pixmap(IconGlyph::None, 24, Qt::blue).toImage().pixelColor(12, 12).alpha() == 0);
 }
 
 QTEST_MAIN(IconsTest)

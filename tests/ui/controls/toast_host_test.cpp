@@ -15,114 +15,109 @@
 using namespace std::chrono_literals;
 
 class ToastHostTest final : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void showsForSixSecondsByDefault();
-    void secondToastReplacesFirstAndStaysItsFullDuration();
-    void actionDismissesBeforeItRuns();
-    void closeButtonDismisses();
-    void withoutHostOnlyLogsDebugLine();
-    void dialogReachesHostOfItsParentWindow();
+ private slots:
+  void showsForSixSecondsByDefault();
+  void secondToastReplacesFirstAndStaysItsFullDuration();
+  void actionDismissesBeforeItRuns();
+  void closeButtonDismisses();
+  void withoutHostOnlyLogsDebugLine();
+  void dialogReachesHostOfItsParentWindow();
 };
 
-void ToastHostTest::showsForSixSecondsByDefault()
-{
-    ToastHost host;
-    QCOMPARE(host.duration(), 6000ms);
-    auto* content = new QWidget;
-    host.setContent(content);
-    showToast(content, QStringLiteral("Saved"));
-    QVERIFY(host.hasToast());
-    QCOMPARE(host.currentToast()->message, QStringLiteral("Saved"));
-    QVERIFY(!host.currentToast()->error);
+void ToastHostTest::showsForSixSecondsByDefault() {
+  ToastHost host;
+  QCOMPARE(host.duration(), 6000ms);
+  auto* content = new QWidget;
+  host.setContent(content);
+  showToast(content, QStringLiteral("Saved"));
+  QVERIFY(host.hasToast());
+  QCOMPARE(host.currentToast()->message, QStringLiteral("Saved"));
+  QVERIFY(!host.currentToast()->error);
 }
 
-void ToastHostTest::secondToastReplacesFirstAndStaysItsFullDuration()
-{
-    constexpr auto kDuration = 400ms;
-    ToastHost host;
-    host.setDuration(kDuration);
-    host.resize(400, 300);
-    host.show();
+void ToastHostTest::secondToastReplacesFirstAndStaysItsFullDuration() {
+  constexpr auto kDuration = 400ms;
+  ToastHost host;
+  host.setDuration(kDuration);
+  host.resize(400, 300);
+  host.show();
 
-    QStringList seen;
-    connect(&host, &ToastHost::toastChanged, this,
-            [&] { seen << (host.hasToast() ? host.currentToast()->message : QStringLiteral("<none>")); });
+  QStringList seen;
+  connect(&host, &ToastHost::toastChanged, this,
+          [&] { seen << (host.hasToast() ? host.currentToast()->message : QStringLiteral("<none>")); });
 
-    QElapsedTimer sinceSecond;
-    host.showToast(Toast{.message = QStringLiteral("first")});
-    // The second toast comes halfway through the first one's time; the first timer must not clear it.
-    QTimer::singleShot(kDuration / 2, &host, [&] {
-        host.showToast(Toast{.message = QStringLiteral("second"), .error = true});
-        sinceSecond.start();
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(sinceSecond.isValid() && !host.hasToast(), 3000);
+  QElapsedTimer sinceSecond;
+  host.showToast(Toast{.message = QStringLiteral("first")});
+  // The second toast comes halfway through the first one's time; the first timer must not clear it.
+  QTimer::singleShot(kDuration / 2, &host, [&] {
+    host.showToast(Toast{.message = QStringLiteral("second"), .error = true});
+    sinceSecond.start();
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(sinceSecond.isValid() && !host.hasToast(), 3000);
 
-    QCOMPARE(seen, (QStringList{"first", "second", "<none>"}));
-    // Qt's default timers may fire up to 5% early; the first toast's timer would have fired at half.
-    QVERIFY2(sinceSecond.elapsed() >= kDuration.count() * 9 / 10, qPrintable(QString::number(sinceSecond.elapsed())));
-    QCOMPARE(host.findChildren<QWidget*>(QStringLiteral("toast")).size(), 0);
+  QCOMPARE(seen, (QStringList{"first", "second", "<none>"}));
+  // Qt's default timers may fire up to 5% early; the first toast's timer would have fired at half.
+  QVERIFY2(sinceSecond.elapsed() >= kDuration.count() * 9 / 10,
+           qPrintable(QString::number(sinceSecond.elapsed())));
+  QCOMPARE(host.findChildren<QWidget*>(QStringLiteral("toast")).size(), 0);
 }
 
-void ToastHostTest::actionDismissesBeforeItRuns()
-{
-    ToastHost host;
-    host.resize(500, 300);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
-    int runs = 0;
-    bool toastGoneWhenRun = false;
-    showToast(&host, QStringLiteral("Device removed"),
-              ToastOptions{.actionLabel = QStringLiteral("Undo"), .onAction = [&] {
-                               ++runs;
-                               toastGoneWhenRun = !host.hasToast();
-                           }});
-    auto* action = host.findChild<QToolButton*>(QStringLiteral("toast-action"));
-    QVERIFY(action);
-    QCOMPARE(action->text(), QStringLiteral("Undo"));
-    QTest::mouseClick(action, Qt::LeftButton);
-    QCOMPARE(runs, 1);
-    QVERIFY(toastGoneWhenRun);
-    QVERIFY(!host.hasToast());
+void ToastHostTest::actionDismissesBeforeItRuns() {
+  ToastHost host;
+  host.resize(500, 300);
+  host.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&host));
+  int runs = 0;
+  bool toastGoneWhenRun = false;
+  showToast(&host, QStringLiteral("Device removed"),
+            ToastOptions{.actionLabel = QStringLiteral("Undo"), .onAction = [&] {
+                           ++runs;
+                           toastGoneWhenRun = !host.hasToast();
+                         }});
+  auto* action = host.findChild<QToolButton*>(QStringLiteral("toast-action"));
+  QVERIFY(action);
+  QCOMPARE(action->text(), QStringLiteral("Undo"));
+  QTest::mouseClick(action, Qt::LeftButton);
+  QCOMPARE(runs, 1);
+  QVERIFY(toastGoneWhenRun);
+  QVERIFY(!host.hasToast());
 }
 
-void ToastHostTest::closeButtonDismisses()
-{
-    ToastHost host;
-    host.resize(500, 300);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
-    showToast(&host, QStringLiteral("Saved"));
-    QVERIFY(!host.findChild<QToolButton*>(QStringLiteral("toast-action")));
-    auto* close = host.findChild<QToolButton*>(QStringLiteral("toast-close"));
-    QVERIFY(close);
-    QSignalSpy changed(&host, &ToastHost::toastChanged);
-    QTest::mouseClick(close, Qt::LeftButton);
-    QVERIFY(!host.hasToast());
-    QCOMPARE(changed.size(), 1);
+void ToastHostTest::closeButtonDismisses() {
+  ToastHost host;
+  host.resize(500, 300);
+  host.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&host));
+  showToast(&host, QStringLiteral("Saved"));
+  QVERIFY(!host.findChild<QToolButton*>(QStringLiteral("toast-action")));
+  auto* close = host.findChild<QToolButton*>(QStringLiteral("toast-close"));
+  QVERIFY(close);
+  QSignalSpy changed(&host, &ToastHost::toastChanged);
+  QTest::mouseClick(close, Qt::LeftButton);
+  QVERIFY(!host.hasToast());
+  QCOMPARE(changed.size(), 1);
 }
 
-void ToastHostTest::withoutHostOnlyLogsDebugLine()
-{
-    QWidget orphan;
-    auto* child = new QLineEdit(&orphan);
-    QTest::ignoreMessage(QtDebugMsg, "toast (no host): Saved the label");
-    showToast(child, QStringLiteral("Saved the label"));
-    QVERIFY(orphan.findChildren<QWidget*>(QStringLiteral("toast")).isEmpty());
-    QVERIFY(!findToastHost(child));
+void ToastHostTest::withoutHostOnlyLogsDebugLine() {
+  QWidget orphan;
+  auto* child = new QLineEdit(&orphan);
+  QTest::ignoreMessage(QtDebugMsg, "toast (no host): Saved the label");
+  showToast(child, QStringLiteral("Saved the label"));
+  QVERIFY(orphan.findChildren<QWidget*>(QStringLiteral("toast")).isEmpty());
+  QVERIFY(!findToastHost(child));
 }
 
-void ToastHostTest::dialogReachesHostOfItsParentWindow()
-{
-    ToastHost host;
-    auto* content = new QWidget;
-    host.setContent(content);
-    QDialog dialog(content);
-    auto* field = new QLineEdit(&dialog);
-    showToast(field, QStringLiteral("Reason is required"), {.error = true});
-    QVERIFY(host.hasToast());
-    QVERIFY(host.currentToast()->error);
+void ToastHostTest::dialogReachesHostOfItsParentWindow() {
+  ToastHost host;
+  auto* content = new QWidget;
+  host.setContent(content);
+  QDialog dialog(content);
+  auto* field = new QLineEdit(&dialog);
+  showToast(field, QStringLiteral("Reason is required"), {.error = true});
+  QVERIFY(host.hasToast());
+  QVERIFY(host.currentToast()->error);
 }
 
 QTEST_MAIN(ToastHostTest)
