@@ -108,7 +108,8 @@ void HttpFetch::settle(Outcome outcome, QString message) {
   m_timer.stop();
   if (m_reply) {
     m_reply->disconnect(this);
-    m_reply->abort();
+    // Not from inside the reply's own signal: the client would report its error twice.
+    QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
   }
   emit settled();
 }

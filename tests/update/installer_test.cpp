@@ -1,0 +1,364 @@
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+#include "update/https_test_server.h"
+#include "update/installer.h"
+#include "update/stand_in_tools.h"
+#include "update/test_zip.h"
+#include "update/update_exception.h"
+#include "update/update_location.h"
+#include "update/wait_for.h"
+
+namespace {
+
+const QString kBundleId = QStringLiteral("test.varnet.orvel");
+
+AppIdentity identity() {
+  return AppIdentity{.id = QStringLiteral("orvel"),
+                     .name = QStringLiteral("Orvel"),
+                     .bundleId = kBundleId,
+                     .version = QStringLiteral("1.0.0"),
+                     .build = 10,
+                     .channel = QStringLiteral("Beta")};
+}
+
+// The UpdateException's sentence, or "" when the task succeeded.
+template <typename T>
+QString failureOf(QCoro::Task<T>&& task) {
+  try {
+    WaitFor::result(std::move(task));
+  } catch (const UpdateException& e) {
+    return e.message();
+  }
+  return {};
+}
+
+Release releaseFor(const QByteArray& archive, const QUrl& url) {
+  return Release{.version = QStringLiteral("1.2.0"),
+                 .build = 12,
+                 .zipUrl = url.toString(),
+                 .zipSha256 = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()),
+                 .zipSize = archive.size(),
+                 .notes = {}};
+}
+
+AppEntry entryFor(const Release& release, const QString& bundleId = kBundleId) {
+  return AppEntry{.bundleId = bundleId, .latest = release, .minimum = std::nullopt, .withdrawn = {}};
+}
+
+qint64 finishedProcessId() {
+  QProcess process;
+  process.start(QStringLiteral("/bin/true"), {});
+  process.waitForStarted();
+  const qint64 pid = process.processId();
+  process.waitForFinished();
+  return pid;
+}
+
+}  // namespace
+
+class InstallerTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_tools = std::make_unique<StandInTools>();
+  }
+
+  void downloadKeepsAVerifiedArchive() {
+    const QByteArray archive = TestZip::build(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"));
+    m_server.serve(QStringLiteral("/good.zip"), archive);
+    QList<QPair<qint64, qint64>> progress;
+    const Release release = releaseFor(archive, m_server.url(QStringLiteral("/good.zip")));
+    const QString path = WaitFor::result(installer().download(
+        release, [&progress](qint64 received, qint64 announced) { progress.append({received, announced}); }));
+    QCOMPARE(path, updateDir() + QStringLiteral("/orvel-12.zip"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), archive);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qMakePair(qint64(archive.size()), qint64(archive.size())));
+  }
+
+  void downloadFailures_data() {
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("announcedSize");  // 0: the served size
+    QTest::addColumn<bool>("wrongChecksum");
+    QTest::addColumn<QString>("message");
+    const QByteArray body(5000, 'z');
+    QTest::newRow("one byte over") << body + "!" << 200 << qint64(body.size()) << false
+                                   << QStringLiteral("The download is larger than announced; it was stopped.");
+    QTest::newRow("one byte under") << body.left(body.size() - 1) << 200 << qint64(body.size()) << false
+                                    << QStringLiteral("The download is incomplete (4999 of 5000 bytes).");
+    QTest::newRow("checksum mismatch") << body << 200 << qint64(0) << true
+                                       << QStringLiteral("The download does not match its checksum; it was discarded.");
+    QTest::newRow("not found") << body << 404 << qint64(0) << false
+                               << QStringLiteral("The update server answered 404.");
+  }
+
+  void downloadFailures() {
+    QFETCH(QByteArray, served);
+    QFETCH(int, status);
+    QFETCH(qint64, announcedSize);
+    QFETCH(bool, wrongChecksum);
+    QFETCH(QString, message);
+    const QString path = QStringLiteral("/%1.zip").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    m_server.serve(path, served, status);
+    Release release = releaseFor(served, m_server.url(path));
+    if (announcedSize) release.zipSize = announcedSize;
+    if (wrongChecksum) release.zipSha256 = QString(64, QLatin1Char('0'));
+    // A leftover from an earlier attempt must not count towards this one.
+    QVERIFY(QDir().mkpath(updateDir()));
+    QFile leftover(updateDir() + QStringLiteral("/orvel-12.zip.part"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("old bytes");
+    leftover.close();
+
+    QCOMPARE(failureOf(installer().download(release, {})), message);
+    QVERIFY(!QFile::exists(updateDir() + QStringLiteral("/orvel-12.zip")));
+    if (wrongChecksum) QVERIFY(!QFile::exists(updateDir() + QStringLiteral("/orvel-12.zip.part")));
+  }
+
+  void downloadRefusesAnInsecureAddressBeforeTheNetwork() {
+    const int before = m_server.totalRequests();
+    QUrl http = m_server.url(QStringLiteral("/good.zip"));
+    http.setScheme(QStringLiteral("http"));
+    QCOMPARE(failureOf(installer().download(releaseFor("x", http), {})),
+             QStringLiteral("The update address is not a secure web address."));
+    QCOMPARE(m_server.totalRequests(), before);
+  }
+
+  void downloadReportsAnUnreachableServer() {
+    const QString message = failureOf(installer().download(releaseFor("x", HttpsTestServer::closedUrl("/a.zip")), {}));
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot reach the update server (")) && message.endsWith(").") &&
+                 message.size() > 36,
+             qPrintable(message));
+  }
+
+  void unpackFindsTheOneBundle() {
+    auto entries = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
+    entries.append({.name = QStringLiteral("README.txt"), .data = "read me", .link = false});
+    entries.append({.name = QStringLiteral("Extras/"), .data = {}, .link = false});
+    entries.append({.name = QStringLiteral("Orvel.app/Contents/Frameworks/Current"), .data = "..", .link = true});
+    const QString archive = writeArchive(entries);
+    const QString app = WaitFor::result(installer().unpack(archive));
+    QCOMPARE(app, installer().stagingDir() + QStringLiteral("/Orvel.app"));
+    QVERIFY(QFile::exists(app + QStringLiteral("/Contents/Info.plist")));
+    // A second unpack starts from an empty staging folder.
+    QFile stale(installer().stagingDir() + QStringLiteral("/Stale.app/x"));
+    QVERIFY(QDir().mkpath(QFileInfo(stale).path()));
+    QCOMPARE(WaitFor::result(installer().unpack(archive)), app);
+  }
+
+  void unpackRefusals_data() {
+    using Entries = QList<TestZip::Entry>;
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QString>("message");
+    const Entries bundle = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
+    const QString exactlyOne = QStringLiteral("The update does not contain exactly one app.");
+    const auto outside = [](const QString& name) {
+      return QStringLiteral("The update archive has an entry outside its folder (%1); it was refused.").arg(name);
+    };
+    QTest::newRow("two bundles") << bundle + TestZip::bundle(QStringLiteral("Other.app"), kBundleId, "12")
+                                 << exactlyOne;
+    QTest::newRow("no bundle") << Entries{{.name = QStringLiteral("Orvel/Contents/Info.plist"), .data = "x",
+                                          .link = false}}
+                               << exactlyOne;
+    QTest::newRow("bundle only as a link") << Entries{{.name = QStringLiteral("Real/"), .data = {}, .link = false},
+                                                      {.name = QStringLiteral("Orvel.app"), .data = "Real",
+                                                       .link = true}}
+                                           << exactlyOne;
+    QTest::newRow("dot-dot entry") << bundle + Entries{{.name = QStringLiteral("Orvel.app/../../escaped.txt"),
+                                                        .data = "x", .link = false}}
+                                   << outside(QStringLiteral("Orvel.app/../../escaped.txt"));
+    QTest::newRow("absolute entry") << bundle + Entries{{.name = QStringLiteral("/tmp/escaped.txt"), .data = "x",
+                                                         .link = false}}
+                                    << outside(QStringLiteral("/tmp/escaped.txt"));
+    QTest::newRow("write through a link")
+        << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Out"), .data = "/tmp", .link = true},
+                            {.name = QStringLiteral("Orvel.app/Contents/Out/escaped.txt"), .data = "x",
+                             .link = false}}
+        << outside(QStringLiteral("Orvel.app/Contents/Out/escaped.txt"));
+    QTest::newRow("link pointing out")
+        << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Out"), .data = "../../../..", .link = true}}
+        << outside(QStringLiteral("Orvel.app/Contents/Out"));
+    QTest::newRow("absolute link") << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Etc"),
+                                                        .data = "/etc", .link = true}}
+                                   << outside(QStringLiteral("Orvel.app/Contents/Etc"));
+  }
+
+  void unpackRefusals() {
+    QFETCH(QList<TestZip::Entry>, entries);
+    QFETCH(QString, message);
+    const QString archive = writeArchive(entries);
+    QCOMPARE(failureOf(installer().unpack(archive)), message);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("escaped.txt"))));
+    QVERIFY(!QFile::exists(updateDir() + QStringLiteral("/escaped.txt")));
+  }
+
+  void unpackReportsTheToolsFirstErrorLine() {
+    m_tools->replace(QStringLiteral("ditto"), QStringLiteral("printf '  bad archive\\nsecond line\\n' >&2; exit 9\n"));
+    const QString archive = writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"));
+    QCOMPARE(failureOf(installer().unpack(archive)), QStringLiteral("The update could not be unpacked: bad archive"));
+  }
+
+  void checkTheUnpackedBundle_data() {
+    QTest::addColumn<QString>("plistId");
+    QTest::addColumn<QString>("entryId");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("codeSigned");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("good") << kBundleId << kBundleId << "12" << true << QString();
+    QTest::newRow("another app") << QStringLiteral("test.other.app") << kBundleId << "12" << true
+                                 << QStringLiteral("The update is for another app (test.other.app), not %1.")
+                                        .arg(kBundleId);
+    QTest::newRow("entry names another app") << kBundleId << QStringLiteral("test.other.app") << "12" << true
+                                             << QStringLiteral("The update is for another app (%1), not %1.")
+                                                    .arg(kBundleId);
+    QTest::newRow("version 12.0") << kBundleId << kBundleId << "12.0" << true
+                                  << QStringLiteral("The update is build 12.0, not the announced build 12.");
+    QTest::newRow("unsigned") << kBundleId << kBundleId << "12" << false
+                              << QStringLiteral("The update failed its signature check: code object is not signed");
+  }
+
+  void checkTheUnpackedBundle() {
+    QFETCH(QString, plistId);
+    QFETCH(QString, entryId);
+    QFETCH(QString, version);
+    QFETCH(bool, codeSigned);
+    QFETCH(QString, message);
+    if (!codeSigned)
+      m_tools->replace(QStringLiteral("codesign"),
+                       QStringLiteral("echo 'code object is not signed' >&2; echo detail >&2; exit 1\n"));
+    const QString app = WaitFor::result(
+        installer().unpack(writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), plistId, version))));
+    Release release = releaseFor("x", QUrl(QStringLiteral("https://example.test/a.zip")));
+    QCOMPARE(failureOf(installer().check(app, entryFor(release, entryId), release)), message);
+  }
+
+  void checkNamesAMissingKey() {
+    const QString app = WaitFor::result(installer().unpack(writeArchive(
+        {{.name = QStringLiteral("Orvel.app/Contents/Info.plist"), .data = "<plist></plist>", .link = false}})));
+    const Release release = releaseFor("x", QUrl(QStringLiteral("https://example.test/a.zip")));
+    QCOMPARE(failureOf(installer().check(app, entryFor(release), release)),
+             QStringLiteral("The update has no CFBundleIdentifier."));
+  }
+
+  void locationRule_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("appPath");  // "" for none
+    QTest::addColumn<QString>("problem");  // "" for none
+    const QString notBundle =
+        QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself.");
+    const QString move = QStringLiteral("Move Orvel to Applications first, then open it from there.");
+    const QString writable = m_locationDir.path();
+    QTest::newRow("linux build") << QStringLiteral("/usr/bin/orvel") << QString() << notBundle;
+    QTest::newRow("no Contents") << QStringLiteral("/Applications/Orvel.app/MacOS/Orvel") << QString() << notBundle;
+    QTest::newRow("nothing after Contents") << QStringLiteral("/Applications/Orvel.app/Contents") << QString()
+                                            << notBundle;
+    QTest::newRow("disk image") << QStringLiteral("/Volumes/Orvel/Orvel.app/Contents/MacOS/Orvel")
+                                << QStringLiteral("/Volumes/Orvel/Orvel.app") << move;
+    QTest::newRow("translocated")
+        << QStringLiteral("/private/var/folders/x/AppTranslocation/ABC/d/Orvel.app/Contents/MacOS/Orvel")
+        << QStringLiteral("/private/var/folders/x/AppTranslocation/ABC/d/Orvel.app") << move;
+    QTest::newRow("nested app, the last counts") << writable + QStringLiteral("/Outer.app/Inner.app/Contents/MacOS/x")
+                                                 << writable + QStringLiteral("/Outer.app/Inner.app") << QString();
+    QTest::newRow("writable folder") << writable + QStringLiteral("/Orvel.app/Contents/MacOS/Orvel")
+                                     << writable + QStringLiteral("/Orvel.app") << QString();
+    QTest::newRow("missing folder") << writable + QStringLiteral("/gone/Orvel.app/Contents/MacOS/Orvel")
+                                    << writable + QStringLiteral("/gone/Orvel.app") << move;
+  }
+
+  void locationRule() {
+    QFETCH(QString, executable);
+    QFETCH(QString, appPath);
+    QFETCH(QString, problem);
+    QDir().mkpath(m_locationDir.filePath(QStringLiteral("Outer.app")));
+    const auto found = UpdateLocation::appPathFromExecutable(executable);
+    QCOMPARE(found.value_or(QString()), appPath);
+    QCOMPARE(UpdateLocation::installLocationProblem(found, QStringLiteral("Orvel"), 4242).value_or(QString()), problem);
+    QVERIFY(QDir(m_locationDir.path()).entryList(QDir::Hidden | QDir::Files).isEmpty());
+  }
+
+  void locationRuleProbesWritePermission() {
+    if (::geteuid() == 0) QSKIP("root may write anywhere");
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QCOMPARE(UpdateLocation::installLocationProblem(dir.path() + QStringLiteral("/Orvel.app"), QStringLiteral("Orvel"),
+                                                    1),
+             QStringLiteral("Move Orvel to Applications first, then open it from there."));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  void updateDirFollowsHome() {
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", "/Users/op");
+    QCOMPARE(UpdateLocation::updateDirFor(kBundleId),
+             QStringLiteral("/Users/op/Library/Application Support/test.varnet.orvel/update"));
+    qunsetenv("HOME");
+    QCOMPARE(UpdateLocation::updateDirFor(kBundleId),
+             QStringLiteral("/Library/Application Support/test.varnet.orvel/update"));
+    qputenv("HOME", home);
+  }
+
+  void handOffStartsTheHelperThatSwapsTheBundle() {
+    const QString current = m_dir->filePath(QStringLiteral("Apps/Orvel.app"));
+    QVERIFY(QDir().mkpath(current + QStringLiteral("/Contents")));
+    const QString app = WaitFor::result(
+        installer().unpack(writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"))));
+    WaitFor::result(installer(finishedProcessId()).handOff(current, app));
+    const QString script = updateDir() + QStringLiteral("/helper.sh");
+    QCOMPARE(QFileInfo(script).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QTRY_COMPARE_WITH_TIMEOUT(m_tools->opened(), current + QLatin1Char('\n'), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(updateDir() + QStringLiteral("/helper.log")).contains("== done"), 10000);
+    QVERIFY(readAll(current + QStringLiteral("/Contents/Info.plist")).contains("<string>12</string>"));
+    QVERIFY(QFileInfo::exists(installer().previousDir() + QStringLiteral("/Orvel.app/Contents")));
+    QVERIFY(!QFileInfo::exists(app));
+  }
+
+ private:
+  Installer installer(qint64 processId = 0) {
+    return Installer({.identity = identity(),
+                      .updateDir = updateDir(),
+                      .tools = m_tools->paths(),
+                      .network = &m_network,
+                      .processId = processId,
+                      .helperWaitTicks = 600,
+                      .limits = Installer::kDownloadLimits});
+  }
+
+  QString updateDir() const { return m_dir->filePath(QStringLiteral("home/update")); }
+
+  QString writeArchive(const QList<TestZip::Entry>& entries) {
+    const QString path = m_dir->filePath(QStringLiteral("archive-%1.zip").arg(++m_archives));
+    if (!TestZip::write(path, entries)) qFatal("cannot write the test archive");
+    return path;
+  }
+
+  static QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  HttpsTestServer m_server;
+  QNetworkAccessManager m_network;
+  QTemporaryDir m_locationDir;
+  std::unique_ptr<QTemporaryDir> m_dir;
+  std::unique_ptr<StandInTools> m_tools;
+  int m_archives = 0;
+};
+
+QTEST_GUILESS_MAIN(InstallerTest)
+#include "installer_test.moc"
