@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+struct FakeWorld;
+
+// The demo's starting point: two operators with about forty devices each, whose histories are in
+// the journal, the package catalogue, pairings on screen, proposals in every state, past
+// reconciliation runs, credentials and the release line. The same seed gives the same world.
+class FakeSeed final {
+ public:
+  static void fill(FakeWorld& world, const QDateTime& now, QRandomGenerator& random);
+};

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTimer>
+
+#include <google/protobuf/timestamp.pb.h>
+
+#include "activation/v1/activation.pb.h"
+#include "activation/v1/assurance.pb.h"
+#include "core/auth_api.h"
+#include "core/session_state.h"
+#include "fake/fake_actor.h"
+#include "fake/fake_idempotency.h"
+#include "fake/fake_store_options.h"
+#include "fake/fake_tokens.h"
+#include "fake/fake_world.h"
+
+// The demo service, in memory: operators, devices, pairings, proposals, the hash-chained journal,
+// the gateways' views and the owners' assurance data. Every operation takes the caller
+// explicitly and answers like the service would, refusing with ApiException. Changes are
+// announced through changed(); device changes also as events (eventEmitted), the last 500 of
+// which are kept for watches that resume.
+class FakeStore final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Device = varnet::activation::v1::Device;
+  using DeviceEvent = varnet::activation::v1::DeviceEvent;
+  using Proposal = varnet::activation::v1::Proposal;
+  using Timestamp = google::protobuf::Timestamp;
+
+  static constexpr int kEventHistoryLimit = 500;
+  static constexpr qint64 kPairingLifetimeSeconds = 10 * 60;
+  static constexpr int kPairingAttempts = 5;
+  static constexpr qint64 kProposalLifetimeSeconds = 24 * 60 * 60;
+  static constexpr int kDevicesPerAccount = 5;
+
+  explicit FakeStore(QObject* parent = nullptr);
+  explicit FakeStore(FakeStoreOptions options, QObject* parent = nullptr);
+  ~FakeStore() override;
+
+  static Timestamp ts(const QDateTime& time);
+  static QDateTime fromTs(const Timestamp& ts);
+  // A device as the journal records it before and after a change.
+  static std::string deviceJson(const Device& device);
+
+  QDateTime now() const;
+
+  // ---- The demo's own switches and machinery ----
+  bool gatewayOffline() const { return m_gatewayOffline; }
+  void setGatewayOffline(bool offline);
+  bool frozen() const { return m_world.frozen; }
+  // The device's push reaches the gateway after the sync delay (or is retried while offline).
+  void scheduleSync(const QString& deviceId);
+  // Records a change of a device and hands it to every watch.
+  void emitEvent(const QString& kind, const Device& device);
+  // Runs whatever is due by the clock: push syncs, proposal expiries, pairing codes.
+  void tick();
+
+  qint64 eventSeq() const { return m_eventSeq; }
+  const QList<DeviceEvent>& eventHistory() const { return m_events; }
+
+  const QList<varnet::activation::v1::Operator>& operators() const { return m_world.operators; }
+  bool requiresApprover(const QString& operatorId) const { return m_world.approverRequired.contains(operatorId); }
+  const QList<FakeUser>& users() const { return m_world.users; }
+  std::optional<Device> device(const QString& deviceId) const;
+  QHash<QString, GwDevice> gatewayView(const QString& operatorId) const { return m_world.gateways.value(operatorId); }
+  FakeJournal& journal() { return m_world.journal; }
+
+  // ---- Sign-in (refusals are ApiException code 16 with the service's error text) ----
+  SessionState login(const LoginRequest& request);
+  SessionState refresh(const QString& refreshToken);
+  void logout(const QString& accessToken);
+  FakeTokens::Lookup lookupToken(const QString& accessToken) const;
+
+  // ---- Activation service ----
+  varnet::activation::v1::ListPackagesResponse listPackages(const FakeActor& actor,
+                                                            const varnet::activation::v1::ListPackagesRequest& request);
+  varnet::activation::v1::ListPendingPairingsResponse listPendingPairings(
+      const FakeActor& actor, const varnet::activation::v1::ListPendingPairingsRequest& request);
+  varnet::activation::v1::ActivateDeviceResponse activateDevice(
+      const FakeActor& actor, const varnet::activation::v1::ActivateDeviceRequest& request);
+  varnet::activation::v1::ListDevicesResponse listDevices(const FakeActor& actor,
+                                                          const varnet::activation::v1::ListDevicesRequest& request);
+  Device getDevice(const FakeActor& actor, const varnet::activation::v1::GetDeviceRequest& request);
+  varnet::activation::v1::SetPackageResponse setPackage(const FakeActor& actor,
+                                                        const varnet::activation::v1::SetPackageRequest& request);
+  Device suspendDevice(const FakeActor& actor, const varnet::activation::v1::SuspendDeviceRequest& request);
+  Device resumeDevice(const FakeActor& actor, const varnet::activation::v1::ResumeDeviceRequest& request);
+  varnet::activation::v1::ReplaceDeviceResponse replaceDevice(
+      const FakeActor& actor, const varnet::activation::v1::ReplaceDeviceRequest& request);
+  Device revokeDevice(const FakeActor& actor, const varnet::activation::v1::RevokeDeviceRequest& request);
+  Proposal removeDevice(const FakeActor& actor, const varnet::activation::v1::RemoveDeviceRequest& request);
+  varnet::activation::v1::ListProposalsResponse listProposals(
+      const FakeActor& actor, const varnet::activation::v1::ListProposalsRequest& request);
+  Proposal decideProposal(const FakeActor& actor, const varnet::activation::v1::DecideProposalRequest& request);
+  varnet::activation::v1::ListJournalResponse listJournal(const FakeActor& actor,
+                                                          const varnet::activation::v1::ListJournalRequest& request);
+  // The start of a device watch: the kept events after fromSeq about the caller's devices, oldest
+  // first. What follows arrives through eventEmitted, for the watch to filter by operator.
+  QList<DeviceEvent> watchDevices(const FakeActor& actor, const varnet::activation::v1::WatchDevicesRequest& request);
+
+  // ---- Assurance service (owners only) ----
+  varnet::activation::v1::Digest getDigest(const FakeActor& actor,
+                                           const varnet::activation::v1::GetDigestRequest& request);
+  varnet::activation::v1::Reconciliation runReconciliation(
+      const FakeActor& actor, const varnet::activation::v1::RunReconciliationRequest& request);
+  varnet::activation::v1::ListReconciliationsResponse listReconciliations(
+      const FakeActor& actor, const varnet::activation::v1::ListReconciliationsRequest& request);
+  varnet::activation::v1::ChainVerdict verifyJournalChain(
+      const FakeActor& actor, const varnet::activation::v1::VerifyJournalChainRequest& request);
+  varnet::activation::v1::ListCredentialsResponse listCredentials(
+      const FakeActor& actor, const varnet::activation::v1::ListCredentialsRequest& request);
+  varnet::activation::v1::Release getRelease(const FakeActor& actor,
+                                             const varnet::activation::v1::GetReleaseRequest& request);
+  varnet::activation::v1::GatewayView readGateway(const FakeActor& actor,
+                                                  const varnet::activation::v1::ReadGatewayRequest& request);
+  Proposal freeze(const FakeActor& actor, const varnet::activation::v1::FreezeRequest& request);
+  Proposal unfreeze(const FakeActor& actor, const varnet::activation::v1::UnfreezeRequest& request);
+  Proposal revokeApplicationCredentials(const FakeActor& actor,
+                                        const varnet::activation::v1::RevokeApplicationCredentialsRequest& request);
+  varnet::activation::v1::ListOwnerProposalsResponse listOwnerProposals(
+      const FakeActor& actor, const varnet::activation::v1::ListOwnerProposalsRequest& request);
+  Proposal decideOwnerProposal(const FakeActor& actor,
+                               const varnet::activation::v1::DecideOwnerProposalRequest& request);
+
+ signals:
+  void changed();
+  void eventEmitted(const varnet::activation::v1::DeviceEvent& event);
+
+ private:
+  struct Call;
+
+  Call begin(const FakeActor& actor);
+  void requireOperatorRole(const Call& call) const;
+  void requireOwner(const Call& call) const;
+  void requireWritable() const;
+  void requireActivationReachable(const Call& call) const;
+  varnet::activation::v1::ResponseMeta responseMeta(const Call& call) const;
+  Device& deviceFor(const Call& call, const QString& deviceId);
+  void checkVersion(const Device& device, qint64 expectedVersion) const;
+  void checkNotRevoked(const Device& device) const;
+  void checkPackages(const QString& base, const QStringList& addons) const;
+  FakePairing* pairingFor(const Call& call, const QString& code);
+  void countFailedAttempt(const Call& call, const QString& code);
+  void checkAccountLimit(const QString& operatorId, const QString& accountId) const;
+
+  const varnet::activation::v1::JournalEntry& journal(const Call& call, const QString& action,
+                                                      const QString& subjectType, const QString& subjectId,
+                                                      const std::string& before, const std::string& after,
+                                                      const QString& reason);
+  const varnet::activation::v1::JournalEntry& journalDevice(const Call& call, const QString& action,
+                                                            const Device& before, const Device& after,
+                                                            const QString& reason);
+  // Bumps the version, leaves the push pending and schedules it.
+  void commitDeviceChange(Device& device);
+  Proposal& openProposal(const Call& call, const QString& action, const QString& subject, const QString& summary,
+                         FakeProposalAction carriedOut, bool owner, const QString& reason = {});
+  Device pairNewDevice(const Call& call, FakePairing& pairing, const QString& label, const QString& accountId,
+                       const QString& base, const QStringList& addons, const QString& replaces,
+                       const QString& reason);
+  Device revokeNow(const Call& call, Device& device, varnet::activation::v1::RevokeReason reason,
+                   const QString& reference, const QString& replacedBy, std::optional<Proposal>* keyRotation);
+  void carryOut(const Call& call, Proposal& proposal);
+  Proposal ownerAction(const FakeActor& actor, const google::protobuf::Message& request,
+                       const varnet::activation::v1::RequestMeta& meta, const QString& reason, const char* method,
+                       const QString& action, const QString& summary, FakeProposalAction::Kind kind);
+  Proposal decide(const Call& call, QList<Proposal>& list, const std::string& proposalId, bool approve,
+                  const QString& reason, bool owner);
+  QList<varnet::activation::v1::Difference> differences(const QString& operatorId) const;
+  varnet::activation::v1::Counts serviceCounts(const QString& operatorId) const;
+  varnet::activation::v1::Counts gatewayCounts(const QString& operatorId) const;
+  varnet::activation::v1::ChainVerdict chainVerdict(const Call& call, qint64 fromSeq, const QString& expected) const;
+  void addAnomaly(const QString& kind, const QString& operatorId, const QString& subject, const QString& detail);
+  const varnet::activation::v1::Operator* operatorRecord(const QString& operatorId) const;
+  QString newId(const char* prefix);
+  void syncNow(const QString& deviceId);
+  void expireProposals();
+  void refreshPairings();
+  void reportActivity();
+  void armTimer();
+  void notify();
+
+  FakeStoreOptions m_options;
+  QRandomGenerator m_random;
+  FakeWorld m_world;
+  FakeTokens m_tokens;
+  FakeIdempotency m_idempotency;
+  bool m_gatewayOffline = false;
+  // operator id -> the pairing list as last read from its gateway, served while it is offline
+  QHash<QString, QList<varnet::activation::v1::PendingPairing>> m_stalePairings;
+  QList<std::pair<QDateTime, QString>> m_dueSyncs;
+  QHash<QString, QDateTime> m_nextPairingAt;
+  QDateTime m_startedAt;
+  QDateTime m_nextActivityAt;
+  qint64 m_eventSeq = 0;
+  QList<DeviceEvent> m_events;
+  QTimer m_timer;
+};
