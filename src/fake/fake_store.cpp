@@ -129,11 +129,8 @@ void FakeStore::setGatewayOffline(bool offline) {
   if (offline && !m_gatewayOffline) {
     // What the gateways last answered is all the service can show until they are back.
     m_stalePairings.clear();
-    for (const pb::Operator& op : m_world.operators) {
-      QList<pb::PendingPairing> list;
-      for (const FakePairing& p : m_world.pairings.value(q(op.id()))) list.append(p.pairing);
-      m_stalePairings.insert(q(op.id()), list);
-    }
+    for (const pb::Operator& op : m_world.operators)
+      m_stalePairings.insert(q(op.id()), shownPairings(q(op.id()), now()));
   }
   m_gatewayOffline = offline;
   if (!offline) {
@@ -651,14 +648,18 @@ pb::ListPendingPairingsResponse FakeStore::listPendingPairings(const FakeActor& 
   pb::ListPendingPairingsResponse out;
   *out.mutable_meta() = responseMeta(call);
   out.set_gateway_reachable(!m_gatewayOffline);
-  if (m_gatewayOffline) {
-    for (const pb::PendingPairing& p : m_stalePairings.value(call.actor.operatorId)) *out.add_pairings() = p;
-    return out;
-  }
-  for (const FakePairing& p : m_world.pairings.value(call.actor.operatorId)) {
+  const QList<pb::PendingPairing> shown = m_gatewayOffline ? m_stalePairings.value(call.actor.operatorId)
+                                                            : shownPairings(call.actor.operatorId, call.now);
+  for (const pb::PendingPairing& p : shown) *out.add_pairings() = p;
+  return out;
+}
+
+QList<pb::PendingPairing> FakeStore::shownPairings(const QString& operatorId, const QDateTime& at) const {
+  QList<pb::PendingPairing> out;
+  for (const FakePairing& p : m_world.pairings.value(operatorId)) {
     const bool completed = !p.pairing.completed_device_id().empty();
-    if (completed ? fromTs(p.pairing.started()).secsTo(call.now) <= 3600 : fromTs(p.pairing.expires()) > call.now)
-      *out.add_pairings() = p.pairing;
+    if (completed ? fromTs(p.pairing.started()).secsTo(at) <= 3600 : fromTs(p.pairing.expires()) > at)
+      out.append(p.pairing);
   }
   return out;
 }

@@ -148,6 +148,8 @@ class FakeStore final : public QObject {
   void checkNotRevoked(const Device& device) const;
   void checkPackages(const QString& base, const QStringList& addons) const;
   FakePairing* pairingFor(const Call& call, const QString& code);
+  // What the gateway reports: codes still open and those completed within the hour.
+  QList<varnet::activation::v1::PendingPairing> shownPairings(const QString& operatorId, const QDateTime& at) const;
   void countFailedAttempt(const Call& call, const QString& code);
   void checkAccountLimit(const QString& operatorId, const QString& accountId) const;
 

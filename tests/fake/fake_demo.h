@@ -53,10 +53,10 @@ class FakeDemo {
  public:
   static QDateTime start() { return QDateTime::fromString(QStringLiteral("2026-03-02T10:00:00Z"), Qt::ISODate); }
 
-  FakeDemo()
+  explicit FakeDemo(bool simulateActivity = false)
       : store(FakeStoreOptions{.clock = [this] { return now; },
                                .autoTick = false,
-                               .simulateActivity = false,
+                               .simulateActivity = simulateActivity,
                                .syncDelay = std::chrono::milliseconds(1000),
                                .seed = 20261216}),
         backend(FakeBackend::Options{.session = &session, .store = &store, .latency = std::chrono::milliseconds(0)}) {

@@ -327,6 +327,63 @@ class FakeStoreTest final : public QObject {
     QCOMPARE(QString::fromStdString(row.hash()), FakeJournal::hashOf(row));
     QVERIFY(QString::fromStdString(row.after_json()).contains(QStringLiteral("addon.uhd")));
   }
+
+  void televisionsShowNewCodesNowAndThenAndExpiredOnesGo() {
+    FakeDemo demo(true);
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    auto pendingCodes = [&demo] {
+      QSet<std::string> codes;
+      const auto answer = call(demo.activation()->listPendingPairings());
+      for (const pb::PendingPairing& p : answer.value->pairings())
+        if (p.completed_device_id().empty()) codes.insert(p.code());
+      return codes;
+    };
+    const QSet<std::string> first = pendingCodes();
+    QCOMPARE(first.size(), 3);
+    const qint64 events = demo.store.eventSeq();
+    for (int i = 0; i < 24; ++i) demo.advance(30 * 1000);
+    const QSet<std::string> later = pendingCodes();
+    QVERIFY(!later.isEmpty());
+    QVERIFY(!later.intersects(first));  // ten minutes on, the first codes are gone
+    QVERIFY(demo.store.eventSeq() > events);
+    QCOMPARE(demo.store.eventHistory().last().kind(), std::string("device.seen"));
+
+    // While the gateway is away the list is what it was when it left.
+    demo.store.setGatewayOffline(true);
+    for (int i = 0; i < 12; ++i) demo.advance(30 * 1000);
+    QCOMPARE(pendingCodes(), later);
+  }
+
+  void productTimersSyncPushesByThemselves() {
+    Session session;
+    FakeStore store(FakeStoreOptions{.clock = {},
+                                     .autoTick = true,
+                                     .simulateActivity = false,
+                                     .syncDelay = std::chrono::milliseconds(20),
+                                     .seed = 7});
+    FakeBackend backend(
+        FakeBackend::Options{.session = &session, .store = &store, .latency = std::chrono::milliseconds(5)});
+    const auto login = call(backend.auth()->login(LoginRequest{.operatorId = QStringLiteral("demo-b"),
+                                                               .user = QStringLiteral("anvik"),
+                                                               .password = QStringLiteral("pw"),
+                                                               .totp = QStringLiteral("123456")}));
+    QVERIFY(login.ok());
+    session.signIn(*login.value);
+    const pb::Device device = [&] {
+      const auto page = call(backend.activation()->listDevices({}, {pb::DEVICE_STATUS_ACTIVE}));
+      return page.value->devices(0);
+    }();
+    const auto suspended = call(backend.activation()->suspendDevice(DeviceWriteArgs{
+        .deviceId = QString::fromStdString(device.id()),
+        .expectedVersion = device.version(),
+        .reason = QStringLiteral("overdue"),
+        .idempotencyKey = {}}));
+    QVERIFY(suspended.ok());
+    QCOMPARE(suspended.value->push().state(), pb::PUSH_STATE_PENDING);
+    QTRY_COMPARE(store.device(QString::fromStdString(device.id()))->push().state(), pb::PUSH_STATE_SYNCED);
+    QCOMPARE(store.gatewayView(QStringLiteral("demo-b")).value(QString::fromStdString(device.id())).status,
+             pb::DEVICE_STATUS_SUSPENDED);
+  }
 };
 
 QTEST_GUILESS_MAIN(FakeStoreTest)
