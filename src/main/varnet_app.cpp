@@ -52,7 +52,12 @@ void VarnetApp::showHome() {
 
 void VarnetApp::rebuildMenu() {
   if (!m_pages.menu) return;
-  if (m_menuBar) m_menuBar->deleteLater();
+  if (m_menuBar) {
+    // Out of the window at once, so its shortcuts never compete with the new menu's.
+    m_menuBar->hide();
+    m_menuBar->setParent(nullptr);
+    m_menuBar->deleteLater();
+  }
   m_menuBar = m_pages.menu(context(), this);
   m_layout->setMenuBar(m_menuBar);
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QMenuBar>
+
+#include "core/app_context.h"
+
+class QAction;
+
+// The menu bar: the application menu, "Go" with one item per visible destination (Ctrl/Command-1
+// to 9), "Account" with "Sign Out" while signed in, and the window menu's standard items. The root
+// builds a new one whenever the session changes.
+class DesktopMenu final : public QMenuBar {
+  Q_OBJECT
+
+ public:
+  // Items that other parts of the program put into the application menu, as one group.
+  using ItemsProvider = std::function<QList<QAction*>(QObject* owner)>;
+
+  explicit DesktopMenu(const AppContext& context, ItemsProvider updateItems = {}, QWidget* parent = nullptr);
+
+  QMenu* goMenu() const { return m_go; }
+  QMenu* accountMenu() const { return m_account; }
+
+ private:
+  void buildApplicationMenu(const ItemsProvider& updateItems);
+  void buildWindowMenu();
+
+  AppContext m_context;
+  QMenu* m_go = nullptr;
+  QMenu* m_account = nullptr;
+};

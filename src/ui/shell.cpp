@@ -1,0 +1,221 @@
+#include "ui/shell.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "api/backend.h"
+#include "core/service_mode.h"
+#include "core/session.h"
+#include "core/shell_navigation.h"
+#include "fake/fake_backend_banner.h"
+#include "ui/controls/frozen_banner.h"
+#include "ui/controls/hairline.h"
+#include "ui/controls/icon_action.h"
+#include "ui/controls/icon_view.h"
+#include "ui/controls/selectable.h"
+#include "ui/controls/styled_label.h"
+#include "ui/controls/tone_chip.h"
+#include "ui/screens/nav_bar.h"
+#include "ui/shell_nav_button.h"
+
+namespace {
+
+// Takes a widget out of the window at once; it is deleted once the event that may have come from
+// it (a click on a sidebar row, say) has been handled.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+}  // namespace
+
+Shell::Shell(const AppContext& context, QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_destinations(shellDestinations(*context.session)),
+      m_root(new QVBoxLayout(this)),
+      m_frozenBanner(new FrozenBanner()),
+      m_content(new QHBoxLayout()),
+      m_screenFrame(new QWidget()) {
+  setObjectName(QStringLiteral("shell"));
+  m_root->setContentsMargins(0, 0, 0, 0);
+  m_root->setSpacing(0);
+  // Order from the top: navigation bar, banners, (narrow) identity line, content, (narrow) tab bar.
+  if (!m_context.backend->isLive()) m_root->addWidget(new FakeBackendBanner());
+  m_root->addWidget(m_frozenBanner);
+  m_frozenBanner->setVisible(m_context.serviceMode->frozen());
+  m_content->setContentsMargins(0, 0, 0, 0);
+  m_content->setSpacing(0);
+  auto* frameLayout = new QVBoxLayout(m_screenFrame);
+  frameLayout->setContentsMargins(0, 0, 0, 0);
+  m_content->addWidget(m_screenFrame, 1);
+  m_root->addLayout(m_content, 1);
+
+  connect(m_context.serviceMode, &ServiceMode::changed, this,
+          [this] { m_frozenBanner->setVisible(m_context.serviceMode->frozen()); });
+  connect(m_context.navigation, &ShellNavigation::changed, this, [this] {
+    rebuildChrome();
+    showSelected();
+  });
+  connect(m_context.session, &Session::changed, this, &Shell::onSessionChanged);
+
+  m_wide = width() >= kWideFrom;
+  rebuildChrome();
+  showSelected();
+}
+
+void Shell::select(int index) { m_context.navigation->select(index); }
+
+int Shell::effectiveIndex() const {
+  const int index = m_context.navigation->index();
+  return index >= 0 && index < visibleCount() ? index : 0;
+}
+
+QString Shell::currentTitle() const { return m_screenTitle; }
+
+QString Shell::identityLine() const {
+  const auto& state = m_context.session->state();
+  if (!state) return {};
+  return state->operatorName + QStringLiteral(" · ") + state->subject + QStringLiteral(" · ") + state->role;
+}
+
+void Shell::onSessionChanged() {
+  if (!m_context.session->isSignedIn()) return;
+  // A refreshed token may carry another role; the visible rows follow it.
+  QList<ShellDestination> destinations = shellDestinations(*m_context.session);
+  const bool sameRows = destinations.size() == m_destinations.size();
+  m_destinations = std::move(destinations);
+  rebuildChrome();
+  if (!sameRows || m_screenTitle != m_destinations.at(effectiveIndex()).title) showSelected();
+}
+
+void Shell::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool wide = event->size().width() >= kWideFrom;
+  if (wide == m_wide) return;
+  m_wide = wide;
+  rebuildChrome();
+}
+
+void Shell::rebuildChrome() {
+  for (QWidget* old : {m_navBar, m_identityLine, m_sidebar, m_sidebarRule, m_tabBar}) retire(old);
+  m_navBar = m_identityLine = m_sidebar = m_sidebarRule = m_tabBar = nullptr;
+
+  auto* signOut = new IconAction(IconAction::Options{.icon = IconGlyph::Logout,
+                                                     .hint = QStringLiteral("Sign out"),
+                                                     .onPressed = [this] { m_context.session->signOut(); }});
+  signOut->setObjectName(QStringLiteral("sign-out"));
+  signOut->setAccessibleName(QStringLiteral("Sign out"));
+
+  if (m_wide) {
+    auto* brand = new QWidget();
+    auto* brandRow = new QHBoxLayout(brand);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(8);
+    brandRow->addWidget(new IconView(IconGlyph::Antenna, 20, [](const AppColors& c) { return c.tint; }));
+    brandRow->addWidget(new StyledLabel(QStringLiteral("Orvel"), StyledLabel::Options{.role = TextRole::Headline}));
+    auto* identity = new StyledLabel(identityLine(), StyledLabel::Options{.role = TextRole::Footnote, .elide = true});
+    identity->setObjectName(QStringLiteral("identity-header"));
+    identity->setAlignment(Qt::AlignCenter);
+    m_navBar = new NavBar(NavBar::Options{.leading = brand, .middle = identity, .trailing = {signOut}});
+  } else {
+    const QString role = m_context.session->state() ? m_context.session->state()->role : QString();
+    auto* chip = new ToneChip(ToneChip::Options{.label = role, .tone = QStringLiteral("neutral")});
+    m_navBar = new NavBar(NavBar::Options{.title = m_destinations.value(effectiveIndex()).title,
+                                          .trailing = {chip, signOut}});
+    auto* identity = new StyledLabel(identityLine(), StyledLabel::Options{.role = TextRole::Caption, .elide = true});
+    identity->setObjectName(QStringLiteral("identity-header"));
+    identity->setContentsMargins(16, 6, 16, 6);
+    m_identityLine = identity;
+  }
+  m_root->insertWidget(0, m_navBar);
+  if (m_identityLine) m_root->insertWidget(m_root->indexOf(m_frozenBanner) + 1, m_identityLine);
+
+  if (m_wide) {
+    m_sidebar = buildSidebar();
+    m_sidebarRule = new Hairline(Hairline::Options{.vertical = true});
+    m_content->insertWidget(0, m_sidebar);
+    m_content->insertWidget(1, m_sidebarRule);
+  } else {
+    m_tabBar = buildTabBar();
+    m_root->addWidget(m_tabBar);
+  }
+}
+
+QWidget* Shell::buildSidebar() {
+  auto* list = new QWidget();
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(10, 12, 10, 12);
+  column->setSpacing(2);
+  const int selected = effectiveIndex();
+  for (int i = 0; i < visibleCount(); ++i) {
+    const ShellDestination& destination = m_destinations.at(i);
+    auto* row = new ShellNavButton(ShellNavButton::Options{.kind = ShellNavButton::Kind::SidebarRow,
+                                                           .text = destination.title,
+                                                           .icon = destination.icon,
+                                                           .selectedIcon = destination.selectedIcon,
+                                                           .selected = i == selected});
+    row->setObjectName(QStringLiteral("nav-") + destination.title);
+    connect(row, &QAbstractButton::clicked, this, [this, i] { select(i); });
+    column->addWidget(row);
+  }
+  column->addStretch(1);
+
+  auto* scroll = new QScrollArea();
+  scroll->setObjectName(QStringLiteral("shell-sidebar"));
+  scroll->setFixedWidth(kSidebarWidth);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(list);
+  QPalette palette = scroll->palette();
+  palette.setColor(QPalette::Window, AppColors::of(this).card);
+  scroll->setPalette(palette);
+  list->setAutoFillBackground(true);
+  list->setPalette(palette);
+  return scroll;
+}
+
+QWidget* Shell::buildTabBar() {
+  auto* bar = new QWidget();
+  bar->setObjectName(QStringLiteral("shell-tabbar"));
+  auto* column = new QVBoxLayout(bar);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new Hairline());
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(4, 0, 4, 0);
+  row->setSpacing(0);
+  const int selected = effectiveIndex();
+  for (int i = 0; i < visibleCount(); ++i) {
+    const ShellDestination& destination = m_destinations.at(i);
+    auto* tab = new ShellNavButton(ShellNavButton::Options{.kind = ShellNavButton::Kind::Tab,
+                                                           .text = destination.label,
+                                                           .icon = destination.icon,
+                                                           .selectedIcon = destination.selectedIcon,
+                                                           .selected = i == selected});
+    tab->setObjectName(QStringLiteral("tab-") + destination.title);
+    tab->setToolTip(destination.title);
+    connect(tab, &QAbstractButton::clicked, this, [this, i] { select(i); });
+    row->addWidget(tab);
+  }
+  column->addLayout(row);
+  bar->setFixedHeight(51);
+  return bar;
+}
+
+void Shell::showSelected() {
+  const ShellDestination& destination = m_destinations.at(effectiveIndex());
+  if (m_screen && m_screenTitle == destination.title) return;
+  retire(m_screen);
+  m_screenTitle = destination.title;
+  QWidget* screen = destination.builder(m_context);
+  screen->setObjectName(screen->objectName().isEmpty() ? QStringLiteral("screen-") + destination.title
+                                                       : screen->objectName());
+  m_screen = new Selectable(screen);
+  m_screenFrame->layout()->addWidget(m_screen);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "core/app_context.h"
+#include "ui/shell_destination.h"
+
+class FrozenBanner;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The signed-in window: the navigation bar with the identity and sign-out, the banners that concern
+// the whole service, the destinations (a sidebar when wide, a tab bar when narrow) and the selected
+// destination's screen, built fresh each time it is chosen.
+class Shell final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWideFrom = 720;
+  static constexpr int kSidebarWidth = 220;
+
+  explicit Shell(const AppContext& context, QWidget* parent = nullptr);
+
+  bool isWide() const { return m_wide; }
+  int visibleCount() const { return static_cast<int>(m_destinations.size()); }
+  // The title of the destination on screen.
+  QString currentTitle() const;
+  QWidget* currentScreen() const { return m_screen; }
+  void select(int index);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int effectiveIndex() const;
+  QString identityLine() const;
+  void onSessionChanged();
+  void rebuildChrome();
+  void showSelected();
+  QWidget* buildSidebar();
+  QWidget* buildTabBar();
+
+  AppContext m_context;
+  QList<ShellDestination> m_destinations;
+  bool m_wide = true;
+  QVBoxLayout* m_root;
+  QWidget* m_navBar = nullptr;
+  QWidget* m_identityLine = nullptr;
+  FrozenBanner* m_frozenBanner;
+  QHBoxLayout* m_content;
+  QWidget* m_sidebar = nullptr;
+  QWidget* m_sidebarRule = nullptr;
+  QWidget* m_tabBar = nullptr;
+  QWidget* m_screenFrame;
+  QPointer<QWidget> m_screen;
+  QString m_screenTitle;
+};

@@ -1,0 +1,123 @@
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "core/service_mode.h"
+#include "core/session.h"
+#include "main/app_main.h"
+#include "main/home_pages_factory.h"
+#include "main/varnet_app.h"
+#include "support/scripted_backend.h"
+#include "ui/desktop_menu.h"
+#include "ui/screens/sign_in_screen.h"
+#include "ui/shell.h"
+
+class VarnetAppTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Session> m_session;
+  std::unique_ptr<ScriptedBackend> m_backend;
+  std::unique_ptr<VarnetApp> m_app;
+
+  static QStringList menuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* action : bar->actions()) titles << action->text();
+    return titles;
+  }
+  Shell* shell() { return qobject_cast<Shell*>(m_app->home()); }
+  void signInAs(const QString& role) {
+    m_session->signIn(signedInAs(role));
+    QVERIFY(shell());
+  }
+
+ private slots:
+  void init() {
+    m_session = std::make_unique<Session>();
+    m_backend = std::make_unique<ScriptedBackend>();
+    m_session->setAuth(&m_backend->signIn);
+    m_app = std::make_unique<VarnetApp>(m_session.get(), m_backend.get(), homePages());
+    m_app->resize(1100, 760);
+    m_app->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+  }
+  void cleanup() { m_app.reset(); }
+
+  void signedOutShowsSignInAndTheBareMenuBar() {
+    QVERIFY(qobject_cast<SignInScreen*>(m_app->home()));
+    QCOMPARE(m_app->windowTitle(), QStringLiteral("Orvel"));
+    QCOMPARE(menuTitles(m_app->menuBar()), (QStringList{"Orvel", "Window"}));
+  }
+
+  void goMenuFollowsTheRole_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("items");
+    QTest::newRow("auditor") << "auditor" << 6;
+    QTest::newRow("agent") << "agent" << 5;
+  }
+  void goMenuFollowsTheRole() {
+    QFETCH(QString, role);
+    QFETCH(int, items);
+    signInAs(role);
+    QCOMPARE(menuTitles(m_app->menuBar()), (QStringList{"Orvel", "Go", "Account", "Window"}));
+    auto* menu = qobject_cast<DesktopMenu*>(m_app->menuBar());
+    const QList<QAction*> go = menu->goMenu()->actions();
+    QCOMPARE(go.size(), items);
+    for (int i = 0; i < items; ++i) {
+      QCOMPARE(go.at(i)->shortcut(), QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
+    }
+    QCOMPARE(go.last()->text(), QStringLiteral("Settings"));
+
+    // Ctrl+n picks the same destination as the n-th sidebar row; the last one is Settings.
+    QTest::keyClick(m_app.get(), static_cast<Qt::Key>(Qt::Key_1 + items - 1), Qt::ControlModifier);
+    QCOMPARE(shell()->currentTitle(), QStringLiteral("Settings"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(shell()->currentTitle(), QStringLiteral("Devices"));
+  }
+
+  void menuSignOutMatchesTheAction() {
+    signInAs(QStringLiteral("agent"));
+    auto* menu = qobject_cast<DesktopMenu*>(m_app->menuBar());
+    menu->accountMenu()->actions().first()->trigger();
+    QVERIFY(qobject_cast<SignInScreen*>(m_app->home()));
+    QCOMPARE(m_backend->signIn.logoutCalls, 1);
+    QCOMPARE(menuTitles(m_app->menuBar()), (QStringList{"Orvel", "Window"}));
+
+    signInAs(QStringLiteral("agent"));
+    QTest::mouseClick(m_app->home()->findChild<QWidget*>(QStringLiteral("sign-out")), Qt::LeftButton);
+    QVERIFY(qobject_cast<SignInScreen*>(m_app->home()));
+    QCOMPARE(m_backend->signIn.logoutCalls, 2);
+  }
+
+  void signOutClearsTheFreezeAndTheNextShellStartsFresh() {
+    signInAs(QStringLiteral("agent"));
+    QPointer<QWidget> firstShell = m_app->home();
+    shell()->select(2);
+    m_app->serviceMode()->setFrozen(true);
+    m_session->signOut();
+    QVERIFY(!m_app->serviceMode()->frozen());
+    QTRY_VERIFY(!firstShell);
+
+    signInAs(QStringLiteral("agent"));
+    QCOMPARE(shell()->currentTitle(), QStringLiteral("Pairings"));
+    QVERIFY(!m_app->serviceMode()->frozen());
+  }
+
+  void tokenRefreshKeepsTheShell() {
+    signInAs(QStringLiteral("agent"));
+    QWidget* before = m_app->home();
+    emit m_session->changed();
+    QCOMPARE(m_app->home(), before);
+  }
+
+  void missingCertificateAuthorityStopsTheStart() {
+    QWidget* view = appMain(AppMainOptions{.certificateAuthority = QStringLiteral(":/assets/no-such.crt")});
+    QCOMPARE(view->objectName(), QStringLiteral("start-failed"));
+    QVERIFY(view->findChildren<QWidget*>().isEmpty());
+    delete view;
+  }
+};
+
+QTEST_MAIN(VarnetAppTest)
+#include "varnet_app_test.moc"

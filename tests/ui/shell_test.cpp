@@ -1,0 +1,131 @@
+#include <QLabel>
+#include <QTest>
+
+#include "core/service_mode.h"
+#include "core/session.h"
+#include "core/shell_navigation.h"
+#include "support/scripted_backend.h"
+#include "ui/controls/frozen_banner.h"
+#include "ui/shell.h"
+#include "ui/shell_nav_button.h"
+
+class ShellTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Session> m_session;
+  std::unique_ptr<ServiceMode> m_mode;
+  std::unique_ptr<ShellNavigation> m_navigation;
+  std::unique_ptr<ScriptedBackend> m_backend;
+
+  std::unique_ptr<Shell> openShell(const QString& role, int width = 1100) {
+    m_session->setAuth(&m_backend->signIn);
+    m_session->signIn(signedInAs(role));
+    auto shell = std::make_unique<Shell>(AppContext{.session = m_session.get(),
+                                                    .serviceMode = m_mode.get(),
+                                                    .backend = m_backend.get(),
+                                                    .navigation = m_navigation.get()});
+    shell->resize(width, 700);
+    shell->show();
+    if (!QTest::qWaitForWindowExposed(shell.get())) return nullptr;
+    return shell;
+  }
+  static QStringList sidebarRows(Shell& shell) {
+    QStringList rows;
+    for (auto* button : shell.findChildren<ShellNavButton*>()) {
+      if (button->objectName().startsWith(QLatin1String("nav-")) && button->isVisibleTo(&shell)) {
+        rows << button->objectName();
+      }
+    }
+    return rows;
+  }
+
+ private slots:
+  void init() {
+    m_session = std::make_unique<Session>();
+    m_mode = std::make_unique<ServiceMode>();
+    m_navigation = std::make_unique<ShellNavigation>(m_session.get());
+    m_backend = std::make_unique<ScriptedBackend>();
+  }
+
+  void rowsFollowTheRole_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList operatorRows = {"nav-Pairings", "nav-Activate", "nav-Devices", "nav-Proposals", "nav-Settings"};
+    const QStringList ownerRows = {"nav-Pairings",  "nav-Activate",        "nav-Devices",
+                                   "nav-Proposals", "nav-Owner's console", "nav-Settings"};
+    QTest::newRow("agent") << "agent" << operatorRows;
+    QTest::newRow("approver") << "approver" << operatorRows;
+    QTest::newRow("auditor") << "auditor" << ownerRows;
+    QTest::newRow("witness") << "witness" << ownerRows;
+    QTest::newRow("Auditor is not an owner") << "Auditor" << operatorRows;
+  }
+  void rowsFollowTheRole() {
+    QFETCH(QString, role);
+    QFETCH(QStringList, rows);
+    auto shell = openShell(role);
+    QVERIFY(shell);
+    QCOMPARE(sidebarRows(*shell), rows);
+  }
+
+  void layoutSwitchesAt720() {
+    auto shell = openShell(QStringLiteral("agent"), 720);
+    QVERIFY(shell);
+    QVERIFY(shell->isWide());
+    QVERIFY(shell->findChild<QWidget*>(QStringLiteral("shell-sidebar")));
+    QVERIFY(!shell->findChild<QWidget*>(QStringLiteral("shell-tabbar")));
+
+    shell->resize(719, 700);
+    QTRY_VERIFY(!shell->isWide());
+    QTRY_VERIFY(!shell->findChild<QWidget*>(QStringLiteral("shell-sidebar")));
+    QVERIFY(shell->findChild<QWidget*>(QStringLiteral("shell-tabbar")));
+    QCOMPARE(shell->findChildren<ShellNavButton*>().size(), 5);
+  }
+
+  void identityLineNamesOperatorSubjectAndRole() {
+    auto shell = openShell(QStringLiteral("auditor"));
+    QVERIFY(shell);
+    QCOMPARE(shell->findChild<QLabel*>(QStringLiteral("identity-header"))->text(),
+             QStringLiteral("Demo B · anvik · auditor"));
+  }
+
+  void everyChoiceBuildsAFreshScreen() {
+    auto shell = openShell(QStringLiteral("agent"));
+    QVERIFY(shell);
+    QCOMPARE(shell->currentTitle(), QStringLiteral("Pairings"));
+    QTest::mouseClick(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Devices")), Qt::LeftButton);
+    QCOMPARE(shell->currentTitle(), QStringLiteral("Devices"));
+    QPointer<QWidget> first = shell->currentScreen();
+    QTest::mouseClick(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Settings")), Qt::LeftButton);
+    QTest::mouseClick(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Devices")), Qt::LeftButton);
+    QTRY_VERIFY(!first);
+    QVERIFY(shell->currentScreen());
+    QCOMPARE(shell->currentTitle(), QStringLiteral("Devices"));
+    QVERIFY(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Devices"))->isSelected());
+  }
+
+  void frozenBannerStaysOverEveryDestination() {
+    auto shell = openShell(QStringLiteral("agent"));
+    QVERIFY(shell);
+    auto* banner = shell->findChild<FrozenBanner*>();
+    QVERIFY(!banner->isVisible());
+    m_mode->setFrozen(true);
+    for (const char* row : {"nav-Devices", "nav-Settings", "nav-Pairings"}) {
+      QTest::mouseClick(shell->findChild<ShellNavButton*>(QLatin1String(row)), Qt::LeftButton);
+      QVERIFY(banner->isVisible());
+    }
+    m_mode->setFrozen(false);
+    QVERIFY(!banner->isVisible());
+  }
+
+  void signOutActionSendsOneLogout() {
+    auto shell = openShell(QStringLiteral("agent"));
+    QVERIFY(shell);
+    QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("sign-out")), Qt::LeftButton);
+    QVERIFY(!m_session->isSignedIn());
+    QCOMPARE(m_backend->signIn.logoutCalls, 1);
+  }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
