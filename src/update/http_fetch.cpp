@@ -19,9 +19,9 @@ HttpFetch::~HttpFetch() {
   }
 }
 
-QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, const QUrl& url, Limits limits,
-                                              ChunkHandler onChunk) {
-  HttpFetch fetch(limits, std::move(onChunk));
+QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, const QUrl& url,
+                                              const Limits& limits, const ChunkHandler& onChunk) {
+  HttpFetch fetch(limits, onChunk);
   fetch.start(network, url);
   if (!fetch.m_result) co_await qCoro(&fetch, &HttpFetch::settled);
   co_return *fetch.m_result;

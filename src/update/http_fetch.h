@@ -37,8 +37,9 @@ class HttpFetch final : public QObject {
   // Returns a stop reason to end the transfer at this chunk, or none to go on.
   using ChunkHandler = std::function<std::optional<QString>(const QByteArray&)>;
 
-  static QCoro::Task<Result> get(QNetworkAccessManager& network, const QUrl& url, Limits limits,
-                                 ChunkHandler onChunk);
+  // Every argument is taken by reference: callers keep them alive across the transfer.
+  static QCoro::Task<Result> get(QNetworkAccessManager& network, const QUrl& url, const Limits& limits,
+                                 const ChunkHandler& onChunk);
 
   ~HttpFetch() override;
 

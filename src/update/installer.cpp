@@ -12,7 +12,7 @@
 #include "update/tool_run.h"
 #include "update/update_exception.h"
 
-QCoro::Task<QString> Installer::download(const Release& release, Progress progress) {
+QCoro::Task<QString> Installer::download(const Release& release, const Progress& progress) {
   const QUrl url(release.zipUrl, QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != QLatin1String("https"))
     throw UpdateException(QStringLiteral("The update address is not a secure web address."));
@@ -30,17 +30,16 @@ QCoro::Task<QString> Installer::download(const Release& release, Progress progre
   // Hashing the bytes as they are written spares a second pass over the file on the UI thread.
   QCryptographicHash sha256(QCryptographicHash::Sha256);
   qint64 received = 0;
-  const auto result = co_await HttpFetch::get(
-      *m_options.network, url, m_options.limits, [&](const QByteArray& chunk) -> std::optional<QString> {
-        received += chunk.size();
-        if (received > release.zipSize)
-          return QStringLiteral("The download is larger than announced; it was stopped.");
-        if (partial.write(chunk) != chunk.size())
-          return QStringLiteral("The download could not be written (%1).").arg(partial.errorString());
-        sha256.addData(chunk);
-        if (progress) progress(received, release.zipSize);
-        return std::nullopt;
-      });
+  const HttpFetch::ChunkHandler onChunk = [&](const QByteArray& chunk) -> std::optional<QString> {
+    received += chunk.size();
+    if (received > release.zipSize) return QStringLiteral("The download is larger than announced; it was stopped.");
+    if (partial.write(chunk) != chunk.size())
+      return QStringLiteral("The download could not be written (%1).").arg(partial.errorString());
+    sha256.addData(chunk);
+    if (progress) progress(received, release.zipSize);
+    return std::nullopt;
+  };
+  const auto result = co_await HttpFetch::get(*m_options.network, url, m_options.limits, onChunk);
   partial.close();
 
   switch (result.outcome) {
@@ -116,11 +115,13 @@ QCoro::Task<QString> Installer::plistValue(const QString& plist, const QString& 
 
 QCoro::Task<> Installer::check(const QString& app, const AppEntry& entry, const Release& release) {
   const QString plist = app + QStringLiteral("/Contents/Info.plist");
-  const QString bundleId = co_await plistValue(plist, QStringLiteral("CFBundleIdentifier"));
+  const QString identifierKey = QStringLiteral("CFBundleIdentifier");
+  const QString versionKey = QStringLiteral("CFBundleVersion");
+  const QString bundleId = co_await plistValue(plist, identifierKey);
   if (bundleId != m_options.identity.bundleId || bundleId != entry.bundleId)
     throw UpdateException(
         QStringLiteral("The update is for another app (%1), not %2.").arg(bundleId, m_options.identity.bundleId));
-  const QString version = co_await plistValue(plist, QStringLiteral("CFBundleVersion"));
+  const QString version = co_await plistValue(plist, versionKey);
   if (version != QString::number(release.build))
     throw UpdateException(
         QStringLiteral("The update is build %1, not the announced build %2.").arg(version).arg(release.build));

@@ -41,7 +41,7 @@ class Installer final {
   QString previousDir() const { return m_options.updateDir + QStringLiteral("/previous"); }
 
   // Yields the verified archive.
-  QCoro::Task<QString> download(const Release& release, Progress progress);
+  QCoro::Task<QString> download(const Release& release, const Progress& progress);
   // Yields the unpacked application bundle.
   QCoro::Task<QString> unpack(const QString& archive);
   QCoro::Task<> check(const QString& app, const AppEntry& entry, const Release& release);

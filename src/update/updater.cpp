@@ -131,13 +131,12 @@ QCoro::Task<QString> Updater::httpGet(const QUrl& url) {
   if (url.scheme() != QLatin1String("https"))
     throw UpdateException(QStringLiteral("The update address is not a secure web address."));
   QByteArray body;
-  const auto result = co_await HttpFetch::get(*m_network, url, kManifestLimits,
-                                              [&body](const QByteArray& chunk) -> std::optional<QString> {
-                                                body.append(chunk);
-                                                if (body.size() > kManifestMaxBytes)
-                                                  return QStringLiteral("The update manifest is too large.");
-                                                return std::nullopt;
-                                              });
+  const HttpFetch::ChunkHandler onChunk = [&body](const QByteArray& chunk) -> std::optional<QString> {
+    body.append(chunk);
+    if (body.size() > kManifestMaxBytes) return QStringLiteral("The update manifest is too large.");
+    return std::nullopt;
+  };
+  const auto result = co_await HttpFetch::get(*m_network, url, kManifestLimits, onChunk);
   switch (result.outcome) {
     case HttpFetch::Outcome::Complete:
       co_return QString::fromUtf8(body);
@@ -182,9 +181,12 @@ QCoro::Task<> Updater::installNow() {
   QPointer guard(this);
   std::optional<QString> failure;
   try {
-    const QString archive = co_await installer.download(release, [this, guard](qint64 received, qint64 announced) {
+    // Named, not a temporary: GCC 12 destroys a temporary of a co_await expression twice when the
+    // awaited task throws.
+    const Installer::Progress onProgress = [this, guard](qint64 received, qint64 announced) {
       if (guard) set({.progress = static_cast<double>(received) / static_cast<double>(announced)});
-    });
+    };
+    const QString archive = co_await installer.download(release, onProgress);
     if (!guard) co_return;
     set({.phase = UpdatePhase::Verifying});
     const QString app = co_await installer.unpack(archive);

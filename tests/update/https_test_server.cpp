@@ -9,7 +9,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 
-HttpsTestServer::HttpsTestServer() {
+HttpsTestServer::HttpsTestServer(bool trusted) {
   const QString key = m_dir.filePath(QStringLiteral("key.pem"));
   const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
   QProcess openssl;
@@ -29,9 +29,11 @@ HttpsTestServer::HttpsTestServer() {
   const QSslCertificate certificate(&certFile, QSsl::Pem);
   const QSslKey privateKey(&keyFile, QSsl::Ec, QSsl::Pem);
 
-  QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-  trust.addCaCertificate(certificate);
-  QSslConfiguration::setDefaultConfiguration(trust);
+  if (trusted) {
+    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    trust.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trust);
+  }
 
   QSslConfiguration serverConfig = QSslConfiguration::defaultConfiguration();
   serverConfig.setLocalCertificate(certificate);

@@ -12,12 +12,14 @@ class HttpsTestServer final : public QObject {
   Q_OBJECT
 
  public:
-  HttpsTestServer();
+  // An untrusted server keeps its certificate out of the default trust.
+  explicit HttpsTestServer(bool trusted = true);
 
   void serve(const QString& path, QByteArray body, int status = 200);
   QUrl url(const QString& path) const;
   int requestCount(const QString& path) const { return m_requests.value(path); }
   int totalRequests() const;
+  void clearCounts() { m_requests.clear(); }
 
   // An https address on a loopback port where nothing listens.
   static QUrl closedUrl(const QString& path);
