@@ -162,7 +162,7 @@ QCoro::Task<pb::ListProposalsResponse> FakeActivationApi::listProposals(QList<Pr
 }
 
 QCoro::Task<ActivationApi::Proposal> FakeActivationApi::decideProposal(QString proposalId, bool approve,
-                                                                      QString reason) {
+                                                                       QString reason) {
   const FakeActor actor = m_backend.actor();
   pb::DecideProposalRequest request;
   *request.mutable_meta() = FakeRequestMeta::write(actor.operatorId);

@@ -107,7 +107,7 @@ QCoro::Task<QList<AssuranceApi::Proposal>> FakeAssuranceApi::listOwnerProposals(
 }
 
 QCoro::Task<AssuranceApi::Proposal> FakeAssuranceApi::decideOwnerProposal(QString proposalId, bool approve,
-                                                                         QString reason) {
+                                                                          QString reason) {
   const FakeActor actor = m_backend.actor();
   pb::DecideOwnerProposalRequest request;
   *request.mutable_meta() = FakeRequestMeta::write(actor.operatorId);

@@ -1,7 +1,7 @@
 #include "fake/fake_backend.h"
 
-#include <QRandomGenerator>
 #include <QCoro/QCoroTimer>
+#include <QRandomGenerator>
 
 #include "core/api_exception.h"
 #include "core/session.h"
@@ -21,24 +21,34 @@ FakeBackend::FakeBackend(const Options& options, QObject* parent)
 
 FakeBackend::~FakeBackend() = default;
 
-Session* FakeBackend::session() const { return m_session; }
+Session* FakeBackend::session() const {
+  return m_session;
+}
 
-ActivationApi* FakeBackend::activation() { return m_activation.get(); }
-AssuranceApi* FakeBackend::assurance() { return m_assurance.get(); }
-AuthApi* FakeBackend::auth() { return m_auth.get(); }
+ActivationApi* FakeBackend::activation() {
+  return m_activation.get();
+}
+AssuranceApi* FakeBackend::assurance() {
+  return m_assurance.get();
+}
+AuthApi* FakeBackend::auth() {
+  return m_auth.get();
+}
 
 FakeActor FakeBackend::actor() const {
   if (!m_session || !m_session->state())
     throw ApiException(ApiException::kUnauthenticated, QStringLiteral("missing bearer token"));
   const SessionState& state = *m_session->state();
-  return FakeActor{.operatorId = state.operatorId, .subject = state.subject, .role = state.role, .remoteAddr = {}};
+  return FakeActor{
+      .operatorId = state.operatorId, .subject = state.subject, .role = state.role, .remoteAddr = {}};
 }
 
 QCoro::Task<> FakeBackend::pause() {
   QPointer<FakeBackend> guard(this);
   std::chrono::milliseconds wait = m_latency;
   // A little jitter, so that answers do not all arrive in lockstep.
-  if (wait.count() > 0) wait += std::chrono::milliseconds(QRandomGenerator::global()->bounded(int(wait.count() / 2) + 1));
+  if (wait.count() > 0)
+    wait += std::chrono::milliseconds(QRandomGenerator::global()->bounded(int(wait.count() / 2) + 1));
   co_await QCoro::sleepFor(wait);
   if (!guard) throw ApiException(ApiException::kCancelled, QStringLiteral("the demo backend was closed"));
 }

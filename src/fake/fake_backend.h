@@ -3,9 +3,9 @@
 #include <chrono>
 #include <memory>
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QCoro/QCoroTask>
 
 #include "api/backend.h"
 #include "fake/fake_actor.h"
@@ -40,7 +40,6 @@ class FakeBackend final : public QObject, public Backend {
   bool isLive() const override { return false; }
 
   FakeStore* store() const { return m_store; }
-  Session* session() const;
   std::chrono::milliseconds latency() const { return m_latency; }
   void setLatency(std::chrono::milliseconds latency) { m_latency = latency; }
 

@@ -10,6 +10,4 @@ struct GwDevice {
   QString basePackage;
   QStringList addons;
   varnet::activation::v1::DeviceStatus status = varnet::activation::v1::DEVICE_STATUS_UNSPECIFIED;
-
-  bool operator==(const GwDevice&) const = default;
 };

@@ -10,7 +10,9 @@
 
 namespace {
 
-QString scopedKey(const QString& operatorId, const QString& key) { return operatorId + QLatin1Char('\n') + key; }
+QString scopedKey(const QString& operatorId, const QString& key) {
+  return operatorId + QLatin1Char('\n') + key;
+}
 
 }  // namespace
 
@@ -44,5 +46,6 @@ const std::string* FakeIdempotency::find(const QString& operatorId, const QStrin
 void FakeIdempotency::remember(const QString& operatorId, const QString& key, const std::string& fingerprint,
                                const google::protobuf::Message& answer) {
   if (key.isEmpty()) return;
-  m_entries.insert(scopedKey(operatorId, key), Entry{.fingerprint = fingerprint, .answer = answer.SerializeAsString()});
+  m_entries.insert(scopedKey(operatorId, key),
+                   Entry{.fingerprint = fingerprint, .answer = answer.SerializeAsString()});
 }

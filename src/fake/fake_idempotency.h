@@ -20,7 +20,8 @@ class FakeIdempotency final {
   // The stored answer for the key, parsed into R; empty when the key is new or empty. Throws
   // ApiException (ERROR_REASON_IDEMPOTENCY_CONFLICT) when the key came with another request.
   template <class R>
-  std::optional<R> replay(const QString& operatorId, const QString& key, const std::string& fingerprint) const {
+  std::optional<R> replay(const QString& operatorId, const QString& key,
+                          const std::string& fingerprint) const {
     const std::string* stored = find(operatorId, key, fingerprint);
     if (!stored) return std::nullopt;
     R answer;
@@ -37,7 +38,8 @@ class FakeIdempotency final {
     std::string answer;
   };
 
-  const std::string* find(const QString& operatorId, const QString& key, const std::string& fingerprint) const;
+  const std::string* find(const QString& operatorId, const QString& key,
+                          const std::string& fingerprint) const;
 
   QHash<QString, Entry> m_entries;
 };

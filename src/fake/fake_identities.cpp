@@ -8,9 +8,11 @@
 #include "ui/controls/styled_label.h"
 
 const QString FakeIdentities::kUsers = QStringLiteral(
-    "Users: anvik (agent), borel (approver), cadmo (auditor, owner's console), dessa (witness, owner's console).");
+    "Users: anvik (agent), borel (approver), cadmo (auditor, owner's console), dessa (witness, owner's "
+    "console).");
 const QString FakeIdentities::kPasswords = QStringLiteral("Any non-empty password; any 6-digit TOTP code.");
-const QString FakeIdentities::kPolicy = QStringLiteral("demo-a requires an approver for activations; demo-b does not.");
+const QString FakeIdentities::kPolicy =
+    QStringLiteral("demo-a requires an approver for activations; demo-b does not.");
 
 QString FakeIdentities::operatorsLine(const FakeBackend& backend) {
   QStringList parts;

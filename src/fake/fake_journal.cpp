@@ -15,7 +15,9 @@ void addField(QByteArray& out, const std::string& value) {
 
 }  // namespace
 
-QString FakeJournal::genesisHash() { return QString(64, QLatin1Char('0')); }
+QString FakeJournal::genesisHash() {
+  return QString(64, QLatin1Char('0'));
+}
 
 QString FakeJournal::hashOf(const JournalEntry& row) {
   QByteArray text;
@@ -37,8 +39,8 @@ QString FakeJournal::hashOf(const JournalEntry& row) {
 
 const FakeJournal::JournalEntry& FakeJournal::append(JournalEntry row) {
   row.set_seq(m_rows.size() + 1);
-  row.set_prev_hash((m_rows.isEmpty() ? genesisHash() : QString::fromStdString(m_rows.constLast().hash()))
-                        .toStdString());
+  row.set_prev_hash(
+      (m_rows.isEmpty() ? genesisHash() : QString::fromStdString(m_rows.constLast().hash())).toStdString());
   row.set_hash(hashOf(row).toStdString());
   m_rows.append(std::move(row));
   return m_rows.constLast();

@@ -17,7 +17,8 @@ class FakeRequestMeta final {
 
   static varnet::activation::v1::RequestMeta write(const QString& operatorId, const QString& key = {}) {
     varnet::activation::v1::RequestMeta meta = read(operatorId);
-    meta.set_idempotency_key((key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key).toStdString());
+    meta.set_idempotency_key(
+        (key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key).toStdString());
     return meta;
   }
 };

@@ -15,14 +15,15 @@ namespace pb = varnet::activation::v1;
 const char kIdAlphabet[] = "0123456789abcdefghjkmnpqrstvwxyz";
 
 const QStringList kRooms = {
-    QStringLiteral("Living room"), QStringLiteral("Kitchen"),    QStringLiteral("Bedroom"),
-    QStringLiteral("Kids' room"),  QStringLiteral("Office"),     QStringLiteral("Guest room"),
-    QStringLiteral("Basement"),    QStringLiteral("Loft"),       QStringLiteral("Study"),
+    QStringLiteral("Living room"), QStringLiteral("Kitchen"),     QStringLiteral("Bedroom"),
+    QStringLiteral("Kids' room"),  QStringLiteral("Office"),      QStringLiteral("Guest room"),
+    QStringLiteral("Basement"),    QStringLiteral("Loft"),        QStringLiteral("Study"),
     QStringLiteral("Den"),         QStringLiteral("Garden room"), QStringLiteral("Master bedroom"),
 };
 const QStringList kModels = {
-    QStringLiteral("Shield"),  QStringLiteral("TV"),        QStringLiteral("Android TV"), QStringLiteral("Chromecast"),
-    QStringLiteral("Fire TV"), QStringLiteral("Apple TV"),  QStringLiteral("set-top box"), QStringLiteral("OLED"),
+    QStringLiteral("Shield"),      QStringLiteral("TV"),      QStringLiteral("Android TV"),
+    QStringLiteral("Chromecast"),  QStringLiteral("Fire TV"), QStringLiteral("Apple TV"),
+    QStringLiteral("set-top box"), QStringLiteral("OLED"),
 };
 
 const QString kGhostId = QStringLiteral("dev_gh0st7x2qp");
@@ -68,8 +69,8 @@ class Builder {
     row.set_after_json(after);
     row.set_reason(reason.toStdString());
     row.set_request_id(requestId().toStdString());
-    row.set_remote_addr((actor == QLatin1String("system") ? QStringLiteral("127.0.0.1") : addressOf(actor))
-                            .toStdString());
+    row.set_remote_addr(
+        (actor == QLatin1String("system") ? QStringLiteral("127.0.0.1") : addressOf(actor)).toStdString());
     *row.mutable_at() = FakeStore::ts(at);
     m_rows.append(SeedRow{.at = at, .row = std::move(row)});
   }
@@ -81,8 +82,9 @@ class Builder {
     apply(device);
     device.set_version(device.version() + 1);
     addRow(at, QString::fromStdString(device.operator_id()), actor, action, QStringLiteral("device"),
-           QString::fromStdString(device.id()), before.id().empty() ? std::string() : FakeStore::deviceJson(before),
-           FakeStore::deviceJson(device), reason);
+           QString::fromStdString(device.id()),
+           before.id().empty() ? std::string() : FakeStore::deviceJson(before), FakeStore::deviceJson(device),
+           reason);
     m_lastChange[QString::fromStdString(device.id())] = at;
     m_beforeLast[QString::fromStdString(device.id())] = before;
   }
@@ -118,9 +120,9 @@ class Builder {
   void expireProposal(pb::Proposal& p) {
     const QDateTime at = FakeStore::fromTs(p.expires_at());
     p.set_state(pb::PROPOSAL_STATE_EXPIRED);
-    addRow(at, QString::fromStdString(p.operator_id()), QStringLiteral("system"), QStringLiteral("proposal.expire"),
-           QStringLiteral("proposal"), QString::fromStdString(p.id()), {}, {},
-           QStringLiteral("not decided within 24 hours"));
+    addRow(at, QString::fromStdString(p.operator_id()), QStringLiteral("system"),
+           QStringLiteral("proposal.expire"), QStringLiteral("proposal"), QString::fromStdString(p.id()), {},
+           {}, QStringLiteral("not decided within 24 hours"));
   }
 
   void seedDirectory();
@@ -154,10 +156,18 @@ void Builder::seedDirectory() {
   addOperator("demo-b", "Borealis Fibre", "10.42.0.12:8443", 8);
   m_world.approverRequired.insert(QStringLiteral("demo-a"));
   m_world.users = {
-      FakeUser{.name = QStringLiteral("anvik"), .role = QStringLiteral("agent"), .address = QStringLiteral("10.8.3.21")},
-      FakeUser{.name = QStringLiteral("borel"), .role = QStringLiteral("approver"), .address = QStringLiteral("10.8.3.44")},
-      FakeUser{.name = QStringLiteral("cadmo"), .role = QStringLiteral("auditor"), .address = QStringLiteral("172.16.9.5")},
-      FakeUser{.name = QStringLiteral("dessa"), .role = QStringLiteral("witness"), .address = QStringLiteral("172.16.9.6")},
+      FakeUser{.name = QStringLiteral("anvik"),
+               .role = QStringLiteral("agent"),
+               .address = QStringLiteral("10.8.3.21")},
+      FakeUser{.name = QStringLiteral("borel"),
+               .role = QStringLiteral("approver"),
+               .address = QStringLiteral("10.8.3.44")},
+      FakeUser{.name = QStringLiteral("cadmo"),
+               .role = QStringLiteral("auditor"),
+               .address = QStringLiteral("172.16.9.5")},
+      FakeUser{.name = QStringLiteral("dessa"),
+               .role = QStringLiteral("witness"),
+               .address = QStringLiteral("172.16.9.6")},
   };
 }
 
@@ -173,7 +183,11 @@ void Builder::seedCatalogue() {
   const QList<Entry> entries = {
       {"addon.sports", "Sports", "addon", {"sports-live", "sports-replay"}, 40},
       {"base.essential", "Essential", "base", {"news", "general-entertainment", "local"}, 10},
-      {"base.family", "Family", "base", {"news", "general-entertainment", "local", "kids", "documentaries"}, 20},
+      {"base.family",
+       "Family",
+       "base",
+       {"news", "general-entertainment", "local", "kids", "documentaries"},
+       20},
       {"base.premium",
        "Premium",
        "base",
@@ -200,8 +214,8 @@ void Builder::seedOperator(const QString& operatorId, const QString& accountPref
   const QStringList bases = {QStringLiteral("base.essential"), QStringLiteral("base.family"),
                              QStringLiteral("base.family"), QStringLiteral("base.premium")};
   const QStringList addons = {QStringLiteral("addon.sports"), QStringLiteral("addon.cinema"),
-                              QStringLiteral("addon.kids"), QStringLiteral("addon.international"),
-                              QStringLiteral("addon.uhd"), QStringLiteral("addon.cloud-dvr")};
+                              QStringLiteral("addon.kids"),   QStringLiteral("addon.international"),
+                              QStringLiteral("addon.uhd"),    QStringLiteral("addon.cloud-dvr")};
   const QStringList suspendReasons = {QStringLiteral("payment overdue (dunning step 2)"),
                                       QStringLiteral("customer request: away until spring"),
                                       QStringLiteral("chargeback on last invoice"),
@@ -221,9 +235,9 @@ void Builder::seedOperator(const QString& operatorId, const QString& accountPref
     d.set_label((kRooms.at(between(0, kRooms.size() - 1)) + QLatin1Char(' ') +
                  kModels.at(between(0, kModels.size() - 1)))
                     .toStdString());
-    static const pb::LatencyClass kLatency[] = {pb::LATENCY_CLASS_LOCAL,    pb::LATENCY_CLASS_LOCAL,
-                                                pb::LATENCY_CLASS_LOCAL,    pb::LATENCY_CLASS_REGIONAL,
-                                                pb::LATENCY_CLASS_REGIONAL, pb::LATENCY_CLASS_DISTANT,
+    static const pb::LatencyClass kLatency[] = {pb::LATENCY_CLASS_LOCAL,      pb::LATENCY_CLASS_LOCAL,
+                                                pb::LATENCY_CLASS_LOCAL,      pb::LATENCY_CLASS_REGIONAL,
+                                                pb::LATENCY_CLASS_REGIONAL,   pb::LATENCY_CLASS_DISTANT,
                                                 pb::LATENCY_CLASS_UNSPECIFIED};
     d.set_latency_class(kLatency[i % 7]);
     devices.append(d);
@@ -270,14 +284,16 @@ void Builder::seedOperator(const QString& operatorId, const QString& accountPref
     QDateTime cursor = at;
     auto later = [&](int minDays, int maxDays) {
       const qint64 span = std::max<qint64>(1, cursor.secsTo(m_now) - 3600);
-      const qint64 step = std::min<qint64>(span / 2, qint64(between(minDays, maxDays)) * 86400 + between(0, 50000));
+      const qint64 step =
+          std::min<qint64>(span / 2, qint64(between(minDays, maxDays)) * 86400 + between(0, 50000));
       cursor = cursor.addSecs(std::max<qint64>(step, 60));
       return cursor;
     };
     if (i >= 2 && i % 3 == 0 && i < 35) {
       const bool upgrade = d.base_package() != "base.premium";
       change(d, later(5, 90), agent, QStringLiteral("device.set_package"),
-             upgrade ? QStringLiteral("customer upgraded by phone") : QStringLiteral("added Sports for the season"),
+             upgrade ? QStringLiteral("customer upgraded by phone")
+                     : QStringLiteral("added Sports for the season"),
              [&](pb::Device& x) {
                if (upgrade) {
                  x.set_base_package(x.base_package() == "base.essential" ? "base.family" : "base.premium");
@@ -292,18 +308,20 @@ void Builder::seedOperator(const QString& operatorId, const QString& accountPref
              QStringLiteral("device.suspend"), suspendReasons.at(i - 28),
              [](pb::Device& x) { x.set_status(pb::DEVICE_STATUS_SUSPENDED); });
     } else if (i >= 32 && i <= 34) {
-      change(d, m_now.addDays(-between(35, 80)), QStringLiteral("system"), QStringLiteral("device.mark_dormant"),
-             QStringLiteral("not seen for 30 days"), [](pb::Device& x) { x.set_status(pb::DEVICE_STATUS_DORMANT); });
+      change(d, m_now.addDays(-between(35, 80)), QStringLiteral("system"),
+             QStringLiteral("device.mark_dormant"), QStringLiteral("not seen for 30 days"),
+             [](pb::Device& x) { x.set_status(pb::DEVICE_STATUS_DORMANT); });
     } else if (i == 35 || i == 36) {
       // Removal is a proposal; the approval is what removes.
       const QDateTime proposedAt = later(10, 60);
-      pb::Proposal p = proposal(operatorId, QStringLiteral("device.remove"), deviceId,
-                                QStringLiteral("Remove %1 (%2)").arg(deviceId, QString::fromStdString(d.label())),
-                                agent, proposedAt);
+      pb::Proposal p =
+          proposal(operatorId, QStringLiteral("device.remove"), deviceId,
+                   QStringLiteral("Remove %1 (%2)").arg(deviceId, QString::fromStdString(d.label())), agent,
+                   proposedAt);
       const QDateTime decidedAt = proposedAt.addSecs(between(600, 20000));
       decideProposal(p, true, approver, QStringLiteral("box returned to the warehouse"), decidedAt);
-      change(d, decidedAt, approver, QStringLiteral("device.remove"), QStringLiteral("approved proposal %1")
-                                                                          .arg(QString::fromStdString(p.id())),
+      change(d, decidedAt, approver, QStringLiteral("device.remove"),
+             QStringLiteral("approved proposal %1").arg(QString::fromStdString(p.id())),
              [](pb::Device& x) { x.set_status(pb::DEVICE_STATUS_REMOVED); });
       *p.mutable_result() = d;
       m_world.proposals.append(p);
@@ -364,7 +382,8 @@ void Builder::seedOperator(const QString& operatorId, const QString& accountPref
 
     // What the gateway enforces: the latest record once synced, the one before while not.
     if (d.has_push()) {
-      const pb::Device& enforced = d.push().state() == pb::PUSH_STATE_SYNCED ? d : m_beforeLast.value(deviceId);
+      const pb::Device& enforced =
+          d.push().state() == pb::PUSH_STATE_SYNCED ? d : m_beforeLast.value(deviceId);
       if (!enforced.id().empty()) {
         GwDevice gw{.basePackage = QString::fromStdString(enforced.base_package()),
                     .addons = {},
@@ -413,7 +432,8 @@ void Builder::seedProposals() {
 
   // demo-a: an activation waiting for the approver, on the code shown longest.
   {
-    const FakePairing& shown = m_world.pairings[QStringLiteral("demo-a")][2];
+    // The newest code, so that the approver has most of its ten minutes to decide.
+    const FakePairing& shown = m_world.pairings[QStringLiteral("demo-a")].constLast();
     pb::ActivateDeviceRequest request;
     request.set_pairing_code(shown.pairing.code());
     request.set_base_package("base.family");
@@ -421,9 +441,10 @@ void Builder::seedProposals() {
     request.set_label("Den Chromecast");
     request.set_account_ref("AUR-558210");
     const QString code = QString::fromStdString(shown.pairing.code());
-    keep(proposal(QStringLiteral("demo-a"), QStringLiteral("device.activate"), code,
-                  QStringLiteral("Activate \"Den Chromecast\" with base.family +addon.kids (code %1)").arg(code), agent,
-                  FakeStore::fromTs(shown.pairing.started()).addSecs(90)),
+    keep(proposal(
+             QStringLiteral("demo-a"), QStringLiteral("device.activate"), code,
+             QStringLiteral("Activate \"Den Chromecast\" with base.family +addon.kids (code %1)").arg(code),
+             agent, m_now.addSecs(-10)),
          FakeProposalAction{.kind = FakeProposalAction::Kind::Activate,
                             .request = request.SerializeAsString(),
                             .subject = code});
@@ -435,17 +456,19 @@ void Builder::seedProposals() {
     request.set_device_id(deviceId.toStdString());
     request.set_reason("customer cancelled; box returned");
     keep(proposal(QStringLiteral("demo-a"), QStringLiteral("device.remove"), deviceId,
-                  QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), agent, m_now.addSecs(-2 * 3600)),
+                  QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), agent,
+                  m_now.addSecs(-2 * 3600)),
          FakeProposalAction{.kind = FakeProposalAction::Kind::Remove,
                             .request = request.SerializeAsString(),
                             .subject = deviceId});
   }
   {
     const QString deviceId = a.at(38);
-    keep(proposal(QStringLiteral("demo-a"), QStringLiteral("keys.rotate"), deviceId,
-                  QStringLiteral("Rotate the keys of the bundles %1 held (revoked: stolen)").arg(deviceId), agent,
-                  m_now.addSecs(-20 * 3600)),
-         FakeProposalAction{.kind = FakeProposalAction::Kind::RotateKeys, .request = {}, .subject = deviceId});
+    keep(
+        proposal(QStringLiteral("demo-a"), QStringLiteral("keys.rotate"), deviceId,
+                 QStringLiteral("Rotate the keys of the bundles %1 held (revoked: stolen)").arg(deviceId),
+                 agent, m_now.addSecs(-20 * 3600)),
+        FakeProposalAction{.kind = FakeProposalAction::Kind::RotateKeys, .request = {}, .subject = deviceId});
   }
   {
     const QString deviceId = a.at(30);
@@ -457,9 +480,10 @@ void Builder::seedProposals() {
     keep(p);
   }
   {
-    pb::Proposal p = proposal(QStringLiteral("demo-a"), QStringLiteral("device.activate"), QStringLiteral("604117"),
-                              QStringLiteral("Activate \"Loft TV\" with base.essential (code 604117)"), agent,
-                              m_now.addDays(-4).addSecs(-7000));
+    pb::Proposal p =
+        proposal(QStringLiteral("demo-a"), QStringLiteral("device.activate"), QStringLiteral("604117"),
+                 QStringLiteral("Activate \"Loft TV\" with base.essential (code 604117)"), agent,
+                 m_now.addDays(-4).addSecs(-7000));
     expireProposal(p);
     keep(p);
   }
@@ -470,22 +494,24 @@ void Builder::seedProposals() {
     request.set_device_id(deviceId.toStdString());
     request.set_reason("duplicate record after a warranty swap");
     keep(proposal(QStringLiteral("demo-b"), QStringLiteral("device.remove"), deviceId,
-                  QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), agent, m_now.addSecs(-40 * 60)),
+                  QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), agent,
+                  m_now.addSecs(-40 * 60)),
          FakeProposalAction{.kind = FakeProposalAction::Kind::Remove,
                             .request = request.SerializeAsString(),
                             .subject = deviceId});
   }
   {
     const QString deviceId = b.at(32);
-    pb::Proposal p = proposal(QStringLiteral("demo-b"), QStringLiteral("device.remove"), deviceId,
-                              QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), agent,
-                              m_now.addDays(-6));
+    pb::Proposal p =
+        proposal(QStringLiteral("demo-b"), QStringLiteral("device.remove"), deviceId,
+                 QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), agent, m_now.addDays(-6));
     expireProposal(p);
     keep(p);
   }
-  std::sort(m_world.proposals.begin(), m_world.proposals.end(), [](const pb::Proposal& x, const pb::Proposal& y) {
-    return FakeStore::fromTs(x.proposed_at()) > FakeStore::fromTs(y.proposed_at());
-  });
+  std::sort(m_world.proposals.begin(), m_world.proposals.end(),
+            [](const pb::Proposal& x, const pb::Proposal& y) {
+              return FakeStore::fromTs(x.proposed_at()) > FakeStore::fromTs(y.proposed_at());
+            });
 }
 
 void Builder::seedOwnerSide() {
@@ -506,9 +532,10 @@ void Builder::seedOwnerSide() {
   addRow(drill.addSecs(1801), QStringLiteral("demo-a"), auditor, QStringLiteral("service.unfreeze"),
          QStringLiteral("service"), QStringLiteral("activation"), R"({"frozen":true})", R"({"frozen":false})",
          QStringLiteral("drill complete"));
-  pb::Proposal revoke = proposal(QStringLiteral("demo-a"), QStringLiteral("credentials.revoke_application"), {},
-                                 QStringLiteral("Revoke the application credentials of the operator console"),
-                                 witness, m_now.addDays(-11));
+  pb::Proposal revoke =
+      proposal(QStringLiteral("demo-a"), QStringLiteral("credentials.revoke_application"), {},
+               QStringLiteral("Revoke the application credentials of the operator console"), witness,
+               m_now.addDays(-11));
   decideProposal(revoke, false, auditor, QStringLiteral("no sign of a leak; the key was rotated instead"),
                  m_now.addDays(-11).addSecs(2400));
   m_world.ownerProposals = {revoke, unfreeze, freeze};
@@ -533,7 +560,8 @@ void Builder::seedOwnerSide() {
     for (const pb::Difference& d : diffs) *r.add_differences() = d;
     addRow(at, operatorId, QStringLiteral("system"), QStringLiteral("reconciliation.run"),
            QStringLiteral("reconciliation"), QString::fromStdString(r.id()), {}, {},
-           reachable ? QStringLiteral("%1 difference(s)").arg(diffs.size()) : QStringLiteral("gateway unreachable"));
+           reachable ? QStringLiteral("%1 difference(s)").arg(diffs.size())
+                     : QStringLiteral("gateway unreachable"));
     return r;
   };
   auto diff = [](const QString& deviceId, const char* field, const char* service, const char* gateway,
@@ -566,9 +594,9 @@ void Builder::seedOwnerSide() {
   };
 
   // Credentials: people per operator, the console's application key, the gateway reader.
-  auto credential = [this](const QString& operatorId, const char* role, const QString& subject, const char* owner,
-                           const char* status, const QDateTime& issued, const QDateTime& expires,
-                           const QDateTime& lastUsed, const QString& from) {
+  auto credential = [this](const QString& operatorId, const char* role, const QString& subject,
+                           const char* owner, const char* status, const QDateTime& issued,
+                           const QDateTime& expires, const QDateTime& lastUsed, const QString& from) {
     pb::Credential c;
     c.set_id(id("crd_").toStdString());
     c.set_operator_id(operatorId.toStdString());
@@ -586,10 +614,12 @@ void Builder::seedOwnerSide() {
   for (const pb::Operator& op : m_world.operators) {
     const QString o = QString::fromStdString(op.id());
     m_world.credentials += {
-        credential(o, "agent", QStringLiteral("anvik@") + o, "Anvik, support desk", "active", m_now.addDays(-200),
-                   m_now.addDays(165), m_now.addSecs(-between(3600, 30000)), QStringLiteral("10.8.3.21")),
-        credential(o, "approver", QStringLiteral("borel@") + o, "Borel, shift lead", "active", m_now.addDays(-310),
-                   m_now.addDays(55), m_now.addSecs(-between(3600, 90000)), QStringLiteral("10.8.3.44")),
+        credential(o, "agent", QStringLiteral("anvik@") + o, "Anvik, support desk", "active",
+                   m_now.addDays(-200), m_now.addDays(165), m_now.addSecs(-between(3600, 30000)),
+                   QStringLiteral("10.8.3.21")),
+        credential(o, "approver", QStringLiteral("borel@") + o, "Borel, shift lead", "active",
+                   m_now.addDays(-310), m_now.addDays(55), m_now.addSecs(-between(3600, 90000)),
+                   QStringLiteral("10.8.3.44")),
         credential(o, "application", QStringLiteral("orvel-console@") + o, "Varnet platform team", "active",
                    m_now.addDays(-90), m_now.addDays(275), m_now.addSecs(-between(5, 60)),
                    QStringLiteral("10.8.0.2")),
@@ -599,16 +629,17 @@ void Builder::seedOwnerSide() {
     };
   }
   m_world.credentials += {
-      credential(QStringLiteral("demo-a"), "auditor", QStringLiteral("cadmo"), "Cadmo, internal audit", "active",
-                 m_now.addDays(-355), m_now.addDays(10), m_now.addDays(-1), QStringLiteral("172.16.9.5")),
+      credential(QStringLiteral("demo-a"), "auditor", QStringLiteral("cadmo"), "Cadmo, internal audit",
+                 "active", m_now.addDays(-355), m_now.addDays(10), m_now.addDays(-1),
+                 QStringLiteral("172.16.9.5")),
       credential(QStringLiteral("demo-a"), "witness", QStringLiteral("dessa"), "Dessa, compliance", "active",
                  m_now.addDays(-120), m_now.addDays(245), m_now.addDays(-2), QStringLiteral("172.16.9.6")),
       credential(QStringLiteral("demo-b"), "agent", QStringLiteral("anvik@demo-b (old laptop)"),
                  "Anvik, support desk", "revoked", m_now.addDays(-400), m_now.addDays(-35),
                  m_now.addDays(-21), QStringLiteral("10.8.3.19")),
       credential(QStringLiteral("demo-a"), "application", QStringLiteral("orvel-console@demo-a (v1 key)"),
-                 "Varnet platform team", "revoked", m_now.addDays(-460), m_now.addDays(-95), m_now.addDays(-91),
-                 QStringLiteral("10.8.0.2")),
+                 "Varnet platform team", "revoked", m_now.addDays(-460), m_now.addDays(-95),
+                 m_now.addDays(-91), QStringLiteral("10.8.0.2")),
       credential(QStringLiteral("demo-b"), "operator-api", QStringLiteral("billing-sync@demo-b"),
                  "Borealis billing team", "active", m_now.addDays(-60), m_now.addDays(30), never, {}),
   };
@@ -619,18 +650,19 @@ void Builder::seedOwnerSide() {
     ch.set_by(by.toStdString());
     *ch.mutable_at() = FakeStore::ts(at);
     m_world.credentialChanges.append(ch);
-    addRow(at, QString::fromStdString(c.operator_id()), by, QStringLiteral("credential.%1").arg(QLatin1String(what)),
-           QStringLiteral("credential"), QString::fromStdString(c.id()), {}, {},
-           QString::fromStdString(c.subject()));
+    addRow(at, QString::fromStdString(c.operator_id()), by,
+           QStringLiteral("credential.%1").arg(QLatin1String(what)), QStringLiteral("credential"),
+           QString::fromStdString(c.id()), {}, {}, QString::fromStdString(c.subject()));
   };
   for (const pb::Credential& c : m_world.credentials) {
     if (c.role() == "gateway-reader") change(c, "rotated", witness, FakeStore::fromTs(c.issued_at()));
-    if (c.status() == "revoked") change(c, "revoked", auditor, FakeStore::fromTs(c.last_used()).addSecs(3600));
+    if (c.status() == "revoked")
+      change(c, "revoked", auditor, FakeStore::fromTs(c.last_used()).addSecs(3600));
   }
 
   // Anomalies of the last days.
-  auto anomaly = [this](const char* kind, const QString& operatorId, const QString& subject, const QString& detail,
-                        const QDateTime& at) {
+  auto anomaly = [this](const char* kind, const QString& operatorId, const QString& subject,
+                        const QString& detail, const QDateTime& at) {
     pb::Anomaly x;
     x.set_kind(kind);
     x.set_operator_id(operatorId.toStdString());
@@ -641,7 +673,8 @@ void Builder::seedOwnerSide() {
   };
   const QStringList b = m_order.value(QStringLiteral("demo-b"));
   anomaly("pairing.attempts_exhausted", QStringLiteral("demo-a"), QStringLiteral("771045"),
-          QStringLiteral("5 wrong tries on one pairing code; the code was withdrawn"), m_now.addDays(-1).addSecs(-4000));
+          QStringLiteral("5 wrong tries on one pairing code; the code was withdrawn"),
+          m_now.addDays(-1).addSecs(-4000));
   anomaly("latency.distant", QStringLiteral("demo-a"), a.at(5),
           QStringLiteral("142 ms round trip, from outside the operator's access network (heuristic)"),
           m_now.addSecs(-2 * 3600 - 600));
@@ -650,24 +683,25 @@ void Builder::seedOwnerSide() {
           m_now.addSecs(-3 * 3600));
 
   // The release line: the reviewed build is the one running.
-  const QByteArray build = QCryptographicHash::hash("varnet-activation 3.8.2 linux/amd64", QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(16);
+  const QByteArray build =
+      QCryptographicHash::hash("varnet-activation 3.8.2 linux/amd64", QCryptographicHash::Sha256)
+          .toHex()
+          .left(16);
   pb::Release& release = m_world.release;
   release.set_running_version("3.8.2");
   release.set_running_build("sha256:" + build.toStdString());
   release.set_signed_version("3.8.2");
   release.set_signed_build("sha256:" + build.toStdString());
   release.set_matches(true);
-  release.set_reviewed_by(
-      QStringLiteral("release review RR-118 (T. Lind, M. Osei), %1")
-          .arg(m_now.addDays(-14).toLocalTime().date().toString(Qt::ISODate))
-          .toStdString());
+  release.set_reviewed_by(QStringLiteral("release review RR-118 (T. Lind, M. Osei), %1")
+                              .arg(m_now.addDays(-14).toLocalTime().date().toString(Qt::ISODate))
+                              .toStdString());
   *release.mutable_deployed_at() = FakeStore::ts(m_now.addDays(-13).addSecs(-between(0, 20000)));
 }
 
 void Builder::finishJournal() {
-  std::stable_sort(m_rows.begin(), m_rows.end(), [](const SeedRow& x, const SeedRow& y) { return x.at < y.at; });
+  std::stable_sort(m_rows.begin(), m_rows.end(),
+                   [](const SeedRow& x, const SeedRow& y) { return x.at < y.at; });
   for (SeedRow& r : m_rows) m_world.journal.append(std::move(r.row));
 }
 
@@ -681,15 +715,17 @@ void Builder::run() {
   // holds a device the service never had.
   for (const QString& deviceId : m_order.value(QStringLiteral("demo-a"))) {
     const pb::Device& d = m_world.devices[deviceId];
-    if (d.status() == pb::DEVICE_STATUS_ACTIVE && d.push().state() == pb::PUSH_STATE_SYNCED && d.addons_size() > 0 &&
-        d.replaces().empty()) {
+    if (d.status() == pb::DEVICE_STATUS_ACTIVE && d.push().state() == pb::PUSH_STATE_SYNCED &&
+        d.addons_size() > 0 && d.replaces().empty()) {
       m_driftId = deviceId;
       break;
     }
   }
   m_world.gateways[QStringLiteral("demo-a")][m_driftId].addons.clear();
   m_world.gateways[QStringLiteral("demo-a")].insert(
-      kGhostId, GwDevice{.basePackage = QStringLiteral("base.premium"), .addons = {}, .status = pb::DEVICE_STATUS_ACTIVE});
+      kGhostId,
+      GwDevice{
+          .basePackage = QStringLiteral("base.premium"), .addons = {}, .status = pb::DEVICE_STATUS_ACTIVE});
 
   seedProposals();
   seedOwnerSide();

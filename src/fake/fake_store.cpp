@@ -18,8 +18,12 @@ namespace {
 
 const char kIdAlphabet[] = "0123456789abcdefghjkmnpqrstvwxyz";
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-std::string s(const QString& text) { return text.toStdString(); }
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+std::string s(const QString& text) {
+  return text.toStdString();
+}
 
 bool isFinal(pb::DeviceStatus status) {
   return status == pb::DEVICE_STATUS_REMOVED || status == pb::DEVICE_STATUS_REVOKED;
@@ -45,7 +49,8 @@ QString packageSet(const QString& base, const QStringList& addons) {
   return out;
 }
 
-[[noreturn]] void refuse(int code, const QString& message, pb::ErrorReason reason = pb::ERROR_REASON_UNSPECIFIED,
+[[noreturn]] void refuse(int code, const QString& message,
+                         pb::ErrorReason reason = pb::ERROR_REASON_UNSPECIFIED,
                          std::optional<pb::Device> current = std::nullopt) {
   throw ApiException(code, message, reason, 0, std::move(current));
 }
@@ -65,14 +70,17 @@ QString pageToken(int offset) {
 
 int pageOffset(const std::string& token) {
   if (token.empty()) return 0;
-  const QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(token), QByteArray::Base64UrlEncoding);
+  const QByteArray raw =
+      QByteArray::fromBase64(QByteArray::fromStdString(token), QByteArray::Base64UrlEncoding);
   bool ok = false;
   const int offset = raw.startsWith("o:") ? raw.mid(2).toInt(&ok) : -1;
   if (!ok || offset < 0) refuse(kInvalidArgument, QStringLiteral("page token is not valid"));
   return offset;
 }
 
-int pageSize(int asked, int fallback, int most) { return asked <= 0 ? fallback : std::min(asked, most); }
+int pageSize(int asked, int fallback, int most) {
+  return asked <= 0 ? fallback : std::min(asked, most);
+}
 
 }  // namespace
 
@@ -120,7 +128,9 @@ std::string FakeStore::deviceJson(const Device& device) {
   return out;
 }
 
-QDateTime FakeStore::now() const { return m_options.clock(); }
+QDateTime FakeStore::now() const {
+  return m_options.clock();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Machinery: syncs, events, ticks
@@ -166,8 +176,9 @@ void FakeStore::syncNow(const QString& deviceId) {
   push.set_state(pb::PUSH_STATE_SYNCED);
   *push.mutable_last_pushed_at() = ts(now());
   *device.mutable_push() = push;
-  m_world.gateways[operatorId].insert(
-      deviceId, GwDevice{.basePackage = q(device.base_package()), .addons = addonsOf(device), .status = device.status()});
+  m_world.gateways[operatorId].insert(deviceId, GwDevice{.basePackage = q(device.base_package()),
+                                                         .addons = addonsOf(device),
+                                                         .status = device.status()});
   emitEvent(QStringLiteral("push.synced"), device);
 }
 
@@ -187,7 +198,7 @@ void FakeStore::emitEvent(const QString& kind, const Device& device) {
 QList<FakeStore::DeviceEvent> FakeStore::watchDevices(const FakeActor& actor,
                                                       const pb::WatchDevicesRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   QList<DeviceEvent> out;
   for (const DeviceEvent& e : std::as_const(m_events))
     if (e.seq() > request.from_seq() && q(e.device().operator_id()) == call.actor.operatorId) out.append(e);
@@ -215,7 +226,9 @@ void FakeStore::armTimer() {
   m_timer.start(int(std::max<qint64>(wait, 0)));
 }
 
-void FakeStore::notify() { emit changed(); }
+void FakeStore::notify() {
+  emit changed();
+}
 
 void FakeStore::expireProposals() {
   const QDateTime at = now();
@@ -251,7 +264,8 @@ void FakeStore::refreshPairings() {
     });
     any = any || list.size() != before;
     int waiting = 0;
-    for (const FakePairing& p : list) waiting += p.pairing.completed_device_id().empty() && fromTs(p.pairing.expires()) > at;
+    for (const FakePairing& p : list)
+      waiting += p.pairing.completed_device_id().empty() && fromTs(p.pairing.expires()) > at;
     if (waiting < 4 && at >= m_nextPairingAt.value(operatorId)) {
       QString code;
       do {
@@ -276,7 +290,8 @@ void FakeStore::reportActivity() {
   m_nextActivityAt = at.addSecs(m_random.bounded(15, 45));
   QStringList candidates;
   for (const Device& d : std::as_const(m_world.devices))
-    if (d.status() == pb::DEVICE_STATUS_ACTIVE && d.push().state() == pb::PUSH_STATE_SYNCED) candidates.append(q(d.id()));
+    if (d.status() == pb::DEVICE_STATUS_ACTIVE && d.push().state() == pb::PUSH_STATE_SYNCED)
+      candidates.append(q(d.id()));
   if (candidates.isEmpty()) return;
   std::sort(candidates.begin(), candidates.end());
   Device& device = m_world.devices[candidates.at(int(m_random.bounded(qsizetype(candidates.size()))))];
@@ -318,22 +333,27 @@ void FakeStore::addAnomaly(const QString& kind, const QString& operatorId, const
 
 SessionState FakeStore::login(const LoginRequest& request) {
   const pb::Operator* op = operatorRecord(request.operatorId);
-  if (!op) refuse(ApiException::kUnauthenticated, QStringLiteral("unknown operator \"%1\"").arg(request.operatorId));
+  if (!op)
+    refuse(ApiException::kUnauthenticated, QStringLiteral("unknown operator \"%1\"").arg(request.operatorId));
   const FakeUser* user = nullptr;
   for (const FakeUser& u : m_world.users)
     if (u.name == request.user) user = &u;
   if (!user || request.password.isEmpty())
     refuse(ApiException::kUnauthenticated, QStringLiteral("invalid user or password"));
-  if (!isSixDigits(request.totp)) refuse(ApiException::kUnauthenticated, QStringLiteral("invalid one-time code"));
+  if (!isSixDigits(request.totp))
+    refuse(ApiException::kUnauthenticated, QStringLiteral("invalid one-time code"));
   if (m_world.appCredentialsRevoked && !Roles::isOwner(user->role))
     refuse(ApiException::kUnauthenticated, QStringLiteral("application credentials revoked"));
 
   const QDateTime at = now();
-  const FakeActor actor{.operatorId = request.operatorId, .subject = user->name, .role = user->role,
+  const FakeActor actor{.operatorId = request.operatorId,
+                        .subject = user->name,
+                        .role = user->role,
                         .remoteAddr = user->address};
   const FakeTokens::Issued issued = m_tokens.issue(actor, at);
   for (pb::Credential& c : m_world.credentials) {
-    if (c.status() != "active" || (q(c.subject()) != user->name && q(c.subject()) != user->name + QLatin1Char('@') + request.operatorId))
+    if (c.status() != "active" || (q(c.subject()) != user->name &&
+                                   q(c.subject()) != user->name + QLatin1Char('@') + request.operatorId))
       continue;
     *c.mutable_last_used() = ts(at);
     c.set_last_used_from(s(user->address));
@@ -363,7 +383,9 @@ SessionState FakeStore::refresh(const QString& refreshToken) {
                       .role = actor.role};
 }
 
-void FakeStore::logout(const QString& accessToken) { m_tokens.revoke(accessToken); }
+void FakeStore::logout(const QString& accessToken) {
+  m_tokens.revoke(accessToken);
+}
 
 FakeTokens::Lookup FakeStore::lookupToken(const QString& accessToken) const {
   return m_tokens.lookup(accessToken, now());
@@ -387,10 +409,11 @@ FakeStore::Call FakeStore::begin(const FakeActor& actor) {
   return call;
 }
 
-void FakeStore::requireActivationReachable(const Call& call) const {
+void FakeStore::requireConsoleCredentials(const Call& call) const {
   if (m_world.appCredentialsRevoked && !Roles::isOwner(call.actor.role))
     refuse(ApiException::kPermissionDenied,
-           QStringLiteral("the application credentials were revoked by the owners; the operator console is cut off"));
+           QStringLiteral(
+               "the application credentials were revoked by the owners; the operator console is cut off"));
 }
 
 void FakeStore::requireOperatorRole(const Call& call) const {
@@ -402,13 +425,15 @@ void FakeStore::requireOperatorRole(const Call& call) const {
 void FakeStore::requireOwner(const Call& call) const {
   if (!Roles::isOwner(call.actor.role))
     refuse(ApiException::kPermissionDenied,
-           QStringLiteral("the assurance service is for the auditor and witness roles, not %1").arg(call.actor.role));
+           QStringLiteral("the assurance service is for the auditor and witness roles, not %1")
+               .arg(call.actor.role));
 }
 
 void FakeStore::requireWritable() const {
   if (m_world.frozen)
     refuse(ApiException::kFailedPrecondition,
-           QStringLiteral("the service is frozen by its owners: every write is refused"), pb::ERROR_REASON_FROZEN);
+           QStringLiteral("the service is frozen by its owners: every write is refused"),
+           pb::ERROR_REASON_FROZEN);
 }
 
 pb::ResponseMeta FakeStore::responseMeta(const Call& call) const {
@@ -420,25 +445,31 @@ pb::ResponseMeta FakeStore::responseMeta(const Call& call) const {
 
 FakeStore::Device& FakeStore::deviceFor(const Call& call, const QString& deviceId) {
   const auto it = m_world.devices.find(deviceId);
-  if (it == m_world.devices.end()) refuse(ApiException::kNotFound, QStringLiteral("device %1 not found").arg(deviceId));
+  if (it == m_world.devices.end())
+    refuse(ApiException::kNotFound, QStringLiteral("device %1 not found").arg(deviceId));
   if (q(it->operator_id()) != call.actor.operatorId)
     refuse(ApiException::kPermissionDenied,
-           QStringLiteral("device %1 belongs to another operator").arg(deviceId), pb::ERROR_REASON_WRONG_OPERATOR);
+           QStringLiteral("device %1 belongs to another operator").arg(deviceId),
+           pb::ERROR_REASON_WRONG_OPERATOR);
   return *it;
 }
 
 void FakeStore::checkVersion(const Device& device, qint64 expectedVersion) const {
   if (device.version() != expectedVersion)
     refuse(ApiException::kAborted,
-           QStringLiteral("device %1 is at version %2, not %3").arg(q(device.id())).arg(device.version()).arg(expectedVersion),
+           QStringLiteral("device %1 is at version %2, not %3")
+               .arg(q(device.id()))
+               .arg(device.version())
+               .arg(expectedVersion),
            pb::ERROR_REASON_STALE_VERSION, device);
 }
 
-void FakeStore::checkNotRevoked(const Device& device) const {
+void FakeStore::checkNotFinal(const Device& device) const {
   if (device.status() == pb::DEVICE_STATUS_REVOKED)
-    refuse(ApiException::kFailedPrecondition,
-           QStringLiteral("device %1 is revoked; revoked devices never regain entitlement").arg(q(device.id())),
-           pb::ERROR_REASON_REVOKED_DEVICE);
+    refuse(
+        ApiException::kFailedPrecondition,
+        QStringLiteral("device %1 is revoked; revoked devices never regain entitlement").arg(q(device.id())),
+        pb::ERROR_REASON_REVOKED_DEVICE);
   if (device.status() == pb::DEVICE_STATUS_REMOVED)
     refuse(ApiException::kFailedPrecondition, QStringLiteral("device %1 is removed").arg(q(device.id())),
            pb::ERROR_REASON_INVALID_STATE);
@@ -454,14 +485,16 @@ void FakeStore::checkPackages(const QString& base, const QStringList& addons) co
     refuse(kInvalidArgument, QStringLiteral("a base package is required"), pb::ERROR_REASON_UNKNOWN_PACKAGE);
   const QString baseKind = kindOf(base);
   if (baseKind.isEmpty())
-    refuse(kInvalidArgument, QStringLiteral("unknown package \"%1\"").arg(base), pb::ERROR_REASON_UNKNOWN_PACKAGE);
+    refuse(kInvalidArgument, QStringLiteral("unknown package \"%1\"").arg(base),
+           pb::ERROR_REASON_UNKNOWN_PACKAGE);
   if (baseKind != QLatin1String("base"))
     refuse(kInvalidArgument, QStringLiteral("\"%1\" is an add-on, not a base package").arg(base),
            pb::ERROR_REASON_ADDON_AS_BASE);
   for (const QString& addon : addons) {
     const QString kind = kindOf(addon);
     if (kind.isEmpty())
-      refuse(kInvalidArgument, QStringLiteral("unknown package \"%1\"").arg(addon), pb::ERROR_REASON_UNKNOWN_PACKAGE);
+      refuse(kInvalidArgument, QStringLiteral("unknown package \"%1\"").arg(addon),
+             pb::ERROR_REASON_UNKNOWN_PACKAGE);
     if (kind != QLatin1String("addon"))
       refuse(kInvalidArgument, QStringLiteral("\"%1\" is a base package, not an add-on").arg(addon),
              pb::ERROR_REASON_BASE_AS_ADDON);
@@ -479,8 +512,9 @@ void FakeStore::countFailedAttempt(const Call& call, const QString& code) {
   if (!pairing || ++pairing->failedAttempts < kPairingAttempts) return;
   m_world.pairings[call.actor.operatorId].removeIf(
       [&](const FakePairing& p) { return q(p.pairing.code()) == code; });
-  addAnomaly(QStringLiteral("pairing.attempts_exhausted"), call.actor.operatorId, code,
-             QStringLiteral("%1 failed tries on one pairing code; the code was withdrawn").arg(kPairingAttempts));
+  addAnomaly(
+      QStringLiteral("pairing.attempts_exhausted"), call.actor.operatorId, code,
+      QStringLiteral("%1 failed tries on one pairing code; the code was withdrawn").arg(kPairingAttempts));
   notify();
 }
 
@@ -491,7 +525,8 @@ void FakeStore::checkAccountLimit(const QString& operatorId, const QString& acco
     held += q(d.operator_id()) == operatorId && q(d.account_id()) == accountId && !isFinal(d.status());
   if (held >= kDevicesPerAccount)
     refuse(ApiException::kFailedPrecondition,
-           QStringLiteral("account %1 already holds %2 devices").arg(accountId).arg(held), pb::ERROR_REASON_DEVICE_LIMIT);
+           QStringLiteral("account %1 already holds %2 devices").arg(accountId).arg(held),
+           pb::ERROR_REASON_DEVICE_LIMIT);
 }
 
 // The pairing must be on the operator's gateway, still open and not used up.
@@ -501,7 +536,8 @@ static void checkPairingOpen(const FakePairing* pairing, const QString& code, co
            pb::ERROR_REASON_NO_SUCH_PAIRING);
   if (!pairing->pairing.completed_device_id().empty())
     refuse(ApiException::kFailedPrecondition,
-           QStringLiteral("code %1 was already paired as %2").arg(code, q(pairing->pairing.completed_device_id())),
+           QStringLiteral("code %1 was already paired as %2")
+               .arg(code, q(pairing->pairing.completed_device_id())),
            pb::ERROR_REASON_ALREADY_PAIRED);
   if (FakeStore::fromTs(pairing->pairing.expires()) <= at)
     refuse(ApiException::kFailedPrecondition, QStringLiteral("pairing code %1 has expired").arg(code),
@@ -513,9 +549,10 @@ static void checkCodeFormat(const QString& code) {
     refuse(kInvalidArgument, QStringLiteral("a pairing code is 6 digits"), pb::ERROR_REASON_NO_SUCH_PAIRING);
 }
 
-const pb::JournalEntry& FakeStore::journal(const Call& call, const QString& action, const QString& subjectType,
-                                           const QString& subjectId, const std::string& before,
-                                           const std::string& after, const QString& reason) {
+const pb::JournalEntry& FakeStore::journal(const Call& call, const QString& action,
+                                           const QString& subjectType, const QString& subjectId,
+                                           const std::string& before, const std::string& after,
+                                           const QString& reason) {
   pb::JournalEntry row;
   row.set_operator_id(s(call.actor.operatorId));
   row.set_actor(s(call.actor.subject));
@@ -531,8 +568,9 @@ const pb::JournalEntry& FakeStore::journal(const Call& call, const QString& acti
   return m_world.journal.append(std::move(row));
 }
 
-const pb::JournalEntry& FakeStore::journalDevice(const Call& call, const QString& action, const Device& before,
-                                                 const Device& after, const QString& reason) {
+const pb::JournalEntry& FakeStore::journalDevice(const Call& call, const QString& action,
+                                                 const Device& before, const Device& after,
+                                                 const QString& reason) {
   return journal(call, action, QStringLiteral("device"), q(after.id()),
                  before.id().empty() ? std::string() : deviceJson(before), deviceJson(after), reason);
 }
@@ -545,8 +583,8 @@ void FakeStore::commitDeviceChange(Device& device) {
 }
 
 FakeStore::Proposal& FakeStore::openProposal(const Call& call, const QString& action, const QString& subject,
-                                             const QString& summary, FakeProposalAction carriedOut, bool owner,
-                                             const QString& reason) {
+                                             const QString& summary, FakeProposalAction carriedOut,
+                                             bool owner, const QString& reason) {
   Proposal p;
   p.set_id(s(newId("prp_")));
   p.set_operator_id(s(call.actor.operatorId));
@@ -566,15 +604,17 @@ FakeStore::Proposal& FakeStore::openProposal(const Call& call, const QString& ac
 }
 
 FakeStore::Device FakeStore::pairNewDevice(const Call& call, FakePairing& pairing, const QString& label,
-                                           const QString& accountId, const QString& base, const QStringList& addons,
-                                           const QString& replaces, const QString& reason) {
+                                           const QString& accountId, const QString& base,
+                                           const QStringList& addons, const QString& replaces,
+                                           const QString& reason) {
   Device device;
   device.set_id(s(newId("dev_")));
   device.set_operator_id(s(call.actor.operatorId));
   QString account = accountId;
   if (account.isEmpty()) {
     const pb::Operator* op = operatorRecord(call.actor.operatorId);
-    account = q(op->name()).left(3).toUpper() + QLatin1Char('-') + QString::number(m_random.bounded(100000, 1000000));
+    account = q(op->name()).left(3).toUpper() + QLatin1Char('-') +
+              QString::number(m_random.bounded(100000, 1000000));
   }
   device.set_account_id(s(account));
   device.set_label(s(label));
@@ -590,7 +630,8 @@ FakeStore::Device FakeStore::pairNewDevice(const Call& call, FakePairing& pairin
                                               pb::LATENCY_CLASS_REGIONAL, pb::LATENCY_CLASS_DISTANT};
   device.set_latency_class(kLatency[m_random.bounded(4)]);
   pairing.pairing.set_completed_device_id(device.id());
-  journalDevice(call, replaces.isEmpty() ? QStringLiteral("device.activate") : QStringLiteral("device.replace"), {},
+  journalDevice(call,
+                replaces.isEmpty() ? QStringLiteral("device.activate") : QStringLiteral("device.replace"), {},
                 device, reason);
   m_world.devices.insert(q(device.id()), device);
   emitEvent(QStringLiteral("device.activated"), device);
@@ -614,15 +655,18 @@ FakeStore::Device FakeStore::revokeNow(const Call& call, Device& device, pb::Rev
   if (reason == pb::REVOKE_REASON_STOLEN || reason == pb::REVOKE_REASON_COMPROMISED) {
     std::set<std::string> bundles;
     for (const pb::Package& p : m_world.packages)
-      if (p.id() == device.base_package() || std::count(device.addons().begin(), device.addons().end(), p.id()))
+      if (p.id() == device.base_package() ||
+          std::count(device.addons().begin(), device.addons().end(), p.id()))
         bundles.insert(p.bundles().begin(), p.bundles().end());
     QStringList names;
     for (const std::string& b : bundles) names.append(q(b));
     const QString word = reasonName.mid(int(qstrlen("REVOKE_REASON_"))).toLower();
     Proposal& rotation = openProposal(
         call, QStringLiteral("keys.rotate"), q(device.id()),
-        QStringLiteral("Rotate the keys of %1 (held by %2, revoked as %3)").arg(names.join(QStringLiteral(", ")), q(device.id()), word),
-        FakeProposalAction{.kind = FakeProposalAction::Kind::RotateKeys, .request = {}, .subject = q(device.id())},
+        QStringLiteral("Rotate the keys of %1 (held by %2, revoked as %3)")
+            .arg(names.join(QStringLiteral(", ")), q(device.id()), word),
+        FakeProposalAction{
+            .kind = FakeProposalAction::Kind::RotateKeys, .request = {}, .subject = q(device.id())},
         false);
     if (keyRotation) *keyRotation = rotation;
   }
@@ -634,7 +678,7 @@ FakeStore::Device FakeStore::revokeNow(const Call& call, Device& device, pb::Rev
 
 pb::ListPackagesResponse FakeStore::listPackages(const FakeActor& actor, const pb::ListPackagesRequest&) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   pb::ListPackagesResponse out;
   *out.mutable_meta() = responseMeta(call);
   for (const pb::Package& p : m_world.packages) *out.add_packages() = p;
@@ -644,12 +688,12 @@ pb::ListPackagesResponse FakeStore::listPackages(const FakeActor& actor, const p
 pb::ListPendingPairingsResponse FakeStore::listPendingPairings(const FakeActor& actor,
                                                                const pb::ListPendingPairingsRequest&) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   pb::ListPendingPairingsResponse out;
   *out.mutable_meta() = responseMeta(call);
   out.set_gateway_reachable(!m_gatewayOffline);
   const QList<pb::PendingPairing> shown = m_gatewayOffline ? m_stalePairings.value(call.actor.operatorId)
-                                                            : shownPairings(call.actor.operatorId, call.now);
+                                                           : shownPairings(call.actor.operatorId, call.now);
   for (const pb::PendingPairing& p : shown) *out.add_pairings() = p;
   return out;
 }
@@ -664,9 +708,10 @@ QList<pb::PendingPairing> FakeStore::shownPairings(const QString& operatorId, co
   return out;
 }
 
-pb::ActivateDeviceResponse FakeStore::activateDevice(const FakeActor& actor, const pb::ActivateDeviceRequest& request) {
+pb::ActivateDeviceResponse FakeStore::activateDevice(const FakeActor& actor,
+                                                     const pb::ActivateDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("ActivateDevice", request);
@@ -686,7 +731,8 @@ pb::ActivateDeviceResponse FakeStore::activateDevice(const FakeActor& actor, con
   if (m_gatewayOffline) {
     const pb::Operator* op = operatorRecord(call.actor.operatorId);
     refuse(ApiException::kUnavailable,
-           QStringLiteral("the gateway %1 cannot be reached to look the pairing code up").arg(q(op->gateway_address())),
+           QStringLiteral("the gateway %1 cannot be reached to look the pairing code up")
+               .arg(q(op->gateway_address())),
            pb::ERROR_REASON_GATEWAY_UNREACHABLE);
   }
   FakePairing* pairing = pairingFor(call, code);
@@ -707,22 +753,22 @@ pb::ActivateDeviceResponse FakeStore::activateDevice(const FakeActor& actor, con
     *out.mutable_proposal() = openProposal(
         call, QStringLiteral("device.activate"), code,
         QStringLiteral("Activate \"%1\" with %2 (code %3)").arg(label, packageSet(base, addons), code),
-        FakeProposalAction{.kind = FakeProposalAction::Kind::Activate,
-                           .request = kept.SerializeAsString(),
-                           .subject = code},
+        FakeProposalAction{
+            .kind = FakeProposalAction::Kind::Activate, .request = kept.SerializeAsString(), .subject = code},
         false);
   } else {
-    *out.mutable_device() = pairNewDevice(call, *pairing, label, q(request.account_ref()).trimmed(), base, addons, {},
-                                          QStringLiteral("activated from code %1").arg(code));
+    *out.mutable_device() = pairNewDevice(call, *pairing, label, q(request.account_ref()).trimmed(), base,
+                                          addons, {}, QStringLiteral("activated from code %1").arg(code));
   }
   m_idempotency.remember(call.actor.operatorId, key, fingerprint, out);
   notify();
   return out;
 }
 
-pb::ListDevicesResponse FakeStore::listDevices(const FakeActor& actor, const pb::ListDevicesRequest& request) {
+pb::ListDevicesResponse FakeStore::listDevices(const FakeActor& actor,
+                                               const pb::ListDevicesRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   QList<pb::DeviceStatus> statuses;
   for (int status : request.status()) statuses.append(pb::DeviceStatus(status));
   QList<const Device*> matching;
@@ -748,13 +794,13 @@ pb::ListDevicesResponse FakeStore::listDevices(const FakeActor& actor, const pb:
 
 FakeStore::Device FakeStore::getDevice(const FakeActor& actor, const pb::GetDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   return deviceFor(call, q(request.device_id()));
 }
 
 pb::SetPackageResponse FakeStore::setPackage(const FakeActor& actor, const pb::SetPackageRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("SetPackage", request);
@@ -762,7 +808,7 @@ pb::SetPackageResponse FakeStore::setPackage(const FakeActor& actor, const pb::S
     return *replay;
   requireWritable();
   Device& device = deviceFor(call, q(request.device_id()));
-  checkNotRevoked(device);
+  checkNotFinal(device);
   checkVersion(device, request.expected_version());
   QStringList addons = addonsOf(device);
   if (request.set_addons()) {
@@ -789,18 +835,19 @@ pb::SetPackageResponse FakeStore::setPackage(const FakeActor& actor, const pb::S
 
 FakeStore::Device FakeStore::suspendDevice(const FakeActor& actor, const pb::SuspendDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("SuspendDevice", request);
   if (auto replay = m_idempotency.replay<Device>(call.actor.operatorId, key, fingerprint)) return *replay;
   requireWritable();
   Device& device = deviceFor(call, q(request.device_id()));
-  checkNotRevoked(device);
+  checkNotFinal(device);
   checkVersion(device, request.expected_version());
   if (device.status() != pb::DEVICE_STATUS_ACTIVE)
     refuse(ApiException::kFailedPrecondition,
-           QStringLiteral("only an active device can be suspended; %1 is %2").arg(q(device.id()), statusWord(device.status())),
+           QStringLiteral("only an active device can be suspended; %1 is %2")
+               .arg(q(device.id()), statusWord(device.status())),
            pb::ERROR_REASON_INVALID_STATE);
   if (q(request.reason()).trimmed().isEmpty())
     refuse(kInvalidArgument, QStringLiteral("a reason is required to suspend a device"));
@@ -815,14 +862,14 @@ FakeStore::Device FakeStore::suspendDevice(const FakeActor& actor, const pb::Sus
 
 FakeStore::Device FakeStore::resumeDevice(const FakeActor& actor, const pb::ResumeDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("ResumeDevice", request);
   if (auto replay = m_idempotency.replay<Device>(call.actor.operatorId, key, fingerprint)) return *replay;
   requireWritable();
   Device& device = deviceFor(call, q(request.device_id()));
-  checkNotRevoked(device);
+  checkNotFinal(device);
   checkVersion(device, request.expected_version());
   if (device.status() != pb::DEVICE_STATUS_SUSPENDED && device.status() != pb::DEVICE_STATUS_DORMANT)
     refuse(ApiException::kFailedPrecondition,
@@ -838,9 +885,10 @@ FakeStore::Device FakeStore::resumeDevice(const FakeActor& actor, const pb::Resu
   return device;
 }
 
-pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor, const pb::ReplaceDeviceRequest& request) {
+pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor,
+                                                   const pb::ReplaceDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("ReplaceDevice", request);
@@ -848,7 +896,7 @@ pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor, const
     return *replay;
   requireWritable();
   Device& old = deviceFor(call, q(request.old_device_id()));
-  checkNotRevoked(old);
+  checkNotFinal(old);
   checkVersion(old, request.expected_version());
   const QString code = q(request.pairing_code()).trimmed();
   checkCodeFormat(code);
@@ -857,15 +905,16 @@ pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor, const
   if (m_gatewayOffline) {
     const pb::Operator* op = operatorRecord(call.actor.operatorId);
     refuse(ApiException::kUnavailable,
-           QStringLiteral("the gateway %1 cannot be reached to look the pairing code up").arg(q(op->gateway_address())),
+           QStringLiteral("the gateway %1 cannot be reached to look the pairing code up")
+               .arg(q(op->gateway_address())),
            pb::ERROR_REASON_GATEWAY_UNREACHABLE);
   }
   FakePairing* pairing = pairingFor(call, code);
   checkPairingOpen(pairing, code, call.now);
   int recent = 0;
   for (const Device& d : std::as_const(m_world.devices))
-    recent += d.operator_id() == old.operator_id() && d.account_id() == old.account_id() && !d.replaces().empty() &&
-              fromTs(d.paired_at()).daysTo(call.now) < 30;
+    recent += d.operator_id() == old.operator_id() && d.account_id() == old.account_id() &&
+              !d.replaces().empty() && fromTs(d.paired_at()).daysTo(call.now) < 30;
   if (recent >= 3) {
     countFailedAttempt(call, code);
     refuse(ApiException::kFailedPrecondition,
@@ -875,7 +924,8 @@ pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor, const
 
   pb::ReplaceDeviceResponse out;
   *out.mutable_meta() = responseMeta(call);
-  const QString label = q(request.label()).trimmed().isEmpty() ? q(old.label()) : q(request.label()).trimmed();
+  const QString label =
+      q(request.label()).trimmed().isEmpty() ? q(old.label()) : q(request.label()).trimmed();
   if (requiresApprover(call.actor.operatorId)) {
     pb::ReplaceDeviceRequest kept = request;
     kept.clear_meta();
@@ -890,11 +940,12 @@ pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor, const
                            .subject = q(old.id())},
         false);
   } else {
-    const Device fresh = pairNewDevice(call, *pairing, label, q(old.account_id()), q(old.base_package()),
-                                       addonsOf(old), q(old.id()), QStringLiteral("replaces %1").arg(q(old.id())));
+    const Device fresh =
+        pairNewDevice(call, *pairing, label, q(old.account_id()), q(old.base_package()), addonsOf(old),
+                      q(old.id()), QStringLiteral("replaces %1").arg(q(old.id())));
     std::optional<Proposal> rotation;
-    *out.mutable_old_device() = revokeNow(call, old, request.reason(), q(request.reference()).trimmed(), q(fresh.id()),
-                                          &rotation);
+    *out.mutable_old_device() =
+        revokeNow(call, old, request.reason(), q(request.reference()).trimmed(), q(fresh.id()), &rotation);
     *out.mutable_new_device() = fresh;
     if (rotation) *out.mutable_key_rotation_proposal() = *rotation;
   }
@@ -905,18 +956,19 @@ pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor, const
 
 FakeStore::Device FakeStore::revokeDevice(const FakeActor& actor, const pb::RevokeDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("RevokeDevice", request);
   if (auto replay = m_idempotency.replay<Device>(call.actor.operatorId, key, fingerprint)) return *replay;
   requireWritable();
   Device& device = deviceFor(call, q(request.device_id()));
-  checkNotRevoked(device);
+  checkNotFinal(device);
   checkVersion(device, request.expected_version());
   if (request.reason() == pb::REVOKE_REASON_UNSPECIFIED)
     refuse(kInvalidArgument, QStringLiteral("a revoke reason is required"));
-  const Device revoked = revokeNow(call, device, request.reason(), q(request.reference()).trimmed(), {}, nullptr);
+  const Device revoked =
+      revokeNow(call, device, request.reason(), q(request.reference()).trimmed(), {}, nullptr);
   m_idempotency.remember(call.actor.operatorId, key, fingerprint, revoked);
   notify();
   return revoked;
@@ -924,35 +976,40 @@ FakeStore::Device FakeStore::revokeDevice(const FakeActor& actor, const pb::Revo
 
 FakeStore::Proposal FakeStore::removeDevice(const FakeActor& actor, const pb::RemoveDeviceRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   requireOperatorRole(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("RemoveDevice", request);
   if (auto replay = m_idempotency.replay<Proposal>(call.actor.operatorId, key, fingerprint)) return *replay;
   requireWritable();
   const Device& device = deviceFor(call, q(request.device_id()));
-  checkNotRevoked(device);
+  checkNotFinal(device);
   checkVersion(device, request.expected_version());
   for (const Proposal& p : std::as_const(m_world.proposals))
-    if (p.state() == pb::PROPOSAL_STATE_PROPOSED && p.action() == "device.remove" && p.subject() == device.id())
+    if (p.state() == pb::PROPOSAL_STATE_PROPOSED && p.action() == "device.remove" &&
+        p.subject() == device.id())
       refuse(ApiException::kFailedPrecondition,
-             QStringLiteral("a removal of %1 is already waiting for a decision (%2)").arg(q(device.id()), q(p.id())),
+             QStringLiteral("a removal of %1 is already waiting for a decision (%2)")
+                 .arg(q(device.id()), q(p.id())),
              pb::ERROR_REASON_INVALID_STATE);
   pb::RemoveDeviceRequest kept = request;
   kept.clear_meta();
-  const Proposal proposal = openProposal(
-      call, QStringLiteral("device.remove"), q(device.id()),
-      QStringLiteral("Remove %1 (%2)").arg(q(device.id()), q(device.label())),
-      FakeProposalAction{.kind = FakeProposalAction::Kind::Remove, .request = kept.SerializeAsString(), .subject = q(device.id())},
-      false, q(request.reason()));
+  const Proposal proposal =
+      openProposal(call, QStringLiteral("device.remove"), q(device.id()),
+                   QStringLiteral("Remove %1 (%2)").arg(q(device.id()), q(device.label())),
+                   FakeProposalAction{.kind = FakeProposalAction::Kind::Remove,
+                                      .request = kept.SerializeAsString(),
+                                      .subject = q(device.id())},
+                   false, q(request.reason()));
   m_idempotency.remember(call.actor.operatorId, key, fingerprint, proposal);
   notify();
   return proposal;
 }
 
-pb::ListProposalsResponse FakeStore::listProposals(const FakeActor& actor, const pb::ListProposalsRequest& request) {
+pb::ListProposalsResponse FakeStore::listProposals(const FakeActor& actor,
+                                                   const pb::ListProposalsRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   QList<int> states(request.state().begin(), request.state().end());
   QList<const Proposal*> matching;
   for (const Proposal& p : std::as_const(m_world.proposals))
@@ -967,9 +1024,10 @@ pb::ListProposalsResponse FakeStore::listProposals(const FakeActor& actor, const
   return out;
 }
 
-FakeStore::Proposal FakeStore::decideProposal(const FakeActor& actor, const pb::DecideProposalRequest& request) {
+FakeStore::Proposal FakeStore::decideProposal(const FakeActor& actor,
+                                              const pb::DecideProposalRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("DecideProposal", request);
   if (auto replay = m_idempotency.replay<Proposal>(call.actor.operatorId, key, fingerprint)) return *replay;
@@ -993,7 +1051,8 @@ FakeStore::Proposal FakeStore::decide(const Call& call, QList<Proposal>& list, c
     addAnomaly(QStringLiteral("self_approval.refused"), call.actor.operatorId, q(proposalId),
                QStringLiteral("%1 tried to decide their own proposal").arg(call.actor.subject));
     refuse(ApiException::kPermissionDenied,
-           QStringLiteral("%1 proposed %2; a second person must decide it").arg(call.actor.subject, q(proposalId)),
+           QStringLiteral("%1 proposed %2; a second person must decide it")
+               .arg(call.actor.subject, q(proposalId)),
            pb::ERROR_REASON_SELF_APPROVAL);
   }
   // Owner proposals reach here only through the owners' own service, which already checked the role.
@@ -1027,7 +1086,8 @@ void FakeStore::carryOut(const Call& call, Proposal& proposal) {
       request.ParseFromString(action.request);
       const QString code = q(request.pairing_code());
       if (m_gatewayOffline)
-        refuse(ApiException::kUnavailable, QStringLiteral("the gateway cannot be reached to look the pairing code up"),
+        refuse(ApiException::kUnavailable,
+               QStringLiteral("the gateway cannot be reached to look the pairing code up"),
                pb::ERROR_REASON_GATEWAY_UNREACHABLE);
       FakePairing* pairing = pairingFor(as, code);
       checkPairingOpen(pairing, code, as.now);
@@ -1043,10 +1103,11 @@ void FakeStore::carryOut(const Call& call, Proposal& proposal) {
       pb::ReplaceDeviceRequest request;
       request.ParseFromString(action.request);
       Device& old = deviceFor(as, q(request.old_device_id()));
-      checkNotRevoked(old);
+      checkNotFinal(old);
       const QString code = q(request.pairing_code());
       if (m_gatewayOffline)
-        refuse(ApiException::kUnavailable, QStringLiteral("the gateway cannot be reached to look the pairing code up"),
+        refuse(ApiException::kUnavailable,
+               QStringLiteral("the gateway cannot be reached to look the pairing code up"),
                pb::ERROR_REASON_GATEWAY_UNREACHABLE);
       FakePairing* pairing = pairingFor(as, code);
       checkPairingOpen(pairing, code, as.now);
@@ -1059,7 +1120,7 @@ void FakeStore::carryOut(const Call& call, Proposal& proposal) {
     }
     case FakeProposalAction::Kind::Remove: {
       Device& device = deviceFor(as, action.subject);
-      checkNotRevoked(device);
+      checkNotFinal(device);
       const Device before = device;
       device.set_status(pb::DEVICE_STATUS_REMOVED);
       commitDeviceChange(device);
@@ -1091,8 +1152,8 @@ void FakeStore::carryOut(const Call& call, Proposal& proposal) {
           d.set_repaired(true);
         }
       }
-      journal(as, QStringLiteral("reconciliation.repair"), QStringLiteral("reconciliation"), action.subject, {}, {},
-              approval);
+      journal(as, QStringLiteral("reconciliation.repair"), QStringLiteral("reconciliation"), action.subject,
+              {}, {}, approval);
       break;
     }
     case FakeProposalAction::Kind::Freeze:
@@ -1116,15 +1177,17 @@ void FakeStore::carryOut(const Call& call, Proposal& proposal) {
         change.set_by(s(as.actor.subject));
         *change.mutable_at() = ts(as.now);
         m_world.credentialChanges.append(change);
-        journal(as, QStringLiteral("credential.revoked"), QStringLiteral("credential"), q(c.id()), {}, {}, approval);
+        journal(as, QStringLiteral("credential.revoked"), QStringLiteral("credential"), q(c.id()), {}, {},
+                approval);
       }
       break;
   }
 }
 
-pb::ListJournalResponse FakeStore::listJournal(const FakeActor& actor, const pb::ListJournalRequest& request) {
+pb::ListJournalResponse FakeStore::listJournal(const FakeActor& actor,
+                                               const pb::ListJournalRequest& request) {
   const Call call = begin(actor);
-  requireActivationReachable(call);
+  requireConsoleCredentials(call);
   QList<const pb::JournalEntry*> matching;
   const QList<pb::JournalEntry>& rows = m_world.journal.rows();
   for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
@@ -1182,7 +1245,8 @@ QList<pb::Difference> FakeStore::differences(const QString& operatorId) const {
     }
     const GwDevice& gw = view.value(id);
     if (gw.status != device->status()) add(id, "status", statusWord(device->status()), statusWord(gw.status));
-    if (gw.basePackage != q(device->base_package())) add(id, "basePackage", q(device->base_package()), gw.basePackage);
+    if (gw.basePackage != q(device->base_package()))
+      add(id, "basePackage", q(device->base_package()), gw.basePackage);
     if (gw.addons != addonsOf(*device))
       add(id, "addons", addonsOf(*device).join(QLatin1Char(',')), gw.addons.join(QLatin1Char(',')));
   }
@@ -1227,7 +1291,8 @@ pb::Counts FakeStore::serviceCounts(const QString& operatorId) const {
 
 pb::Counts FakeStore::gatewayCounts(const QString& operatorId) const {
   pb::Counts counts;
-  for (const GwDevice& d : m_world.gateways.value(operatorId)) count(counts, d.status, d.basePackage, d.addons);
+  for (const GwDevice& d : m_world.gateways.value(operatorId))
+    count(counts, d.status, d.basePackage, d.addons);
   // The gateway forgets what it no longer enforces: removed and revoked are the service's alone.
   counts.set_removed(0);
   counts.set_revoked(0);
@@ -1253,9 +1318,10 @@ pb::ChainVerdict FakeStore::chainVerdict(const Call& call, qint64 fromSeq, const
                          .arg(verdict.fromSeq)
                          .arg(journal.headSeq())));
   } else {
-    out.set_detail(s(QStringLiteral("row #%1 does not match its recorded hash; rows #%1 to #%2 cannot be trusted")
-                         .arg(verdict.firstBrokenSeq)
-                         .arg(journal.headSeq())));
+    out.set_detail(
+        s(QStringLiteral("row #%1 does not match its recorded hash; rows #%1 to #%2 cannot be trusted")
+              .arg(verdict.firstBrokenSeq)
+              .arg(journal.headSeq())));
   }
   return out;
 }
@@ -1266,8 +1332,10 @@ pb::Digest FakeStore::getDigest(const FakeActor& actor, const pb::GetDigestReque
   const QString typed = q(request.date()).trimmed();
   const QDate today = call.now.toLocalTime().date();
   const QDate day = typed.isEmpty() ? today : QDate::fromString(typed, QStringLiteral("yyyy-MM-dd"));
-  if (!day.isValid()) refuse(kInvalidArgument, QStringLiteral("date must be YYYY-MM-DD, not \"%1\"").arg(typed));
-  if (day > today) refuse(kOutOfRange, QStringLiteral("there is no digest for %1 yet").arg(day.toString(Qt::ISODate)));
+  if (!day.isValid())
+    refuse(kInvalidArgument, QStringLiteral("date must be YYYY-MM-DD, not \"%1\"").arg(typed));
+  if (day > today)
+    refuse(kOutOfRange, QStringLiteral("there is no digest for %1 yet").arg(day.toString(Qt::ISODate)));
   const QDateTime dayStart = day.startOfDay();
   const QDateTime dayEnd = day.addDays(1).startOfDay();
   auto onDay = [&](const Timestamp& at) {
@@ -1312,12 +1380,14 @@ pb::Digest FakeStore::getDigest(const FakeActor& actor, const pb::GetDigestReque
   return out;
 }
 
-pb::Reconciliation FakeStore::runReconciliation(const FakeActor& actor, const pb::RunReconciliationRequest& request) {
+pb::Reconciliation FakeStore::runReconciliation(const FakeActor& actor,
+                                                const pb::RunReconciliationRequest& request) {
   const Call call = begin(actor);
   requireOwner(call);
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("RunReconciliation", request);
-  if (auto replay = m_idempotency.replay<pb::Reconciliation>(call.actor.operatorId, key, fingerprint)) return *replay;
+  if (auto replay = m_idempotency.replay<pb::Reconciliation>(call.actor.operatorId, key, fingerprint))
+    return *replay;
 
   pb::Reconciliation run;
   *run.mutable_meta() = responseMeta(call);
@@ -1344,7 +1414,8 @@ pb::Reconciliation FakeStore::runReconciliation(const FakeActor& actor, const pb
         QStringLiteral("Repair %1 difference(s) on %2: push the service's records to the gateway")
             .arg(run.differences_size())
             .arg(call.actor.operatorId),
-        FakeProposalAction{.kind = FakeProposalAction::Kind::Repair, .request = {}, .subject = q(run.id())}, false);
+        FakeProposalAction{.kind = FakeProposalAction::Kind::Repair, .request = {}, .subject = q(run.id())},
+        false);
   }
   m_world.reconciliations.prepend(run);
   m_idempotency.remember(call.actor.operatorId, key, fingerprint, run);
@@ -1352,8 +1423,8 @@ pb::Reconciliation FakeStore::runReconciliation(const FakeActor& actor, const pb
   return run;
 }
 
-pb::ListReconciliationsResponse FakeStore::listReconciliations(const FakeActor& actor,
-                                                               const pb::ListReconciliationsRequest& request) {
+pb::ListReconciliationsResponse FakeStore::listReconciliations(
+    const FakeActor& actor, const pb::ListReconciliationsRequest& request) {
   const Call call = begin(actor);
   requireOwner(call);
   const int offset = pageOffset(request.page_token());
@@ -1366,7 +1437,8 @@ pb::ListReconciliationsResponse FakeStore::listReconciliations(const FakeActor& 
   return out;
 }
 
-pb::ChainVerdict FakeStore::verifyJournalChain(const FakeActor& actor, const pb::VerifyJournalChainRequest& request) {
+pb::ChainVerdict FakeStore::verifyJournalChain(const FakeActor& actor,
+                                               const pb::VerifyJournalChainRequest& request) {
   const Call call = begin(actor);
   requireOwner(call);
   if (request.from_seq() < 0) refuse(kInvalidArgument, QStringLiteral("from seq must not be negative"));
@@ -1408,12 +1480,13 @@ pb::GatewayView FakeStore::readGateway(const FakeActor& actor, const pb::ReadGat
   *out.mutable_read_at() = ts(call.now);
   if (m_gatewayOffline) return out;
   const QHash<QString, GwDevice> view = m_world.gateways.value(call.actor.operatorId);
-  const FakeGatewayAdmin::Input input{.gateway = op,
-                                      .devices = &view,
-                                      .packages = &m_world.packages,
-                                      .licensedGroups = m_world.relayLicensedGroups.value(call.actor.operatorId),
-                                      .now = call.now,
-                                      .upSince = m_startedAt.addSecs(-3 * 86400 - 7260)};
+  const FakeGatewayAdmin::Input input{
+      .gateway = op,
+      .devices = &view,
+      .packages = &m_world.packages,
+      .licensedGroups = m_world.relayLicensedGroups.value(call.actor.operatorId),
+      .now = call.now,
+      .upSince = m_startedAt.addSecs(-3 * 86400 - 7260)};
   out.set_status_json(FakeGatewayAdmin::status(input));
   out.set_devices_json(FakeGatewayAdmin::devices(input));
   out.set_licences_json(FakeGatewayAdmin::licences(input));
@@ -1421,9 +1494,9 @@ pb::GatewayView FakeStore::readGateway(const FakeActor& actor, const pb::ReadGat
 }
 
 FakeStore::Proposal FakeStore::ownerAction(const FakeActor& actor, const google::protobuf::Message& request,
-                                            const pb::RequestMeta& meta, const QString& reason, const char* method,
-                                            const QString& action, const QString& summary,
-                                            FakeProposalAction::Kind kind) {
+                                           const pb::RequestMeta& meta, const QString& reason,
+                                           const char* method, const QString& action, const QString& summary,
+                                           FakeProposalAction::Kind kind) {
   const Call call = begin(actor);
   requireOwner(call);
   const QString key = q(meta.idempotency_key());
@@ -1436,22 +1509,24 @@ FakeStore::Proposal FakeStore::ownerAction(const FakeActor& actor, const google:
     refuse(ApiException::kFailedPrecondition, QStringLiteral("the service is not frozen"),
            pb::ERROR_REASON_INVALID_STATE);
   if (kind == FakeProposalAction::Kind::RevokeAppCredentials && m_world.appCredentialsRevoked)
-    refuse(ApiException::kFailedPrecondition, QStringLiteral("the application credentials are already revoked"),
-           pb::ERROR_REASON_INVALID_STATE);
+    refuse(ApiException::kFailedPrecondition,
+           QStringLiteral("the application credentials are already revoked"), pb::ERROR_REASON_INVALID_STATE);
   for (const Proposal& p : std::as_const(m_world.ownerProposals))
     if (p.state() == pb::PROPOSAL_STATE_PROPOSED && q(p.action()) == action)
       refuse(ApiException::kFailedPrecondition,
              QStringLiteral("%1 is already proposed (%2) and waiting for a decision").arg(action, q(p.id())),
              pb::ERROR_REASON_INVALID_STATE);
   const Proposal proposal =
-      openProposal(call, action, {}, summary, FakeProposalAction{.kind = kind, .request = {}, .subject = {}}, true, reason);
+      openProposal(call, action, {}, summary, FakeProposalAction{.kind = kind, .request = {}, .subject = {}},
+                   true, reason);
   m_idempotency.remember(call.actor.operatorId, key, fingerprint, proposal);
   notify();
   return proposal;
 }
 
 FakeStore::Proposal FakeStore::freeze(const FakeActor& actor, const pb::FreezeRequest& request) {
-  return ownerAction(actor, request, request.meta(), q(request.reason()), "Freeze", QStringLiteral("service.freeze"),
+  return ownerAction(actor, request, request.meta(), q(request.reason()), "Freeze",
+                     QStringLiteral("service.freeze"),
                      QStringLiteral("Freeze the activation service: every write refused, viewing untouched"),
                      FakeProposalAction::Kind::Freeze);
 }
@@ -1463,8 +1538,8 @@ FakeStore::Proposal FakeStore::unfreeze(const FakeActor& actor, const pb::Unfree
                      FakeProposalAction::Kind::Unfreeze);
 }
 
-FakeStore::Proposal FakeStore::revokeApplicationCredentials(const FakeActor& actor,
-                                                            const pb::RevokeApplicationCredentialsRequest& request) {
+FakeStore::Proposal FakeStore::revokeApplicationCredentials(
+    const FakeActor& actor, const pb::RevokeApplicationCredentialsRequest& request) {
   return ownerAction(actor, request, request.meta(), q(request.reason()), "RevokeApplicationCredentials",
                      QStringLiteral("credentials.revoke_application"),
                      QStringLiteral("Revoke the application credentials: the operator console is cut off; "
@@ -1491,8 +1566,8 @@ FakeStore::Proposal FakeStore::decideOwnerProposal(const FakeActor& actor,
   const QString key = q(request.meta().idempotency_key());
   const std::string fingerprint = FakeIdempotency::fingerprint("DecideOwnerProposal", request);
   if (auto replay = m_idempotency.replay<Proposal>(call.actor.operatorId, key, fingerprint)) return *replay;
-  const Proposal decided =
-      decide(call, m_world.ownerProposals, request.proposal_id(), request.approve(), q(request.reason()), true);
+  const Proposal decided = decide(call, m_world.ownerProposals, request.proposal_id(), request.approve(),
+                                  q(request.reason()), true);
   m_idempotency.remember(call.actor.operatorId, key, fingerprint, decided);
   return decided;
 }

@@ -67,10 +67,14 @@ class FakeStore final : public QObject {
   const QList<DeviceEvent>& eventHistory() const { return m_events; }
 
   const QList<varnet::activation::v1::Operator>& operators() const { return m_world.operators; }
-  bool requiresApprover(const QString& operatorId) const { return m_world.approverRequired.contains(operatorId); }
+  bool requiresApprover(const QString& operatorId) const {
+    return m_world.approverRequired.contains(operatorId);
+  }
   const QList<FakeUser>& users() const { return m_world.users; }
   std::optional<Device> device(const QString& deviceId) const;
-  QHash<QString, GwDevice> gatewayView(const QString& operatorId) const { return m_world.gateways.value(operatorId); }
+  QHash<QString, GwDevice> gatewayView(const QString& operatorId) const {
+    return m_world.gateways.value(operatorId);
+  }
   FakeJournal& journal() { return m_world.journal; }
 
   // ---- Sign-in (refusals are ApiException code 16 with the service's error text) ----
@@ -80,17 +84,17 @@ class FakeStore final : public QObject {
   FakeTokens::Lookup lookupToken(const QString& accessToken) const;
 
   // ---- Activation service ----
-  varnet::activation::v1::ListPackagesResponse listPackages(const FakeActor& actor,
-                                                            const varnet::activation::v1::ListPackagesRequest& request);
+  varnet::activation::v1::ListPackagesResponse listPackages(
+      const FakeActor& actor, const varnet::activation::v1::ListPackagesRequest& request);
   varnet::activation::v1::ListPendingPairingsResponse listPendingPairings(
       const FakeActor& actor, const varnet::activation::v1::ListPendingPairingsRequest& request);
   varnet::activation::v1::ActivateDeviceResponse activateDevice(
       const FakeActor& actor, const varnet::activation::v1::ActivateDeviceRequest& request);
-  varnet::activation::v1::ListDevicesResponse listDevices(const FakeActor& actor,
-                                                          const varnet::activation::v1::ListDevicesRequest& request);
+  varnet::activation::v1::ListDevicesResponse listDevices(
+      const FakeActor& actor, const varnet::activation::v1::ListDevicesRequest& request);
   Device getDevice(const FakeActor& actor, const varnet::activation::v1::GetDeviceRequest& request);
-  varnet::activation::v1::SetPackageResponse setPackage(const FakeActor& actor,
-                                                        const varnet::activation::v1::SetPackageRequest& request);
+  varnet::activation::v1::SetPackageResponse setPackage(
+      const FakeActor& actor, const varnet::activation::v1::SetPackageRequest& request);
   Device suspendDevice(const FakeActor& actor, const varnet::activation::v1::SuspendDeviceRequest& request);
   Device resumeDevice(const FakeActor& actor, const varnet::activation::v1::ResumeDeviceRequest& request);
   varnet::activation::v1::ReplaceDeviceResponse replaceDevice(
@@ -99,12 +103,14 @@ class FakeStore final : public QObject {
   Proposal removeDevice(const FakeActor& actor, const varnet::activation::v1::RemoveDeviceRequest& request);
   varnet::activation::v1::ListProposalsResponse listProposals(
       const FakeActor& actor, const varnet::activation::v1::ListProposalsRequest& request);
-  Proposal decideProposal(const FakeActor& actor, const varnet::activation::v1::DecideProposalRequest& request);
-  varnet::activation::v1::ListJournalResponse listJournal(const FakeActor& actor,
-                                                          const varnet::activation::v1::ListJournalRequest& request);
+  Proposal decideProposal(const FakeActor& actor,
+                          const varnet::activation::v1::DecideProposalRequest& request);
+  varnet::activation::v1::ListJournalResponse listJournal(
+      const FakeActor& actor, const varnet::activation::v1::ListJournalRequest& request);
   // The start of a device watch: the kept events after fromSeq about the caller's devices, oldest
   // first. What follows arrives through eventEmitted, for the watch to filter by operator.
-  QList<DeviceEvent> watchDevices(const FakeActor& actor, const varnet::activation::v1::WatchDevicesRequest& request);
+  QList<DeviceEvent> watchDevices(const FakeActor& actor,
+                                  const varnet::activation::v1::WatchDevicesRequest& request);
 
   // ---- Assurance service (owners only) ----
   varnet::activation::v1::Digest getDigest(const FakeActor& actor,
@@ -123,8 +129,8 @@ class FakeStore final : public QObject {
                                                   const varnet::activation::v1::ReadGatewayRequest& request);
   Proposal freeze(const FakeActor& actor, const varnet::activation::v1::FreezeRequest& request);
   Proposal unfreeze(const FakeActor& actor, const varnet::activation::v1::UnfreezeRequest& request);
-  Proposal revokeApplicationCredentials(const FakeActor& actor,
-                                        const varnet::activation::v1::RevokeApplicationCredentialsRequest& request);
+  Proposal revokeApplicationCredentials(
+      const FakeActor& actor, const varnet::activation::v1::RevokeApplicationCredentialsRequest& request);
   varnet::activation::v1::ListOwnerProposalsResponse listOwnerProposals(
       const FakeActor& actor, const varnet::activation::v1::ListOwnerProposalsRequest& request);
   Proposal decideOwnerProposal(const FakeActor& actor,
@@ -141,15 +147,16 @@ class FakeStore final : public QObject {
   void requireOperatorRole(const Call& call) const;
   void requireOwner(const Call& call) const;
   void requireWritable() const;
-  void requireActivationReachable(const Call& call) const;
+  void requireConsoleCredentials(const Call& call) const;
   varnet::activation::v1::ResponseMeta responseMeta(const Call& call) const;
   Device& deviceFor(const Call& call, const QString& deviceId);
   void checkVersion(const Device& device, qint64 expectedVersion) const;
-  void checkNotRevoked(const Device& device) const;
+  void checkNotFinal(const Device& device) const;
   void checkPackages(const QString& base, const QStringList& addons) const;
   FakePairing* pairingFor(const Call& call, const QString& code);
   // What the gateway reports: codes still open and those completed within the hour.
-  QList<varnet::activation::v1::PendingPairing> shownPairings(const QString& operatorId, const QDateTime& at) const;
+  QList<varnet::activation::v1::PendingPairing> shownPairings(const QString& operatorId,
+                                                              const QDateTime& at) const;
   void countFailedAttempt(const Call& call, const QString& code);
   void checkAccountLimit(const QString& operatorId, const QString& accountId) const;
 
@@ -162,8 +169,9 @@ class FakeStore final : public QObject {
                                                             const QString& reason);
   // Bumps the version, leaves the push pending and schedules it.
   void commitDeviceChange(Device& device);
-  Proposal& openProposal(const Call& call, const QString& action, const QString& subject, const QString& summary,
-                         FakeProposalAction carriedOut, bool owner, const QString& reason = {});
+  Proposal& openProposal(const Call& call, const QString& action, const QString& subject,
+                         const QString& summary, FakeProposalAction carriedOut, bool owner,
+                         const QString& reason = {});
   Device pairNewDevice(const Call& call, FakePairing& pairing, const QString& label, const QString& accountId,
                        const QString& base, const QStringList& addons, const QString& replaces,
                        const QString& reason);
@@ -171,15 +179,18 @@ class FakeStore final : public QObject {
                    const QString& reference, const QString& replacedBy, std::optional<Proposal>* keyRotation);
   void carryOut(const Call& call, Proposal& proposal);
   Proposal ownerAction(const FakeActor& actor, const google::protobuf::Message& request,
-                       const varnet::activation::v1::RequestMeta& meta, const QString& reason, const char* method,
-                       const QString& action, const QString& summary, FakeProposalAction::Kind kind);
+                       const varnet::activation::v1::RequestMeta& meta, const QString& reason,
+                       const char* method, const QString& action, const QString& summary,
+                       FakeProposalAction::Kind kind);
   Proposal decide(const Call& call, QList<Proposal>& list, const std::string& proposalId, bool approve,
                   const QString& reason, bool owner);
   QList<varnet::activation::v1::Difference> differences(const QString& operatorId) const;
   varnet::activation::v1::Counts serviceCounts(const QString& operatorId) const;
   varnet::activation::v1::Counts gatewayCounts(const QString& operatorId) const;
-  varnet::activation::v1::ChainVerdict chainVerdict(const Call& call, qint64 fromSeq, const QString& expected) const;
-  void addAnomaly(const QString& kind, const QString& operatorId, const QString& subject, const QString& detail);
+  varnet::activation::v1::ChainVerdict chainVerdict(const Call& call, qint64 fromSeq,
+                                                    const QString& expected) const;
+  void addAnomaly(const QString& kind, const QString& operatorId, const QString& subject,
+                  const QString& detail);
   const varnet::activation::v1::Operator* operatorRecord(const QString& operatorId) const;
   QString newId(const char* prefix);
   void syncNow(const QString& deviceId);

@@ -37,9 +37,11 @@ class FakeBackendBannerTest final : public QObject {
     QCOMPARE(text("fake-identities-operators"),
              QStringLiteral("Operators: demo-a (Aurora Cable), demo-b (Borealis Fibre)"));
     QCOMPARE(text("fake-identities-users"),
-             QStringLiteral("Users: anvik (agent), borel (approver), cadmo (auditor, owner's console), dessa (witness, "
-                            "owner's console)."));
-    QCOMPARE(text("fake-identities-passwords"), QStringLiteral("Any non-empty password; any 6-digit TOTP code."));
+             QStringLiteral(
+                 "Users: anvik (agent), borel (approver), cadmo (auditor, owner's console), dessa (witness, "
+                 "owner's console)."));
+    QCOMPARE(text("fake-identities-passwords"),
+             QStringLiteral("Any non-empty password; any 6-digit TOTP code."));
     QCOMPARE(text("fake-identities-policy"),
              QStringLiteral("demo-a requires an approver for activations; demo-b does not."));
     QVERIFY(!backend.isLive());

@@ -18,7 +18,8 @@ std::optional<pb::PendingPairing> openPairing(FakeDemo& demo) {
   return std::nullopt;
 }
 
-ActivateDeviceArgs activationOf(const pb::PendingPairing& pairing, const QString& label = QStringLiteral("Kitchen TV")) {
+ActivateDeviceArgs activationOf(const pb::PendingPairing& pairing,
+                                const QString& label = QStringLiteral("Kitchen TV")) {
   return ActivateDeviceArgs{.pairingCode = QString::fromStdString(pairing.code()),
                             .basePackage = QStringLiteral("base.family"),
                             .addons = {QStringLiteral("addon.sports")},
@@ -73,7 +74,8 @@ class FakeBackendTest final : public QObject {
     QCOMPARE(synced.value->push().state(), pb::PUSH_STATE_SYNCED);
     QCOMPARE(synced.value->push().attempts(), 1);
     QCOMPARE(FakeStore::fromTs(synced.value->push().last_pushed_at()), demo.now);
-    QCOMPARE(demo.store.gatewayView(QStringLiteral("demo-b")).value(id).basePackage, QStringLiteral("base.family"));
+    QCOMPARE(demo.store.gatewayView(QStringLiteral("demo-b")).value(id).basePackage,
+             QStringLiteral("base.family"));
 
     QTRY_COMPARE(events.size(), 2);
     const QList<pb::DeviceEvent> seen = received(events);
@@ -95,7 +97,8 @@ class FakeBackendTest final : public QObject {
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
     const auto pairing = openPairing(demo);
     QVERIFY(pairing);
-    const auto answer = call(demo.activation()->activateDevice(activationOf(*pairing, QStringLiteral("Den Shield"))));
+    const auto answer =
+        call(demo.activation()->activateDevice(activationOf(*pairing, QStringLiteral("Den Shield"))));
     QVERIFY(answer.ok());
     QVERIFY(answer.value->has_proposal());
     QVERIFY(!answer.value->has_device());
@@ -109,11 +112,13 @@ class FakeBackendTest final : public QObject {
     QCOMPARE(own.reason(), pb::ERROR_REASON_SELF_APPROVAL);
 
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
-    const auto approved = call(demo.activation()->decideProposal(id, true, QStringLiteral("customer verified")));
+    const auto approved =
+        call(demo.activation()->decideProposal(id, true, QStringLiteral("customer verified")));
     QVERIFY(approved.ok());
     QCOMPARE(approved.value->state(), pb::PROPOSAL_STATE_APPROVED);
     QCOMPARE(approved.value->decider(), std::string("borel"));
-    const auto device = call(demo.activation()->getDevice(QString::fromStdString(approved.value->result().id())));
+    const auto device =
+        call(demo.activation()->getDevice(QString::fromStdString(approved.value->result().id())));
     QVERIFY(device.ok());
     QCOMPARE(device.value->label(), std::string("Den Shield"));
     QCOMPARE(device.value->status(), pb::DEVICE_STATUS_ACTIVE);
@@ -127,11 +132,11 @@ class FakeBackendTest final : public QObject {
     FakeDemo demo;
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("borel")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    const auto removal = call(demo.activation()->removeDevice(DeviceWriteArgs{
-        .deviceId = QString::fromStdString(device.id()),
-        .expectedVersion = device.version(),
-        .reason = QStringLiteral("customer moved abroad"),
-        .idempotencyKey = {}}));
+    const auto removal = call(
+        demo.activation()->removeDevice(DeviceWriteArgs{.deviceId = QString::fromStdString(device.id()),
+                                                        .expectedVersion = device.version(),
+                                                        .reason = QStringLiteral("customer moved abroad"),
+                                                        .idempotencyKey = {}}));
     QVERIFY(removal.ok());
     QCOMPARE(removal.value->state(), pb::PROPOSAL_STATE_PROPOSED);
     // Removal never acts at once.
@@ -139,8 +144,8 @@ class FakeBackendTest final : public QObject {
              pb::DEVICE_STATUS_ACTIVE);
 
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const auto refused =
-        call(demo.activation()->decideProposal(QString::fromStdString(removal.value->id()), true, QStringLiteral("ok")));
+    const auto refused = call(demo.activation()->decideProposal(QString::fromStdString(removal.value->id()),
+                                                                true, QStringLiteral("ok")));
     QCOMPARE(refused.code(), ApiException::kPermissionDenied);
     QVERIFY(refused.reason() != pb::ERROR_REASON_SELF_APPROVAL);
   }
@@ -150,16 +155,22 @@ class FakeBackendTest final : public QObject {
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
     const QString id = QString::fromStdString(device.id());
-    const auto stale = call(demo.activation()->suspendDevice(DeviceWriteArgs{
-        .deviceId = id, .expectedVersion = device.version() - 1, .reason = QStringLiteral("overdue"), .idempotencyKey = {}}));
+    const auto stale =
+        call(demo.activation()->suspendDevice(DeviceWriteArgs{.deviceId = id,
+                                                              .expectedVersion = device.version() - 1,
+                                                              .reason = QStringLiteral("overdue"),
+                                                              .idempotencyKey = {}}));
     QCOMPARE(stale.code(), ApiException::kAborted);
     QCOMPARE(stale.reason(), pb::ERROR_REASON_STALE_VERSION);
     QVERIFY(stale.error->current().has_value());
     QCOMPARE(stale.error->current()->id(), device.id());
     QCOMPARE(stale.error->current()->version(), device.version());
 
-    const auto fresh = call(demo.activation()->suspendDevice(DeviceWriteArgs{
-        .deviceId = id, .expectedVersion = device.version(), .reason = QStringLiteral("overdue"), .idempotencyKey = {}}));
+    const auto fresh =
+        call(demo.activation()->suspendDevice(DeviceWriteArgs{.deviceId = id,
+                                                              .expectedVersion = device.version(),
+                                                              .reason = QStringLiteral("overdue"),
+                                                              .idempotencyKey = {}}));
     QVERIFY(fresh.ok());
     QCOMPARE(fresh.value->version(), device.version() + 1);
     QCOMPARE(fresh.value->status(), pb::DEVICE_STATUS_SUSPENDED);
@@ -205,7 +216,8 @@ class FakeBackendTest final : public QObject {
     const qint64 row = head / 2;
     const QString held = QString::fromStdString(demo.store.journal().row(row)->hash()).left(12);
     QVERIFY(call(demo.assurance()->verifyJournalChain(held.toUpper(), row)).value->expected_hash_matches());
-    QVERIFY(!call(demo.assurance()->verifyJournalChain(QStringLiteral("00ff00ff"), row)).value->expected_hash_matches());
+    QVERIFY(!call(demo.assurance()->verifyJournalChain(QStringLiteral("00ff00ff"), row))
+                 .value->expected_hash_matches());
 
     demo.store.journal().editableRow(row)->set_reason("nothing happened here");
     const auto broken = call(demo.assurance()->verifyJournalChain({}, 0));
@@ -241,11 +253,12 @@ class FakeBackendTest final : public QObject {
     };
     QVERIFY(suspend(chosen.at(0)).ok());
     QVERIFY(suspend(chosen.at(1)).ok());
-    QVERIFY(call(demo.activation()->revokeDevice(RevokeDeviceArgs{.deviceId = QString::fromStdString(chosen.at(2).id()),
-                                                                  .expectedVersion = chosen.at(2).version(),
-                                                                  .reason = pb::REVOKE_REASON_LOST,
-                                                                  .reference = QStringLiteral("TCK-1"),
-                                                                  .idempotencyKey = {}}))
+    QVERIFY(call(demo.activation()->revokeDevice(
+                     RevokeDeviceArgs{.deviceId = QString::fromStdString(chosen.at(2).id()),
+                                      .expectedVersion = chosen.at(2).version(),
+                                      .reason = pb::REVOKE_REASON_LOST,
+                                      .reference = QStringLiteral("TCK-1"),
+                                      .idempotencyKey = {}}))
                 .ok());
     demo.advance(1000);
     for (const pb::Device& d : chosen) {
@@ -279,7 +292,8 @@ class FakeBackendTest final : public QObject {
       QVERIFY(now.push().last_error().empty());
     }
     // A revoked device is never brought back to the gateway by the reconnection.
-    QCOMPARE(demo.store.device(QString::fromStdString(chosen.at(2).id()))->push().state(), pb::PUSH_STATE_PENDING);
+    QCOMPARE(demo.store.device(QString::fromStdString(chosen.at(2).id()))->push().state(),
+             pb::PUSH_STATE_PENDING);
   }
 
   void theFiveHundredAndFirstEventPushesTheFirstOut() {
@@ -330,11 +344,31 @@ class FakeBackendTest final : public QObject {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("totp");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown operator") << "demo-z" << "anvik" << "pw" << "123456" << "unknown operator \"demo-z\"";
-    QTest::newRow("unknown user") << "demo-a" << "mallory" << "pw" << "123456" << "invalid user or password";
-    QTest::newRow("empty password") << "demo-a" << "anvik" << "" << "123456" << "invalid user or password";
-    QTest::newRow("five digits") << "demo-a" << "anvik" << "pw" << "12345" << "invalid one-time code";
-    QTest::newRow("letter in code") << "demo-a" << "anvik" << "pw" << "12a456" << "invalid one-time code";
+    QTest::newRow("unknown operator") << "demo-z"
+                                      << "anvik"
+                                      << "pw"
+                                      << "123456"
+                                      << "unknown operator \"demo-z\"";
+    QTest::newRow("unknown user") << "demo-a"
+                                  << "mallory"
+                                  << "pw"
+                                  << "123456"
+                                  << "invalid user or password";
+    QTest::newRow("empty password") << "demo-a"
+                                    << "anvik"
+                                    << ""
+                                    << "123456"
+                                    << "invalid user or password";
+    QTest::newRow("five digits") << "demo-a"
+                                 << "anvik"
+                                 << "pw"
+                                 << "12345"
+                                 << "invalid one-time code";
+    QTest::newRow("letter in code") << "demo-a"
+                                    << "anvik"
+                                    << "pw"
+                                    << "12a456"
+                                    << "invalid one-time code";
   }
 
   void signInRefusals() {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QTest>
-#include <QCoro/QCoroTask>
 
 #include "core/api_exception.h"
 #include "core/session.h"
@@ -51,7 +51,9 @@ Outcome<T> call(QCoro::Task<T> task) {
 // A demo backend on a clock the test moves, with no latency and no timers of its own.
 class FakeDemo {
  public:
-  static QDateTime start() { return QDateTime::fromString(QStringLiteral("2026-03-02T10:00:00Z"), Qt::ISODate); }
+  static QDateTime start() {
+    return QDateTime::fromString(QStringLiteral("2026-03-02T10:00:00Z"), Qt::ISODate);
+  }
 
   explicit FakeDemo(bool simulateActivity = false)
       : store(FakeStoreOptions{.clock = [this] { return now; },
@@ -59,7 +61,8 @@ class FakeDemo {
                                .simulateActivity = simulateActivity,
                                .syncDelay = std::chrono::milliseconds(1000),
                                .seed = 20261216}),
-        backend(FakeBackend::Options{.session = &session, .store = &store, .latency = std::chrono::milliseconds(0)}) {
+        backend(FakeBackend::Options{
+            .session = &session, .store = &store, .latency = std::chrono::milliseconds(0)}) {
     session.setAuth(backend.auth());
     session.setClock([this] { return now; });
   }
@@ -67,9 +70,9 @@ class FakeDemo {
   // Signs in through the sign-in interface; false when refused.
   bool signIn(const QString& operatorId, const QString& user) {
     const auto answer = call(backend.auth()->login(LoginRequest{.operatorId = operatorId,
-                                                                 .user = user,
-                                                                 .password = QStringLiteral("correct horse"),
-                                                                 .totp = QStringLiteral("246810")}));
+                                                                .user = user,
+                                                                .password = QStringLiteral("correct horse"),
+                                                                .totp = QStringLiteral("246810")}));
     if (!answer.ok()) return false;
     session.signIn(*answer.value);
     return true;

@@ -43,8 +43,9 @@ class FakeStoreTest final : public QObject {
       QVERIFY(demo.signIn(op, QStringLiteral("anvik")));
       QSet<int> statuses, pushes, latencies;
       int total = 0;
-      for (pb::DeviceStatus status : {pb::DEVICE_STATUS_ACTIVE, pb::DEVICE_STATUS_SUSPENDED, pb::DEVICE_STATUS_DORMANT,
-                                      pb::DEVICE_STATUS_REMOVED, pb::DEVICE_STATUS_REVOKED}) {
+      for (pb::DeviceStatus status :
+           {pb::DEVICE_STATUS_ACTIVE, pb::DEVICE_STATUS_SUSPENDED, pb::DEVICE_STATUS_DORMANT,
+            pb::DEVICE_STATUS_REMOVED, pb::DEVICE_STATUS_REVOKED}) {
         QString token;
         do {
           const auto page = call(demo.activation()->listDevices(token, {status}));
@@ -73,6 +74,26 @@ class FakeStoreTest final : public QObject {
     }
   }
 
+  void seededProposalsWaitingInDemoACanBeDecidedByTheApprover() {
+    FakeDemo demo;
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
+    const auto waiting = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
+    QVERIFY(waiting.value->proposals_size() >= 3);
+    QSet<std::string> actions;
+    for (const pb::Proposal& p : waiting.value->proposals()) {
+      actions.insert(p.action());
+      const auto decided = decide(demo, p, true);
+      QVERIFY2(decided.ok(), decided.error ? decided.error->what() : "no answer");
+      QCOMPARE(decided.value->state(), pb::PROPOSAL_STATE_APPROVED);
+    }
+    QVERIFY(actions.contains("device.activate") && actions.contains("device.remove"));
+    const auto every = call(demo.activation()->listProposals({}));
+    QSet<int> states;
+    for (const pb::Proposal& p : every.value->proposals()) states.insert(p.state());
+    QCOMPARE(states.size(), 3);  // approved, rejected, expired; none left waiting
+    QVERIFY(call(demo.assurance()->verifyJournalChain({}, 0)).code() == ApiException::kPermissionDenied);
+  }
+
   void catalogueIsSortedByPosition() {
     FakeDemo demo;
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
@@ -87,10 +108,13 @@ class FakeStoreTest final : public QObject {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QStringList>("addons");
     QTest::addColumn<int>("reason");
-    QTest::newRow("unknown base") << "base.platinum" << QStringList{} << int(pb::ERROR_REASON_UNKNOWN_PACKAGE);
-    QTest::newRow("unknown add-on") << "base.family" << QStringList{"addon.golf"} << int(pb::ERROR_REASON_UNKNOWN_PACKAGE);
+    QTest::newRow("unknown base") << "base.platinum" << QStringList{}
+                                  << int(pb::ERROR_REASON_UNKNOWN_PACKAGE);
+    QTest::newRow("unknown add-on") << "base.family" << QStringList{"addon.golf"}
+                                    << int(pb::ERROR_REASON_UNKNOWN_PACKAGE);
     QTest::newRow("add-on as base") << "addon.sports" << QStringList{} << int(pb::ERROR_REASON_ADDON_AS_BASE);
-    QTest::newRow("base as add-on") << "base.family" << QStringList{"base.premium"} << int(pb::ERROR_REASON_BASE_AS_ADDON);
+    QTest::newRow("base as add-on") << "base.family" << QStringList{"base.premium"}
+                                    << int(pb::ERROR_REASON_BASE_AS_ADDON);
   }
 
   void writesRefusedWithTheirReasons() {
@@ -110,20 +134,23 @@ class FakeStoreTest final : public QObject {
     FakeDemo demo;
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device revoked = firstWith(demo, pb::DEVICE_STATUS_REVOKED);
-    QCOMPARE(setPackage(demo, revoked, QStringLiteral("base.family"), {}).reason(), pb::ERROR_REASON_REVOKED_DEVICE);
-    QCOMPARE(call(demo.activation()->resumeDevice(DeviceWriteArgs{.deviceId = QString::fromStdString(revoked.id()),
-                                                                  .expectedVersion = revoked.version(),
-                                                                  .reason = {},
-                                                                  .idempotencyKey = {}}))
-                 .reason(),
+    QCOMPARE(setPackage(demo, revoked, QStringLiteral("base.family"), {}).reason(),
              pb::ERROR_REASON_REVOKED_DEVICE);
+    QCOMPARE(
+        call(demo.activation()->resumeDevice(DeviceWriteArgs{.deviceId = QString::fromStdString(revoked.id()),
+                                                             .expectedVersion = revoked.version(),
+                                                             .reason = {},
+                                                             .idempotencyKey = {}}))
+            .reason(),
+        pb::ERROR_REASON_REVOKED_DEVICE);
   }
 
   void ownersNeverOperateDevicesAndOperatorsNeverReachTheOwnersService() {
     FakeDemo demo;
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("cadmo")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    QCOMPARE(setPackage(demo, device, QStringLiteral("base.family"), {}).code(), ApiException::kPermissionDenied);
+    QCOMPARE(setPackage(demo, device, QStringLiteral("base.family"), {}).code(),
+             ApiException::kPermissionDenied);
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("borel")));
     QCOMPARE(call(demo.assurance()->getDigest({})).code(), ApiException::kPermissionDenied);
   }
@@ -133,12 +160,12 @@ class FakeStoreTest final : public QObject {
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
     const auto before = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
-    const auto revoked = call(demo.activation()->revokeDevice(RevokeDeviceArgs{
-        .deviceId = QString::fromStdString(device.id()),
-        .expectedVersion = device.version(),
-        .reason = pb::REVOKE_REASON_STOLEN,
-        .reference = QStringLiteral("police report 118/2026"),
-        .idempotencyKey = {}}));
+    const auto revoked = call(demo.activation()->revokeDevice(
+        RevokeDeviceArgs{.deviceId = QString::fromStdString(device.id()),
+                         .expectedVersion = device.version(),
+                         .reason = pb::REVOKE_REASON_STOLEN,
+                         .reference = QStringLiteral("police report 118/2026"),
+                         .idempotencyKey = {}}));
     QVERIFY(revoked.ok());
     QCOMPARE(revoked.value->status(), pb::DEVICE_STATUS_REVOKED);
     QCOMPARE(revoked.value->revoke_reason(), pb::REVOKE_REASON_STOLEN);
@@ -151,12 +178,13 @@ class FakeStoreTest final : public QObject {
 
     // Lost is not a key matter.
     const pb::Device other = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    QVERIFY(call(demo.activation()->revokeDevice(RevokeDeviceArgs{.deviceId = QString::fromStdString(other.id()),
-                                                                  .expectedVersion = other.version(),
-                                                                  .reason = pb::REVOKE_REASON_LOST,
-                                                                  .reference = {},
-                                                                  .idempotencyKey = {}}))
-                .ok());
+    QVERIFY(
+        call(demo.activation()->revokeDevice(RevokeDeviceArgs{.deviceId = QString::fromStdString(other.id()),
+                                                              .expectedVersion = other.version(),
+                                                              .reason = pb::REVOKE_REASON_LOST,
+                                                              .reference = {},
+                                                              .idempotencyKey = {}}))
+            .ok());
     QCOMPARE(call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED})).value->proposals_size(),
              after.value->proposals_size());
   }
@@ -169,14 +197,14 @@ class FakeStoreTest final : public QObject {
     QString code;
     for (const pb::PendingPairing& p : pairings.value->pairings())
       if (p.completed_device_id().empty()) code = QString::fromStdString(p.code());
-    const auto answer = call(demo.activation()->replaceDevice(ReplaceDeviceArgs{
-        .oldDeviceId = QString::fromStdString(old.id()),
-        .expectedVersion = old.version(),
-        .pairingCode = code,
-        .reason = pb::REVOKE_REASON_FAULTY,
-        .reference = QStringLiteral("RMA-5521"),
-        .label = {},
-        .idempotencyKey = {}}));
+    const auto answer = call(
+        demo.activation()->replaceDevice(ReplaceDeviceArgs{.oldDeviceId = QString::fromStdString(old.id()),
+                                                           .expectedVersion = old.version(),
+                                                           .pairingCode = code,
+                                                           .reason = pb::REVOKE_REASON_FAULTY,
+                                                           .reference = QStringLiteral("RMA-5521"),
+                                                           .label = {},
+                                                           .idempotencyKey = {}}));
     QVERIFY(answer.ok());
     QVERIFY(!answer.value->has_proposal());
     QCOMPARE(answer.value->old_device().status(), pb::DEVICE_STATUS_REVOKED);
@@ -314,7 +342,8 @@ class FakeStoreTest final : public QObject {
     FakeDemo demo;
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    const auto answer = setPackage(demo, device, QStringLiteral("base.premium"), {QStringLiteral("addon.uhd")});
+    const auto answer =
+        setPackage(demo, device, QStringLiteral("base.premium"), {QStringLiteral("addon.uhd")});
     QVERIFY(answer.ok());
     const auto rows = call(demo.activation()->listJournal(QString::fromStdString(device.id())));
     const pb::JournalEntry& row = rows.value->entries(0);
@@ -373,11 +402,11 @@ class FakeStoreTest final : public QObject {
       const auto page = call(backend.activation()->listDevices({}, {pb::DEVICE_STATUS_ACTIVE}));
       return page.value->devices(0);
     }();
-    const auto suspended = call(backend.activation()->suspendDevice(DeviceWriteArgs{
-        .deviceId = QString::fromStdString(device.id()),
-        .expectedVersion = device.version(),
-        .reason = QStringLiteral("overdue"),
-        .idempotencyKey = {}}));
+    const auto suspended = call(
+        backend.activation()->suspendDevice(DeviceWriteArgs{.deviceId = QString::fromStdString(device.id()),
+                                                            .expectedVersion = device.version(),
+                                                            .reason = QStringLiteral("overdue"),
+                                                            .idempotencyKey = {}}));
     QVERIFY(suspended.ok());
     QCOMPARE(suspended.value->push().state(), pb::PUSH_STATE_PENDING);
     QTRY_COMPARE(store.device(QString::fromStdString(device.id()))->push().state(), pb::PUSH_STATE_SYNCED);
