@@ -21,10 +21,6 @@ FakeBackend::FakeBackend(const Options& options, QObject* parent)
 
 FakeBackend::~FakeBackend() = default;
 
-Session* FakeBackend::session() const {
-  return m_session;
-}
-
 ActivationApi* FakeBackend::activation() {
   return m_activation.get();
 }
