@@ -944,8 +944,9 @@ pb::ReplaceDeviceResponse FakeStore::replaceDevice(const FakeActor& actor,
         pairNewDevice(call, *pairing, label, q(old.account_id()), q(old.base_package()), addonsOf(old),
                       q(old.id()), QStringLiteral("replaces %1").arg(q(old.id())));
     std::optional<Proposal> rotation;
-    *out.mutable_old_device() =
-        revokeNow(call, old, request.reason(), q(request.reference()).trimmed(), q(fresh.id()), &rotation);
+    // Adding the new device may have moved the old one: look it up again.
+    *out.mutable_old_device() = revokeNow(call, m_world.devices[q(request.old_device_id())], request.reason(),
+                                          q(request.reference()).trimmed(), q(fresh.id()), &rotation);
     *out.mutable_new_device() = fresh;
     if (rotation) *out.mutable_key_rotation_proposal() = *rotation;
   }
@@ -1114,7 +1115,9 @@ void FakeStore::carryOut(const Call& call, Proposal& proposal) {
       const QString label = request.label().empty() ? q(old.label()) : q(request.label());
       const Device fresh = pairNewDevice(as, *pairing, label, q(old.account_id()), q(old.base_package()),
                                          addonsOf(old), q(old.id()), approval);
-      revokeNow(as, old, request.reason(), q(request.reference()), q(fresh.id()), nullptr);
+      // Adding the new device may have moved the old one: look it up again.
+      revokeNow(as, m_world.devices[q(request.old_device_id())], request.reason(), q(request.reference()),
+                q(fresh.id()), nullptr);
       *proposal.mutable_result() = fresh;
       break;
     }
