@@ -6,7 +6,9 @@ QString AppIdentity::label() const {
   return QStringLiteral("Version %1 %2 (%3)").arg(version, channel).arg(build);
 }
 
-QString AppIdentity::header() const { return QStringLiteral("%1/%2+%3").arg(id, version).arg(build); }
+QString AppIdentity::header() const {
+  return QStringLiteral("%1/%2+%3").arg(id, version).arg(build);
+}
 
 AppIdentity AppIdentity::program() {
   return AppIdentity{.id = QStringLiteral("orvel"),

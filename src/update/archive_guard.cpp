@@ -55,7 +55,8 @@ std::optional<QList<Entry>> readDirectory(QFile& file) {
     directorySize = little(record, 40, 8);
     directoryOffset = little(record, 48, 8);
   }
-  if (directoryOffset + directorySize > static_cast<quint64>(size) || !file.seek(static_cast<qint64>(directoryOffset)))
+  if (directoryOffset + directorySize > static_cast<quint64>(size) ||
+      !file.seek(static_cast<qint64>(directoryOffset)))
     return std::nullopt;
   const QByteArray directory = file.read(static_cast<qint64>(directorySize));
   if (directory.size() != static_cast<qsizetype>(directorySize)) return std::nullopt;
@@ -101,8 +102,8 @@ std::optional<QString> ArchiveGuard::refusedEntry(const QString& zipPath) {
   for (const auto& entry : *entries) {
     const QStringList parts = components(entry.name);
     if (entry.name.startsWith(QLatin1Char('/')) || entry.name.startsWith(QLatin1Char('\\')) ||
-        (entry.name.size() > 1 && entry.name.at(1) == QLatin1Char(':')) || parts.contains(QStringLiteral("..")) ||
-        entry.name.contains(QChar(0)))
+        (entry.name.size() > 1 && entry.name.at(1) == QLatin1Char(':')) ||
+        parts.contains(QStringLiteral("..")) || entry.name.contains(QChar(0)))
       return entry.name;
     // A later entry written through an earlier link would land wherever the link points.
     for (qsizetype depth = 1; depth < parts.size(); ++depth) {
@@ -117,8 +118,8 @@ std::optional<QString> ArchiveGuard::escapingLink(const QString& folder) {
   std::error_code error;
   const fs::path root = fs::weakly_canonical(fs::path(folder.toStdString()), error);
   if (error) return folder;
-  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     if (!it->is_symlink(error)) continue;
     const fs::path target = fs::read_symlink(it->path(), error);
     if (error) return QString::fromStdString(it->path().string());

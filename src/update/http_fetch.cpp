@@ -7,7 +7,8 @@
 
 HttpFetch::HttpFetch(Limits limits, ChunkHandler onChunk) : m_limits(limits), m_onChunk(std::move(onChunk)) {
   m_timer.setSingleShot(true);
-  connect(&m_timer, &QTimer::timeout, this, [this] { settle(Outcome::TimedOut, QStringLiteral("timed out")); });
+  connect(&m_timer, &QTimer::timeout, this,
+          [this] { settle(Outcome::TimedOut, QStringLiteral("timed out")); });
 }
 
 HttpFetch::~HttpFetch() {
@@ -102,9 +103,10 @@ void HttpFetch::onFinished() {
 
 void HttpFetch::settle(Outcome outcome, QString message) {
   if (m_result) return;
-  m_result = Result{.outcome = outcome,
-                    .status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0,
-                    .message = std::move(message)};
+  m_result =
+      Result{.outcome = outcome,
+             .status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0,
+             .message = std::move(message)};
   m_timer.stop();
   if (m_reply) {
     m_reply->disconnect(this);

@@ -26,8 +26,8 @@ std::optional<QByteArray> strictBase64(const QByteArray& text) {
   qsizetype padding = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char c = text.at(i);
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                          c == '/';
+    const bool alphabet =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
     if (c == '=') {
       ++padding;
     } else if (!alphabet || padding > 0) {
@@ -40,7 +40,9 @@ std::optional<QByteArray> strictBase64(const QByteArray& text) {
   return decoded.decoded;
 }
 
-QByteArray textOf(const Json& value) { return QByteArray::fromStdString(value.get_ref<const std::string&>()); }
+QByteArray textOf(const Json& value) {
+  return QByteArray::fromStdString(value.get_ref<const std::string&>());
+}
 
 }  // namespace
 
@@ -56,18 +58,20 @@ Manifest ManifestVerifier::verify(const QString& document) const {
     throw ManifestException(QStringLiteral("The update manifest is not valid JSON."));
   }
   if (!envelope.is_object()) throw ManifestException(QStringLiteral("The update manifest is not an object."));
-  if (!equalsOne(envelope)) throw ManifestException(QStringLiteral("The update manifest has an unknown schema."));
+  if (!equalsOne(envelope))
+    throw ManifestException(QStringLiteral("The update manifest has an unknown schema."));
   const auto keyId = envelope.find("key_id");
   const auto payloadText = envelope.find("payload");
   const auto sigText = envelope.find("sig");
-  if (keyId == envelope.end() || !keyId->is_string() || payloadText == envelope.end() || !payloadText->is_string() ||
-      sigText == envelope.end() || !sigText->is_string())
+  if (keyId == envelope.end() || !keyId->is_string() || payloadText == envelope.end() ||
+      !payloadText->is_string() || sigText == envelope.end() || !sigText->is_string())
     throw ManifestException(QStringLiteral("The update manifest is incomplete."));
 
   const QString id = QString::fromStdString(keyId->get_ref<const std::string&>());
   const auto trusted = m_trustedKeys.constFind(id);
   if (trusted == m_trustedKeys.constEnd())
-    throw ManifestException(QStringLiteral("The update manifest is signed with an unknown key (%1).").arg(id));
+    throw ManifestException(
+        QStringLiteral("The update manifest is signed with an unknown key (%1).").arg(id));
   if (*trusted == QLatin1String(kPlaceholderKey))
     throw ManifestException(
         QStringLiteral("The update signing key is not configured in this build; updates are refused."));
@@ -76,8 +80,10 @@ Manifest ManifestVerifier::verify(const QString& document) const {
   const auto sig = key ? strictBase64(textOf(*sigText)) : std::nullopt;
   const auto payload = sig ? strictBase64(textOf(*payloadText)) : std::nullopt;
   if (!payload) throw ManifestException(QStringLiteral("The update manifest is not valid base64."));
-  if (key->size() != 32) throw ManifestException(QStringLiteral("The trusted key %1 is not 32 bytes.").arg(id));
-  if (sig->size() != 64) throw ManifestException(QStringLiteral("The update signature has the wrong length."));
+  if (key->size() != 32)
+    throw ManifestException(QStringLiteral("The trusted key %1 is not 32 bytes.").arg(id));
+  if (sig->size() != 64)
+    throw ManifestException(QStringLiteral("The update signature has the wrong length."));
   if (!Ed25519::verify(*key, *payload, *sig))
     throw ManifestException(QStringLiteral("The update manifest signature is wrong; it was not trusted."));
 

@@ -10,7 +10,9 @@
 
 #include "update/manifest_values.h"
 
-QString SeqStore::path() const { return m_updateDir + QStringLiteral("/seq.json"); }
+QString SeqStore::path() const {
+  return m_updateDir + QStringLiteral("/seq.json");
+}
 
 qint64 SeqStore::highest() const {
   QFile file(path());
@@ -31,7 +33,8 @@ void SeqStore::accept(qint64 n) const {
   const QByteArray content = QByteArray::fromStdString(nlohmann::ordered_json{{"seq", n}}.dump());
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() ||
       !file.flush())
-    throw std::runtime_error("cannot write " + temporary.toStdString() + ": " + file.errorString().toStdString());
+    throw std::runtime_error("cannot write " + temporary.toStdString() + ": " +
+                             file.errorString().toStdString());
   file.close();
   // rename(2) replaces the old file in one step, so a crash leaves either number, never half of one.
   std::filesystem::rename(temporary.toStdString(), path().toStdString());

@@ -19,7 +19,9 @@ std::optional<QString> mandatoryReason(qint64 build, const std::optional<AppEntr
     }
   }
   if (serverMinimum && *serverMinimum > build)
-    return QStringLiteral("The server requires build %1 or newer (this is build %2).").arg(*serverMinimum).arg(build);
+    return QStringLiteral("The server requires build %1 or newer (this is build %2).")
+        .arg(*serverMinimum)
+        .arg(build);
   if (serverRefusal) {
     if (!serverRefusal->isEmpty()) return *serverRefusal;
     return QStringLiteral("The server refused this version.");

@@ -18,5 +18,6 @@ struct UpdateDecision {
 
   // Pure: the same inputs always give the same decision.
   static UpdateDecision decide(const AppIdentity& identity, const std::optional<AppEntry>& entry,
-                               std::optional<qint64> serverMinimum, const std::optional<QString>& serverRefusal);
+                               std::optional<qint64> serverMinimum,
+                               const std::optional<QString>& serverRefusal);
 };

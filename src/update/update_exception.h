@@ -8,7 +8,8 @@
 // A failed update step; the message is shown to the operator unchanged.
 class UpdateException final : public std::exception {
  public:
-  explicit UpdateException(QString message) : m_message(std::move(message)), m_what(m_message.toStdString()) {}
+  explicit UpdateException(QString message)
+      : m_message(std::move(message)), m_what(m_message.toStdString()) {}
 
   const QString& message() const { return m_message; }
   const char* what() const noexcept override { return m_what.c_str(); }

@@ -23,9 +23,11 @@ std::optional<QString> UpdateLocation::appPathFromExecutable(const QString& exec
 std::optional<QString> UpdateLocation::installLocationProblem(const std::optional<QString>& appPath,
                                                               const QString& name, qint64 processId) {
   if (!appPath)
-    return QStringLiteral("This copy of %1 is not running from an app bundle, so it cannot update itself.").arg(name);
+    return QStringLiteral("This copy of %1 is not running from an app bundle, so it cannot update itself.")
+        .arg(name);
   const QString move = QStringLiteral("Move %1 to Applications first, then open it from there.").arg(name);
-  if (appPath->startsWith(QLatin1String("/Volumes/")) || appPath->contains(QLatin1String("/AppTranslocation/")))
+  if (appPath->startsWith(QLatin1String("/Volumes/")) ||
+      appPath->contains(QLatin1String("/AppTranslocation/")))
     return move;
   QFile probe(QFileInfo(*appPath).absolutePath() + QStringLiteral("/.varnet-update-probe-%1").arg(processId));
   const bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate) && probe.write("x", 1) == 1;

@@ -13,6 +13,6 @@ class UpdateLocation final {
   static std::optional<QString> appPathFromExecutable(const QString& executablePath);
   // A sentence for the operator, or none when the bundle may be replaced. Writes and deletes a
   // probe file beside the bundle.
-  static std::optional<QString> installLocationProblem(const std::optional<QString>& appPath, const QString& name,
-                                                       qint64 processId);
+  static std::optional<QString> installLocationProblem(const std::optional<QString>& appPath,
+                                                       const QString& name, qint64 processId);
 };

@@ -45,7 +45,9 @@ Updater* Updater::install(const AppIdentity& identity) {
   return updater;
 }
 
-Updater* Updater::installed() { return registered().data(); }
+Updater* Updater::installed() {
+  return registered().data();
+}
 
 // The network client is a child rather than a member: children go only after every QPointer to
 // this object reads null, so a transfer cancelled by the teardown cannot resume into a half-destroyed
@@ -57,7 +59,9 @@ Updater::~Updater() {
   if (registered() == this) registered() = nullptr;
 }
 
-void Updater::registerInstance() { registered() = this; }
+void Updater::registerInstance() {
+  registered() = this;
+}
 
 void Updater::set(const Change& change) {
   if (change.phase) m_phase = *change.phase;
@@ -73,9 +77,13 @@ void Updater::recompute() {
   if (offeredBuild(m_decision) != before) m_dismissed = false;
 }
 
-QCoro::Task<> Updater::checkAtLaunch() { return checkManifest(false); }
+QCoro::Task<> Updater::checkAtLaunch() {
+  return checkManifest(false);
+}
 
-QCoro::Task<> Updater::checkNow() { return checkManifest(true); }
+QCoro::Task<> Updater::checkNow() {
+  return checkManifest(true);
+}
 
 QCoro::Task<> Updater::checkManifest(bool asked) {
   if (m_checking || (m_phase != UpdatePhase::Idle && m_phase != UpdatePhase::Checking)) co_return;
@@ -90,10 +98,11 @@ QCoro::Task<> Updater::checkManifest(bool asked) {
     const SeqStore store(m_options.updateDir);
     const qint64 highest = store.highest();
     if (manifest.seq() < highest)
-      throw ManifestException(QStringLiteral("The update manifest is older than one already seen (%1 < %2); it was "
-                                             "refused.")
-                                  .arg(manifest.seq())
-                                  .arg(highest));
+      throw ManifestException(
+          QStringLiteral("The update manifest is older than one already seen (%1 < %2); it was "
+                         "refused.")
+              .arg(manifest.seq())
+              .arg(highest));
     auto entry = manifest.app(m_options.identity.id);
     store.accept(manifest.seq());
     m_entry = std::move(entry);
@@ -102,7 +111,8 @@ QCoro::Task<> Updater::checkManifest(bool asked) {
     m_checking = false;
     if (asked && m_decision.need == UpdateNeed::None) {
       set({.phase = UpdatePhase::Idle,
-           .info = QStringLiteral("%1 is up to date (%2).").arg(m_options.identity.name, m_options.identity.label())});
+           .info = QStringLiteral("%1 is up to date (%2).")
+                       .arg(m_options.identity.name, m_options.identity.label())});
     } else {
       if (asked && m_decision.need == UpdateNeed::Optional) m_dismissed = false;
       set({.phase = UpdatePhase::Idle});
@@ -149,7 +159,8 @@ QCoro::Task<QString> Updater::httpGet(const QUrl& url) {
     case HttpFetch::Outcome::Unreachable:
       throw UpdateException(QStringLiteral("Cannot reach the update store (%1).").arg(result.message));
     case HttpFetch::Outcome::Untrusted:
-      throw UpdateException(QStringLiteral("The update store could not be trusted (%1).").arg(result.message));
+      throw UpdateException(
+          QStringLiteral("The update store could not be trusted (%1).").arg(result.message));
     case HttpFetch::Outcome::Failed:
       break;
   }
@@ -216,11 +227,14 @@ void Updater::quit() {
   if (m_options.quitApp) m_options.quitApp();
 }
 
-void Updater::clearInfoAndError() { set({.clearError = true, .clearInfo = true}); }
+void Updater::clearInfoAndError() {
+  set({.clearError = true, .clearInfo = true});
+}
 
 std::optional<QString> Updater::locationProblem() const {
-  return UpdateLocation::installLocationProblem(UpdateLocation::appPathFromExecutable(m_options.executablePath),
-                                                m_options.identity.name, m_options.processId);
+  return UpdateLocation::installLocationProblem(
+      UpdateLocation::appPathFromExecutable(m_options.executablePath), m_options.identity.name,
+      m_options.processId);
 }
 
 void Updater::noteSignals(const ServerSignals& incoming) {

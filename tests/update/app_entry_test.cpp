@@ -18,7 +18,9 @@ Json release() {
               {"notes", "Faster lists."}};
 }
 
-Json entry() { return Json{{"bundle_id", "test.varnet.orvel"}, {"name", "Orvel"}, {"latest", release()}}; }
+Json entry() {
+  return Json{{"bundle_id", "test.varnet.orvel"}, {"name", "Orvel"}, {"latest", release()}};
+}
 
 // Sets a value at a dotted key ("latest.zip_size"); a null value removes the key.
 Json with(const QString& path, const Json& value) {
@@ -45,7 +47,8 @@ class AppEntryTest final : public QObject {
     Json document = entry();
     document["latest"]["zip_sha256"] = std::string(32, 'A') + std::string(32, 'f');
     document["minimum"] = Json{{"build", 11}, {"reason", "Security fix."}, {"set_by", "ops"}};
-    document["withdrawn"] = Json::array({Json{{"build", 9}}, "skipped", 4, Json{{"build", 10}, {"reason", "Bad"}}});
+    document["withdrawn"] =
+        Json::array({Json{{"build", 9}}, "skipped", 4, Json{{"build", 10}, {"reason", "Bad"}}});
     const AppEntry read = AppEntry::fromJson(document);
     QCOMPARE(read.bundleId, QStringLiteral("test.varnet.orvel"));
     QCOMPARE(read.latest.version, QStringLiteral("1.1.0"));
@@ -75,13 +78,16 @@ class AppEntryTest final : public QObject {
   void everyEntryFailureHasItsSentence_data() {
     QTest::addColumn<Json>("document");
     QTest::addColumn<QString>("message");
-    const auto missing = [](const char* key) { return QStringLiteral("The manifest is missing \"%1\".").arg(key); };
+    const auto missing = [](const char* key) {
+      return QStringLiteral("The manifest is missing \"%1\".").arg(key);
+    };
     QTest::newRow("no latest") << with(QStringLiteral("latest"), nullptr)
                                << QStringLiteral("The app has no latest release.");
     QTest::newRow("latest an array") << with(QStringLiteral("latest"), Json::array())
                                      << QStringLiteral("The app has no latest release.");
     QTest::newRow("empty bundle id") << with(QStringLiteral("bundle_id"), "") << missing("bundle_id");
-    QTest::newRow("sha256 missing") << with(QStringLiteral("latest.zip_sha256"), nullptr) << missing("zip_sha256");
+    QTest::newRow("sha256 missing") << with(QStringLiteral("latest.zip_sha256"), nullptr)
+                                    << missing("zip_sha256");
     QTest::newRow("sha256 of 63") << with(QStringLiteral("latest.zip_sha256"), std::string(63, 'a'))
                                   << QStringLiteral("The release has no valid sha256.");
     QTest::newRow("sha256 not hex") << with(QStringLiteral("latest.zip_sha256"), std::string(63, 'a') + "g")
@@ -91,11 +97,13 @@ class AppEntryTest final : public QObject {
     QTest::newRow("size 10.5") << with(QStringLiteral("latest.zip_size"), 10.5) << missing("zip_size");
     QTest::newRow("size as text") << with(QStringLiteral("latest.zip_size"), "2048") << missing("zip_size");
     QTest::newRow("empty version") << with(QStringLiteral("latest.version"), "") << missing("version");
-    QTest::newRow("build 10.0") << with(QStringLiteral("latest.build"), Json::parse("10.0")) << missing("build");
-    QTest::newRow("build 1e1") << with(QStringLiteral("latest.build"), Json::parse("1e1")) << missing("build");
+    QTest::newRow("build 10.0") << with(QStringLiteral("latest.build"), Json::parse("10.0"))
+                                << missing("build");
+    QTest::newRow("build 1e1") << with(QStringLiteral("latest.build"), Json::parse("1e1"))
+                               << missing("build");
     QTest::newRow("no zip url") << with(QStringLiteral("latest.zip_url"), nullptr) << missing("zip_url");
-    QTest::newRow("minimum without build") << with(QStringLiteral("minimum"), Json{{"reason", "x"}})
-                                           << missing("build");
+    QTest::newRow("minimum without build")
+        << with(QStringLiteral("minimum"), Json{{"reason", "x"}}) << missing("build");
     QTest::newRow("withdrawn element without build")
         << with(QStringLiteral("withdrawn"), Json::array({Json{{"build", "9"}}})) << missing("build");
   }

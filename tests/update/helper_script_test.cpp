@@ -98,7 +98,9 @@ class HelperScriptTest final : public QObject {
     plist.write(version);
   }
 
-  static QByteArray version(const QString& bundle) { return readAll(bundle + QStringLiteral("/Contents/Info.plist")); }
+  static QByteArray version(const QString& bundle) {
+    return readAll(bundle + QStringLiteral("/Contents/Info.plist"));
+  }
 
   static QByteArray readAll(const QString& path) {
     QFile file(path);

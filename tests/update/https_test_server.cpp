@@ -13,14 +13,16 @@ HttpsTestServer::HttpsTestServer(bool trusted) {
   const QString key = m_dir.filePath(QStringLiteral("key.pem"));
   const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
   QProcess openssl;
-  openssl.start(QStringLiteral("openssl"),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
-                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
-                 QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+  openssl.start(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
+       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+       QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
   if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-    throw std::runtime_error("cannot make the test certificate: " + openssl.readAllStandardError().toStdString());
+    throw std::runtime_error("cannot make the test certificate: " +
+                             openssl.readAllStandardError().toStdString());
 
   QFile certFile(cert);
   QFile keyFile(key);
@@ -79,9 +81,10 @@ void HttpsTestServer::answer(QSslSocket* socket) {
   const QString path = words.size() > 1 ? QString::fromLatin1(words.at(1)) : QString();
   m_requests[path] += 1;
   const Response response = m_responses.value(path, Response{.status = 404, .body = "not here"});
+  if (response.status == 0) return;
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Whatever\r\n";
-  head += "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(response.body.size()) +
-          "\r\nConnection: close\r\n\r\n";
+  head += "Content-Type: application/octet-stream\r\nContent-Length: " +
+          QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
   socket->write(head);
   socket->write(response.body);
   socket->disconnectFromHost();

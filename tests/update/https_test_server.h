@@ -15,6 +15,7 @@ class HttpsTestServer final : public QObject {
   // An untrusted server keeps its certificate out of the default trust.
   explicit HttpsTestServer(bool trusted = true);
 
+  // Status 0 reads the request and never answers.
   void serve(const QString& path, QByteArray body, int status = 200);
   QUrl url(const QString& path) const;
   int requestCount(const QString& path) const { return m_requests.value(path); }

@@ -40,12 +40,13 @@ QString failureOf(QCoro::Task<T>&& task) {
 }
 
 Release releaseFor(const QByteArray& archive, const QUrl& url) {
-  return Release{.version = QStringLiteral("1.2.0"),
-                 .build = 12,
-                 .zipUrl = url.toString(),
-                 .zipSha256 = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()),
-                 .zipSize = archive.size(),
-                 .notes = {}};
+  return Release{
+      .version = QStringLiteral("1.2.0"),
+      .build = 12,
+      .zipUrl = url.toString(),
+      .zipSha256 = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()),
+      .zipSize = archive.size(),
+      .notes = {}};
 }
 
 AppEntry entryFor(const Release& release, const QString& bundleId = kBundleId) {
@@ -77,8 +78,10 @@ class InstallerTest final : public QObject {
     m_server.serve(QStringLiteral("/good.zip"), archive);
     QList<QPair<qint64, qint64>> progress;
     const Release release = releaseFor(archive, m_server.url(QStringLiteral("/good.zip")));
-    const QString path = WaitFor::result(installer().download(
-        release, [&progress](qint64 received, qint64 announced) { progress.append({received, announced}); }));
+    const QString path =
+        WaitFor::result(installer().download(release, [&progress](qint64 received, qint64 announced) {
+          progress.append({received, announced});
+        }));
     QCOMPARE(path, updateDir() + QStringLiteral("/orvel-12.zip"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -96,11 +99,13 @@ class InstallerTest final : public QObject {
     QTest::addColumn<QString>("message");
     const QByteArray body(5000, 'z');
     QTest::newRow("one byte over") << body + "!" << 200 << qint64(body.size()) << false
-                                   << QStringLiteral("The download is larger than announced; it was stopped.");
+                                   << QStringLiteral(
+                                          "The download is larger than announced; it was stopped.");
     QTest::newRow("one byte under") << body.left(body.size() - 1) << 200 << qint64(body.size()) << false
                                     << QStringLiteral("The download is incomplete (4999 of 5000 bytes).");
-    QTest::newRow("checksum mismatch") << body << 200 << qint64(0) << true
-                                       << QStringLiteral("The download does not match its checksum; it was discarded.");
+    QTest::newRow("checksum mismatch")
+        << body << 200 << qint64(0) << true
+        << QStringLiteral("The download does not match its checksum; it was discarded.");
     QTest::newRow("not found") << body << 404 << qint64(0) << false
                                << QStringLiteral("The update server answered 404.");
   }
@@ -111,7 +116,8 @@ class InstallerTest final : public QObject {
     QFETCH(qint64, announcedSize);
     QFETCH(bool, wrongChecksum);
     QFETCH(QString, message);
-    const QString path = QStringLiteral("/%1.zip").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    const QString path =
+        QStringLiteral("/%1.zip").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
     m_server.serve(path, served, status);
     Release release = releaseFor(served, m_server.url(path));
     if (announcedSize) release.zipSize = announcedSize;
@@ -128,6 +134,21 @@ class InstallerTest final : public QObject {
     if (wrongChecksum) QVERIFY(!QFile::exists(updateDir() + QStringLiteral("/orvel-12.zip.part")));
   }
 
+  void downloadStopsWhenTheServerGoesQuiet() {
+    m_server.serve(QStringLiteral("/quiet.zip"), {}, 0);
+    Installer quick({.identity = identity(),
+                     .updateDir = updateDir(),
+                     .tools = m_tools->paths(),
+                     .network = &m_network,
+                     .processId = 0,
+                     .helperWaitTicks = 600,
+                     .limits = {.connect = std::chrono::seconds(5),
+                                .headers = std::chrono::milliseconds(300),
+                                .betweenChunks = std::chrono::milliseconds(300)}});
+    QCOMPARE(failureOf(quick.download(releaseFor("x", m_server.url(QStringLiteral("/quiet.zip"))), {})),
+             QStringLiteral("The update server did not answer in time."));
+  }
+
   void downloadRefusesAnInsecureAddressBeforeTheNetwork() {
     const int before = m_server.totalRequests();
     QUrl http = m_server.url(QStringLiteral("/good.zip"));
@@ -138,9 +159,10 @@ class InstallerTest final : public QObject {
   }
 
   void downloadReportsAnUnreachableServer() {
-    const QString message = failureOf(installer().download(releaseFor("x", HttpsTestServer::closedUrl("/a.zip")), {}));
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot reach the update server (")) && message.endsWith(").") &&
-                 message.size() > 36,
+    const QString message =
+        failureOf(installer().download(releaseFor("x", HttpsTestServer::closedUrl("/a.zip")), {}));
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot reach the update server (")) &&
+                 message.endsWith(").") && message.size() > 36,
              qPrintable(message));
   }
 
@@ -148,7 +170,8 @@ class InstallerTest final : public QObject {
     auto entries = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
     entries.append({.name = QStringLiteral("README.txt"), .data = "read me", .link = false});
     entries.append({.name = QStringLiteral("Extras/"), .data = {}, .link = false});
-    entries.append({.name = QStringLiteral("Orvel.app/Contents/Frameworks/Current"), .data = "..", .link = true});
+    entries.append(
+        {.name = QStringLiteral("Orvel.app/Contents/Frameworks/Current"), .data = "..", .link = true});
     const QString archive = writeArchive(entries);
     const QString app = WaitFor::result(installer().unpack(archive));
     QCOMPARE(app, installer().stagingDir() + QStringLiteral("/Orvel.app"));
@@ -166,33 +189,40 @@ class InstallerTest final : public QObject {
     const Entries bundle = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
     const QString exactlyOne = QStringLiteral("The update does not contain exactly one app.");
     const auto outside = [](const QString& name) {
-      return QStringLiteral("The update archive has an entry outside its folder (%1); it was refused.").arg(name);
+      return QStringLiteral("The update archive has an entry outside its folder (%1); it was refused.")
+          .arg(name);
     };
     QTest::newRow("two bundles") << bundle + TestZip::bundle(QStringLiteral("Other.app"), kBundleId, "12")
                                  << exactlyOne;
-    QTest::newRow("no bundle") << Entries{{.name = QStringLiteral("Orvel/Contents/Info.plist"), .data = "x",
-                                          .link = false}}
+    QTest::newRow("no bundle") << Entries{{.name = QStringLiteral("Orvel/Contents/Info.plist"),
+                                           .data = "x",
+                                           .link = false}}
                                << exactlyOne;
-    QTest::newRow("bundle only as a link") << Entries{{.name = QStringLiteral("Real/"), .data = {}, .link = false},
-                                                      {.name = QStringLiteral("Orvel.app"), .data = "Real",
-                                                       .link = true}}
-                                           << exactlyOne;
+    QTest::newRow("bundle only as a link")
+        << Entries{{.name = QStringLiteral("Real/"), .data = {}, .link = false},
+                   {.name = QStringLiteral("Orvel.app"), .data = "Real", .link = true}}
+        << exactlyOne;
     QTest::newRow("dot-dot entry") << bundle + Entries{{.name = QStringLiteral("Orvel.app/../../escaped.txt"),
-                                                        .data = "x", .link = false}}
+                                                        .data = "x",
+                                                        .link = false}}
                                    << outside(QStringLiteral("Orvel.app/../../escaped.txt"));
-    QTest::newRow("absolute entry") << bundle + Entries{{.name = QStringLiteral("/tmp/escaped.txt"), .data = "x",
+    QTest::newRow("absolute entry") << bundle + Entries{{.name = QStringLiteral("/tmp/escaped.txt"),
+                                                         .data = "x",
                                                          .link = false}}
                                     << outside(QStringLiteral("/tmp/escaped.txt"));
     QTest::newRow("write through a link")
-        << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Out"), .data = "/tmp", .link = true},
-                            {.name = QStringLiteral("Orvel.app/Contents/Out/escaped.txt"), .data = "x",
-                             .link = false}}
+        << bundle +
+               Entries{
+                   {.name = QStringLiteral("Orvel.app/Contents/Out"), .data = "/tmp", .link = true},
+                   {.name = QStringLiteral("Orvel.app/Contents/Out/escaped.txt"), .data = "x", .link = false}}
         << outside(QStringLiteral("Orvel.app/Contents/Out/escaped.txt"));
-    QTest::newRow("link pointing out")
-        << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Out"), .data = "../../../..", .link = true}}
-        << outside(QStringLiteral("Orvel.app/Contents/Out"));
+    QTest::newRow("link pointing out") << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Out"),
+                                                            .data = "../../../..",
+                                                            .link = true}}
+                                       << outside(QStringLiteral("Orvel.app/Contents/Out"));
     QTest::newRow("absolute link") << bundle + Entries{{.name = QStringLiteral("Orvel.app/Contents/Etc"),
-                                                        .data = "/etc", .link = true}}
+                                                        .data = "/etc",
+                                                        .link = true}}
                                    << outside(QStringLiteral("Orvel.app/Contents/Etc"));
   }
 
@@ -206,9 +236,11 @@ class InstallerTest final : public QObject {
   }
 
   void unpackReportsTheToolsFirstErrorLine() {
-    m_tools->replace(QStringLiteral("ditto"), QStringLiteral("printf '  bad archive\\nsecond line\\n' >&2; exit 9\n"));
+    m_tools->replace(QStringLiteral("ditto"),
+                     QStringLiteral("printf '  bad archive\\nsecond line\\n' >&2; exit 9\n"));
     const QString archive = writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"));
-    QCOMPARE(failureOf(installer().unpack(archive)), QStringLiteral("The update could not be unpacked: bad archive"));
+    QCOMPARE(failureOf(installer().unpack(archive)),
+             QStringLiteral("The update could not be unpacked: bad archive"));
   }
 
   void checkTheUnpackedBundle_data() {
@@ -218,16 +250,17 @@ class InstallerTest final : public QObject {
     QTest::addColumn<bool>("codeSigned");
     QTest::addColumn<QString>("message");
     QTest::newRow("good") << kBundleId << kBundleId << "12" << true << QString();
-    QTest::newRow("another app") << QStringLiteral("test.other.app") << kBundleId << "12" << true
-                                 << QStringLiteral("The update is for another app (test.other.app), not %1.")
-                                        .arg(kBundleId);
-    QTest::newRow("entry names another app") << kBundleId << QStringLiteral("test.other.app") << "12" << true
-                                             << QStringLiteral("The update is for another app (%1), not %1.")
-                                                    .arg(kBundleId);
+    QTest::newRow("another app")
+        << QStringLiteral("test.other.app") << kBundleId << "12" << true
+        << QStringLiteral("The update is for another app (test.other.app), not %1.").arg(kBundleId);
+    QTest::newRow("entry names another app")
+        << kBundleId << QStringLiteral("test.other.app") << "12" << true
+        << QStringLiteral("The update is for another app (%1), not %1.").arg(kBundleId);
     QTest::newRow("version 12.0") << kBundleId << kBundleId << "12.0" << true
                                   << QStringLiteral("The update is build 12.0, not the announced build 12.");
     QTest::newRow("unsigned") << kBundleId << kBundleId << "12" << false
-                              << QStringLiteral("The update failed its signature check: code object is not signed");
+                              << QStringLiteral(
+                                     "The update failed its signature check: code object is not signed");
   }
 
   void checkTheUnpackedBundle() {
@@ -246,8 +279,10 @@ class InstallerTest final : public QObject {
   }
 
   void checkNamesAMissingKey() {
-    const QString app = WaitFor::result(installer().unpack(writeArchive(
-        {{.name = QStringLiteral("Orvel.app/Contents/Info.plist"), .data = "<plist></plist>", .link = false}})));
+    const QString app = WaitFor::result(
+        installer().unpack(writeArchive({{.name = QStringLiteral("Orvel.app/Contents/Info.plist"),
+                                          .data = "<plist></plist>",
+                                          .link = false}})));
     const Release release = releaseFor("x", QUrl(QStringLiteral("https://example.test/a.zip")));
     QCOMPARE(failureOf(installer().check(app, entryFor(release), release)),
              QStringLiteral("The update has no CFBundleIdentifier."));
@@ -262,16 +297,18 @@ class InstallerTest final : public QObject {
     const QString move = QStringLiteral("Move Orvel to Applications first, then open it from there.");
     const QString writable = m_locationDir.path();
     QTest::newRow("linux build") << QStringLiteral("/usr/bin/orvel") << QString() << notBundle;
-    QTest::newRow("no Contents") << QStringLiteral("/Applications/Orvel.app/MacOS/Orvel") << QString() << notBundle;
-    QTest::newRow("nothing after Contents") << QStringLiteral("/Applications/Orvel.app/Contents") << QString()
-                                            << notBundle;
+    QTest::newRow("no Contents") << QStringLiteral("/Applications/Orvel.app/MacOS/Orvel") << QString()
+                                 << notBundle;
+    QTest::newRow("nothing after Contents")
+        << QStringLiteral("/Applications/Orvel.app/Contents") << QString() << notBundle;
     QTest::newRow("disk image") << QStringLiteral("/Volumes/Orvel/Orvel.app/Contents/MacOS/Orvel")
                                 << QStringLiteral("/Volumes/Orvel/Orvel.app") << move;
     QTest::newRow("translocated")
         << QStringLiteral("/private/var/folders/x/AppTranslocation/ABC/d/Orvel.app/Contents/MacOS/Orvel")
         << QStringLiteral("/private/var/folders/x/AppTranslocation/ABC/d/Orvel.app") << move;
-    QTest::newRow("nested app, the last counts") << writable + QStringLiteral("/Outer.app/Inner.app/Contents/MacOS/x")
-                                                 << writable + QStringLiteral("/Outer.app/Inner.app") << QString();
+    QTest::newRow("nested app, the last counts")
+        << writable + QStringLiteral("/Outer.app/Inner.app/Contents/MacOS/x")
+        << writable + QStringLiteral("/Outer.app/Inner.app") << QString();
     QTest::newRow("writable folder") << writable + QStringLiteral("/Orvel.app/Contents/MacOS/Orvel")
                                      << writable + QStringLiteral("/Orvel.app") << QString();
     QTest::newRow("missing folder") << writable + QStringLiteral("/gone/Orvel.app/Contents/MacOS/Orvel")
@@ -285,7 +322,8 @@ class InstallerTest final : public QObject {
     QDir().mkpath(m_locationDir.filePath(QStringLiteral("Outer.app")));
     const auto found = UpdateLocation::appPathFromExecutable(executable);
     QCOMPARE(found.value_or(QString()), appPath);
-    QCOMPARE(UpdateLocation::installLocationProblem(found, QStringLiteral("Orvel"), 4242).value_or(QString()), problem);
+    QCOMPARE(UpdateLocation::installLocationProblem(found, QStringLiteral("Orvel"), 4242).value_or(QString()),
+             problem);
     QVERIFY(QDir(m_locationDir.path()).entryList(QDir::Hidden | QDir::Files).isEmpty());
   }
 
@@ -293,10 +331,11 @@ class InstallerTest final : public QObject {
     if (::geteuid() == 0) QSKIP("root may write anywhere");
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QCOMPARE(UpdateLocation::installLocationProblem(dir.path() + QStringLiteral("/Orvel.app"), QStringLiteral("Orvel"),
-                                                    1),
+    QCOMPARE(UpdateLocation::installLocationProblem(dir.path() + QStringLiteral("/Orvel.app"),
+                                                    QStringLiteral("Orvel"), 1),
              QStringLiteral("Move Orvel to Applications first, then open it from there."));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
   void updateDirFollowsHome() {
@@ -317,9 +356,9 @@ class InstallerTest final : public QObject {
         installer().unpack(writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"))));
     WaitFor::result(installer(finishedProcessId()).handOff(current, app));
     const QString script = updateDir() + QStringLiteral("/helper.sh");
-    QCOMPARE(QFileInfo(script).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ReadOther),
+    QCOMPARE(QFileInfo(script).permissions() &
+                 (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadGroup | QFileDevice::ReadOther),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QTRY_COMPARE_WITH_TIMEOUT(m_tools->opened(), current + QLatin1Char('\n'), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(readAll(updateDir() + QStringLiteral("/helper.log")).contains("== done"), 10000);

@@ -11,7 +11,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QByteArray payloadBytes(const Json& payload) { return QByteArray::fromStdString(payload.dump()); }
+QByteArray payloadBytes(const Json& payload) {
+  return QByteArray::fromStdString(payload.dump());
+}
 
 Json validPayload() {
   return Json{{"schema", 1},
@@ -29,7 +31,9 @@ Json validPayload() {
                 {"other", "not an object at all"}}}};
 }
 
-QString withEnvelope(const Json& envelope) { return QString::fromStdString(envelope.dump()); }
+QString withEnvelope(const Json& envelope) {
+  return QString::fromStdString(envelope.dump());
+}
 
 }  // namespace
 
@@ -44,7 +48,8 @@ class ManifestVerifierTest final : public QObject {
     QTest::addColumn<QByteArray>("signature");
     QTest::newRow("test 1, empty message")
         << QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60")
-        << QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a") << QByteArray()
+        << QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a")
+        << QByteArray()
         << QByteArray::fromHex(
                "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
                "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
@@ -143,37 +148,46 @@ class ManifestVerifierTest final : public QObject {
     QTest::newRow("schema 2") << changed("schema", 2) << signerKey
                               << QStringLiteral("The update manifest has an unknown schema.");
     QTest::newRow("schema missing") << withEnvelope(Json{{"key_id", "apps-1"}, {"payload", ""}, {"sig", ""}})
-                                    << signerKey << QStringLiteral("The update manifest has an unknown schema.");
-    QTest::newRow("sig not a string") << changed("sig", 5) << signerKey
-                                      << QStringLiteral("The update manifest is incomplete.");
+                                    << signerKey
+                                    << QStringLiteral("The update manifest has an unknown schema.");
+    QTest::newRow("sig not a string")
+        << changed("sig", 5) << signerKey << QStringLiteral("The update manifest is incomplete.");
     QTest::newRow("unknown key id") << changed("key_id", "apps-2") << signerKey
-                                    << QStringLiteral("The update manifest is signed with an unknown key (apps-2).");
-    QTest::newRow("placeholder key") << signer.envelope(payloadBytes(validPayload()))
-                                     << QString::fromLatin1(ManifestVerifier::kPlaceholderKey)
-                                     << QStringLiteral(
-                                            "The update signing key is not configured in this build; updates are "
-                                            "refused.");
-    QTest::newRow("key not base64") << signer.envelope(payloadBytes(validPayload())) << QStringLiteral("not*base64")
+                                    << QStringLiteral(
+                                           "The update manifest is signed with an unknown key (apps-2).");
+    QTest::newRow("placeholder key")
+        << signer.envelope(payloadBytes(validPayload()))
+        << QString::fromLatin1(ManifestVerifier::kPlaceholderKey)
+        << QStringLiteral(
+               "The update signing key is not configured in this build; updates are "
+               "refused.");
+    QTest::newRow("key not base64") << signer.envelope(payloadBytes(validPayload()))
+                                    << QStringLiteral("not*base64")
                                     << QStringLiteral("The update manifest is not valid base64.");
     QTest::newRow("sig not base64") << changed("sig", "@@@@") << signerKey
                                     << QStringLiteral("The update manifest is not valid base64.");
-    QTest::newRow("payload replaced") << changed("payload", "eyJ9") << signerKey
-                                             << QStringLiteral("The update manifest signature is wrong; it was not trusted.");
+    QTest::newRow("payload replaced")
+        << changed("payload", "eyJ9") << signerKey
+        << QStringLiteral("The update manifest signature is wrong; it was not trusted.");
     QTest::newRow("payload without padding") << changed("payload", "eyJ") << signerKey
-                                          << QStringLiteral("The update manifest is not valid base64.");
+                                             << QStringLiteral("The update manifest is not valid base64.");
     QTest::newRow("key of 31 bytes") << signer.envelope(payloadBytes(validPayload()))
                                      << QString::fromLatin1(QByteArray(31, 'k').toBase64())
                                      << QStringLiteral("The trusted key apps-1 is not 32 bytes.");
-    QTest::newRow("short signature") << changed("sig", QByteArray(63, 's').toBase64().toStdString()) << signerKey
+    QTest::newRow("short signature") << changed("sig", QByteArray(63, 's').toBase64().toStdString())
+                                     << signerKey
                                      << QStringLiteral("The update signature has the wrong length.");
-    QTest::newRow("wrong signature") << changed("sig", QByteArray(64, 's').toBase64().toStdString()) << signerKey
-                                     << QStringLiteral("The update manifest signature is wrong; it was not trusted.");
-    QTest::newRow("payload not utf-8") << signedPayload(QByteArray("{\"schema\":1,\"x\":\"\xff\"}")) << signerKey
-                                       << QStringLiteral("The update payload is not valid JSON.");
+    QTest::newRow("wrong signature") << changed("sig", QByteArray(64, 's').toBase64().toStdString())
+                                     << signerKey
+                                     << QStringLiteral(
+                                            "The update manifest signature is wrong; it was not trusted.");
+    QTest::newRow("payload not utf-8")
+        << signedPayload(QByteArray("{\"schema\":1,\"x\":\"\xff\"}")) << signerKey
+        << QStringLiteral("The update payload is not valid JSON.");
     QTest::newRow("payload not json") << signedPayload("{\"schema\":") << signerKey
                                       << QStringLiteral("The update payload is not valid JSON.");
-    QTest::newRow("payload not an object") << signedPayload("\"text\"") << signerKey
-                                           << QStringLiteral("The update payload is not an object.");
+    QTest::newRow("payload not an object")
+        << signedPayload("\"text\"") << signerKey << QStringLiteral("The update payload is not an object.");
     QTest::newRow("payload schema 2") << withPayload("schema", 2) << signerKey
                                       << QStringLiteral("The update payload has an unknown schema.");
     QTest::newRow("seq 7.0") << withPayload("seq", 7.0) << signerKey

@@ -6,12 +6,12 @@ StandInTools::StandInTools() {
   replace(QStringLiteral("ditto"),
           QStringLiteral("if [ \"$1\" = \"-x\" ]; then exec /usr/bin/unzip -q -o \"$3\" -d \"$4\"; fi\n"
                          "exec /bin/cp -R \"$1\" \"$2\"\n"));
-  replace(QStringLiteral("plutil"),
-          QStringLiteral("[ -f \"$6\" ] || { echo \"no such file\" >&2; exit 1; }\n"
-                         "exec /usr/bin/awk -v key=\"$2\" '\n"
-                         "  found && /<string>/ { sub(/.*<string>/, \"\"); sub(/<\\/string>.*/, \"\"); print; ok = 1; exit }\n"
-                         "  index($0, \"<key>\" key \"</key>\") { found = 1 }\n"
-                         "  END { exit ok ? 0 : 1 }' \"$6\"\n"));
+  replace(QStringLiteral("plutil"), QStringLiteral("[ -f \"$6\" ] || { echo \"no such file\" >&2; exit 1; }\n"
+                                                   "exec /usr/bin/awk -v key=\"$2\" '\n"
+                                                   "  found && /<string>/ { sub(/.*<string>/, \"\"); "
+                                                   "sub(/<\\/string>.*/, \"\"); print; ok = 1; exit }\n"
+                                                   "  index($0, \"<key>\" key \"</key>\") { found = 1 }\n"
+                                                   "  END { exit ok ? 0 : 1 }' \"$6\"\n"));
   replace(QStringLiteral("codesign"), QStringLiteral("exit 0\n"));
   replace(QStringLiteral("xattr"), QStringLiteral("exit 0\n"));
   replace(QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$1\" >> \"${0%/*}/opened.txt\"\n"));

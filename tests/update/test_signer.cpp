@@ -18,7 +18,9 @@ TestSigner::TestSigner(const QByteArray& seed) {
   if (!m_key) throw std::runtime_error("cannot load the Ed25519 key");
 }
 
-TestSigner::~TestSigner() { EVP_PKEY_free(m_key); }
+TestSigner::~TestSigner() {
+  EVP_PKEY_free(m_key);
+}
 
 QByteArray TestSigner::publicKey() const {
   QByteArray key(32, '\0');
@@ -33,7 +35,8 @@ QByteArray TestSigner::sign(const QByteArray& message) const {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key);
   EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                 reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()));
+                 reinterpret_cast<const unsigned char*>(message.constData()),
+                 static_cast<size_t>(message.size()));
   EVP_MD_CTX_free(context);
   return signature;
 }

@@ -92,8 +92,10 @@ QByteArray TestZip::infoPlist(const QString& bundleId, const QString& version) {
 QList<TestZip::Entry> TestZip::bundle(const QString& name, const QString& bundleId, const QString& version) {
   return {Entry{.name = name + QStringLiteral("/"), .data = {}, .link = false},
           Entry{.name = name + QStringLiteral("/Contents/"), .data = {}, .link = false},
-          Entry{.name = name + QStringLiteral("/Contents/Info.plist"), .data = infoPlist(bundleId, version),
+          Entry{.name = name + QStringLiteral("/Contents/Info.plist"),
+                .data = infoPlist(bundleId, version),
                 .link = false},
-          Entry{.name = name + QStringLiteral("/Contents/MacOS/Orvel"), .data = "binary " + version.toUtf8(),
+          Entry{.name = name + QStringLiteral("/Contents/MacOS/Orvel"),
+                .data = "binary " + version.toUtf8(),
                 .link = false}};
 }

@@ -9,7 +9,7 @@
 class TestZip final {
  public:
   struct Entry {
-    QString name;  // a trailing "/" makes a folder
+    QString name;     // a trailing "/" makes a folder
     QByteArray data;  // a link's target when link is true
     bool link = false;
   };

@@ -61,9 +61,10 @@ class UpdateDecisionTest final : public QObject {
 
     const OptionalBuild none;
     const OptionalText noText;
-    QTest::newRow("nothing known") << OptionalEntry() << none << noText << UpdateNeed::None << QString() << none;
-    QTest::newRow("latest equals this build") << OptionalEntry(entryOf({.latest = 10})) << none << noText
-                                              << UpdateNeed::None << QString() << none;
+    QTest::newRow("nothing known") << OptionalEntry() << none << noText << UpdateNeed::None << QString()
+                                   << none;
+    QTest::newRow("latest equals this build")
+        << OptionalEntry(entryOf({.latest = 10})) << none << noText << UpdateNeed::None << QString() << none;
     QTest::newRow("newer release") << OptionalEntry(entryOf({.latest = 12})) << none << noText
                                    << UpdateNeed::Optional << QString() << OptionalBuild(12);
     QTest::newRow("manifest minimum with its reason")
@@ -73,30 +74,33 @@ class UpdateDecisionTest final : public QObject {
     QTest::newRow("manifest minimum without reason")
         << OptionalEntry(entryOf({.latest = 10, .minimum = 12})) << none << noText << UpdateNeed::Mandatory
         << QStringLiteral("This version is no longer supported (build 10, minimum 12).") << none;
-    QTest::newRow("manifest minimum equal to this build") << OptionalEntry(entryOf({.latest = 10, .minimum = 10}))
-                                                          << none << noText << UpdateNeed::None << QString() << none;
+    QTest::newRow("manifest minimum equal to this build")
+        << OptionalEntry(entryOf({.latest = 10, .minimum = 10})) << none << noText << UpdateNeed::None
+        << QString() << none;
     QTest::newRow("withdrawn without reasons")
-        << OptionalEntry(entryOf({.latest = 12,
-                                  .withdrawn = {Withdrawn{.build = 9, .reason = {}},
-                                                Withdrawn{.build = 10, .reason = {}}}}))
+        << OptionalEntry(entryOf(
+               {.latest = 12,
+                .withdrawn = {Withdrawn{.build = 9, .reason = {}}, Withdrawn{.build = 10, .reason = {}}}}))
         << OptionalBuild(30) << noText << UpdateNeed::Mandatory
         << QStringLiteral("This version (build 10) has been withdrawn.") << OptionalBuild(12);
     QTest::newRow("withdrawn, first matching reason")
-        << OptionalEntry(entryOf({.latest = 10,
-                                  .withdrawn = {Withdrawn{.build = 10, .reason = QStringLiteral("Data loss.")},
-                                                Withdrawn{.build = 10, .reason = QStringLiteral("Later.")}}}))
+        << OptionalEntry(
+               entryOf({.latest = 10,
+                        .withdrawn = {Withdrawn{.build = 10, .reason = QStringLiteral("Data loss.")},
+                                      Withdrawn{.build = 10, .reason = QStringLiteral("Later.")}}}))
         << none << noText << UpdateNeed::Mandatory << QStringLiteral("Data loss.") << none;
     QTest::newRow("server minimum") << OptionalEntry(entryOf({.latest = 12})) << OptionalBuild(11)
                                     << OptionalText(QStringLiteral("ignored")) << UpdateNeed::Mandatory
-                                    << QStringLiteral("The server requires build 11 or newer (this is build 10).")
+                                    << QStringLiteral(
+                                           "The server requires build 11 or newer (this is build 10).")
                                     << OptionalBuild(12);
-    QTest::newRow("server minimum not above") << OptionalEntry() << OptionalBuild(10) << noText << UpdateNeed::None
-                                              << QString() << none;
+    QTest::newRow("server minimum not above")
+        << OptionalEntry() << OptionalBuild(10) << noText << UpdateNeed::None << QString() << none;
     QTest::newRow("refusal text") << OptionalEntry() << none << OptionalText(QStringLiteral("Please update"))
                                   << UpdateNeed::Mandatory << QStringLiteral("Please update") << none;
-    QTest::newRow("empty refusal") << OptionalEntry(entryOf({.latest = 12})) << none << OptionalText(QString())
-                                   << UpdateNeed::Mandatory << QStringLiteral("The server refused this version.")
-                                   << OptionalBuild(12);
+    QTest::newRow("empty refusal") << OptionalEntry(entryOf({.latest = 12})) << none
+                                   << OptionalText(QString()) << UpdateNeed::Mandatory
+                                   << QStringLiteral("The server refused this version.") << OptionalBuild(12);
   }
 
   void decide() {

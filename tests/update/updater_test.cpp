@@ -67,8 +67,8 @@ class UpdaterTest final : public QObject {
     QTest::addColumn<qsizetype>("padTo");  // 0: no padding
     QTest::addColumn<QString>("message");
     QTest::newRow("server error") << 500 << qsizetype(0) << QStringLiteral("The update store answered 500.");
-    QTest::newRow("one byte over the cap") << 200 << qsizetype(1'048'577)
-                                           << QStringLiteral("The update manifest is too large.");
+    QTest::newRow("one byte over the cap")
+        << 200 << qsizetype(1'048'577) << QStringLiteral("The update manifest is too large.");
     QTest::newRow("exactly the cap") << 200 << qsizetype(1'048'576) << QString();
   }
 
@@ -100,7 +100,8 @@ class UpdaterTest final : public QObject {
     const int before = m_server.totalRequests();
     auto updater = make(http);
     WaitFor::result(updater->checkNow());
-    QCOMPARE(updater->error().value_or(QString()), QStringLiteral("The update address is not a secure web address."));
+    QCOMPARE(updater->error().value_or(QString()),
+             QStringLiteral("The update address is not a secure web address."));
     QCOMPARE(m_server.totalRequests(), before);
   }
 
@@ -126,7 +127,8 @@ class UpdaterTest final : public QObject {
     WaitFor::result(updater->checkAtLaunch());
     QVERIFY(!updater->info());
     WaitFor::result(updater->checkNow());
-    QCOMPARE(updater->info().value_or(QString()), QStringLiteral("Orvel is up to date (Version 1.0.0 Beta (10))."));
+    QCOMPARE(updater->info().value_or(QString()),
+             QStringLiteral("Orvel is up to date (Version 1.0.0 Beta (10))."));
     updater->clearInfoAndError();
     QVERIFY(!updater->info());
   }
@@ -193,7 +195,8 @@ class UpdaterTest final : public QObject {
     QCOMPARE(updater->decision().message, QStringLiteral("Please update"));
     QVERIFY(!changed.isEmpty());
     // A quiet check that fails while the update is mandatory does show its error.
-    QTRY_COMPARE(updater->error().value_or(QString()), QStringLiteral("The update manifest is not valid JSON."));
+    QTRY_COMPARE(updater->error().value_or(QString()),
+                 QStringLiteral("The update manifest is not valid JSON."));
     for (int i = 0; i < 10; ++i) updater->noteSignals(refusal);
     updater->noteSignals(ServerSignals{});
     QCOMPARE(updater->phase(), UpdatePhase::Idle);
@@ -202,7 +205,8 @@ class UpdaterTest final : public QObject {
 
     // The server's minimum outranks its refusal; this build was already followed up.
     updater->noteSignals(ServerSignals::fromMetadata({{"x-varnet-app-minimum", "11"}}));
-    QCOMPARE(updater->decision().message, QStringLiteral("The server requires build 11 or newer (this is build 10)."));
+    QCOMPARE(updater->decision().message,
+             QStringLiteral("The server requires build 11 or newer (this is build 10)."));
     QCOMPARE(updater->phase(), UpdatePhase::Idle);
     QCOMPARE(m_server.requestCount(kManifest), 1);
   }
@@ -226,8 +230,9 @@ class UpdaterTest final : public QObject {
     m_server.serve(kManifest, manifest(1, 12).toUtf8());
     auto misplaced = make(m_server.url(kManifest), QStringLiteral("/usr/bin/orvel"));
     WaitFor::result(misplaced->checkNow());
-    QCOMPARE(misplaced->locationProblem().value_or(QString()),
-             QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
+    QCOMPARE(
+        misplaced->locationProblem().value_or(QString()),
+        QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
     WaitFor::result(misplaced->installNow());
     QCOMPARE(misplaced->error(), misplaced->locationProblem());
     QCOMPARE(misplaced->phase(), UpdatePhase::Idle);
@@ -254,7 +259,8 @@ class UpdaterTest final : public QObject {
     WaitFor::result(updater->installNow());  // a second press while downloading does nothing
     WaitFor::result(std::move(running));
     QVERIFY2(!updater->error(), qPrintable(updater->error().value_or(QString())));
-    QCOMPARE(phases, (QList<UpdatePhase>{UpdatePhase::Downloading, UpdatePhase::Verifying, UpdatePhase::Installing}));
+    QCOMPARE(phases,
+             (QList<UpdatePhase>{UpdatePhase::Downloading, UpdatePhase::Verifying, UpdatePhase::Installing}));
     QCOMPARE(progress.first(), 0.0);
     QCOMPARE(progress.last(), 1.0);
     QCOMPARE(m_quits, 1);
@@ -267,7 +273,8 @@ class UpdaterTest final : public QObject {
   }
 
   void failedInstallReturnsToIdleWithTheSentence() {
-    const QByteArray archive = TestZip::build(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12.0"));
+    const QByteArray archive =
+        TestZip::build(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12.0"));
     m_server.serve(QStringLiteral("/orvel-12.zip"), archive);
     m_server.serve(kManifest, manifest(1, 12, QStringLiteral("orvel"), archive).toUtf8());
     const QString current = m_dir->filePath(QStringLiteral("Apps/Orvel.app"));
@@ -317,9 +324,10 @@ class UpdaterTest final : public QObject {
         {"zip_sha256", QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString()},
         {"zip_size", archive.size()},
         {"notes", "Better."}};
-    const Json payload{{"schema", 1},
-                       {"seq", seq},
-                       {"apps", {{appId.toStdString(), {{"bundle_id", kBundleId.toStdString()}, {"latest", release}}}}}};
+    const Json payload{
+        {"schema", 1},
+        {"seq", seq},
+        {"apps", {{appId.toStdString(), {{"bundle_id", kBundleId.toStdString()}, {"latest", release}}}}}};
     return m_signer.envelope(QByteArray::fromStdString(payload.dump()));
   }
 
