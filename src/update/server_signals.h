@@ -10,7 +10,9 @@
 //
 // The gRPC channel layer feeds these to the updater. For every call it should:
 //   1. add the request metadata entry "x-varnet-app" = AppIdentity::header() of
-//      Updater::installed()->identity() (nothing when no updater is installed);
+//      Updater::installed()->identity() (nothing when no updater is installed); installed() is
+//      read on the UI thread, and the identity never changes, so the header text may be taken once
+//      there and handed to gRPC threads as a copy;
 //   2. when the response headers arrive, and again when the trailers arrive, collect that metadata
 //      with lower-case names; with the trailers, add "grpc-status" (the final status code in
 //      decimal) and "grpc-message" (the status message in its wire form, percent-encoded;

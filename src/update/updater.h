@@ -79,6 +79,7 @@ class Updater final : public QObject {
   void clearInfoAndError();
   // Why this copy cannot replace itself, or none.
   std::optional<QString> locationProblem() const;
+  // One set of response metadata read by the channel layer; UI thread only.
   void noteSignals(const ServerSignals& incoming);
 
  signals:
