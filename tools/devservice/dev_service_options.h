@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+// How the development service runs; set from its command line.
+struct DevServiceOptions {
+  QString host = QStringLiteral("127.0.0.1");
+  // 0 picks a free port; the chosen ports are printed on standard output.
+  quint16 activationPort = 9000;
+  quint16 assurancePort = 9100;
+  QString certDir;
+  // Update signals sent with every answer.
+  std::optional<QString> latestBuild;
+  std::optional<QString> minimumBuild;
+  // Refuse every call of an outdated console with this text.
+  std::optional<QString> refusal;
+  // No demo activity and no simulated network delay: what tests need.
+  bool quiet = false;
+};

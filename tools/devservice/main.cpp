@@ -1,0 +1,67 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "dev_service.h"
+
+// The local development service: serves the demo store over the live protocols, so the console
+// built with the live backend can be run and tested on this machine.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("devservice"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Local development service for the console"));
+  parser.addHelpOption();
+  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Loopback address to listen on."),
+                                QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption activationPort(QStringLiteral("activation-port"),
+                                          QStringLiteral("Activation port (gRPC and sign-in); 0 picks one."),
+                                          QStringLiteral("port"), QStringLiteral("9000"));
+  const QCommandLineOption assurancePort(QStringLiteral("assurance-port"),
+                                         QStringLiteral("Assurance port (gRPC); 0 picks one."), QStringLiteral("port"),
+                                         QStringLiteral("9100"));
+  const QCommandLineOption certDir(QStringLiteral("cert-dir"), QStringLiteral("Folder of the server certificates."),
+                                   QStringLiteral("folder"), QStringLiteral(ORVEL_DEVSERVICE_CERT_DIR));
+  const QCommandLineOption latest(QStringLiteral("latest"),
+                                  QStringLiteral("Send x-varnet-app-latest with every answer (e.g. 1.1.0+12)."),
+                                  QStringLiteral("version+build"));
+  const QCommandLineOption minimum(QStringLiteral("minimum"),
+                                   QStringLiteral("Send x-varnet-app-minimum with every answer."),
+                                   QStringLiteral("build"));
+  const QCommandLineOption refuse(QStringLiteral("refuse"),
+                                  QStringLiteral("Refuse every call as app-update-required with this text."),
+                                  QStringLiteral("text"));
+  const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No simulated demo activity."));
+  parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, quiet});
+  parser.process(app);
+
+  QTextStream err(stderr);
+  const auto port = [&](const QCommandLineOption& option, quint16* out) {
+    bool ok = false;
+    const uint value = parser.value(option).toUInt(&ok);
+    if (!ok || value > 65535) {
+      err << "devservice: not a port: " << parser.value(option) << Qt::endl;
+      return false;
+    }
+    *out = static_cast<quint16>(value);
+    return true;
+  };
+
+  DevServiceOptions options;
+  options.host = parser.value(host);
+  options.certDir = parser.value(certDir);
+  if (!port(activationPort, &options.activationPort) || !port(assurancePort, &options.assurancePort)) return 2;
+  if (parser.isSet(latest)) options.latestBuild = parser.value(latest);
+  if (parser.isSet(minimum)) options.minimumBuild = parser.value(minimum);
+  if (parser.isSet(refuse)) options.refusal = parser.value(refuse);
+  options.quiet = parser.isSet(quiet);
+
+  DevService service(options);
+  if (!service.start()) return 1;
+  QTextStream out(stdout);
+  out << "activation-port=" << service.activationPort() << Qt::endl;
+  out << "assurance-port=" << service.assurancePort() << Qt::endl;
+  out << "ready" << Qt::endl;
+  return app.exec();
+}
