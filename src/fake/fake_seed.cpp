@@ -261,26 +261,24 @@ void Builder::seedOperator(const QString& operatorId, const QString& accountPref
     for (const QString& a : addons)
       if (m_random.bounded(100) < 22) chosen.append(a);
     std::sort(chosen.begin(), chosen.end());
-    if (i == 5) {
-      const pb::Device& old = devices[39];
-      d.set_account_id(old.account_id());
-      change(d, at, agent, QStringLiteral("device.replace"), QStringLiteral("upgrade to the new model"),
-             [&](pb::Device& x) {
-               x.set_base_package(old.base_package());
-               for (const auto& a : old.addons()) x.add_addons(a);
-               x.set_status(pb::DEVICE_STATUS_ACTIVE);
-               *x.mutable_paired_at() = FakeStore::ts(at);
-               x.set_replaces(old.id());
-             });
-    } else {
-      change(d, at, i % 3 == 0 ? approver : agent, QStringLiteral("device.activate"),
-             QStringLiteral("order ORD-%1").arg(between(40000, 99999)), [&](pb::Device& x) {
-               x.set_base_package(base.toStdString());
+    const bool replacement = i == 5;
+    if (i == 39) d.set_account_id(devices[5].account_id());
+    change(d, at, i % 3 == 0 ? approver : agent,
+           replacement ? QStringLiteral("device.replace") : QStringLiteral("device.activate"),
+           replacement ? QStringLiteral("upgrade to the new model")
+                       : QStringLiteral("order ORD-%1").arg(between(40000, 99999)),
+           [&](pb::Device& x) {
+             // The upgraded television took over the package set of the one it replaced.
+             const pb::Device* from = i == 39 ? &devices[5] : nullptr;
+             x.set_base_package(from ? from->base_package() : base.toStdString());
+             if (from)
+               *x.mutable_addons() = from->addons();
+             else
                for (const QString& a : chosen) x.add_addons(a.toStdString());
-               x.set_status(pb::DEVICE_STATUS_ACTIVE);
-               *x.mutable_paired_at() = FakeStore::ts(at);
-             });
-    }
+             x.set_status(pb::DEVICE_STATUS_ACTIVE);
+             *x.mutable_paired_at() = FakeStore::ts(at);
+             if (replacement) x.set_replaces(devices[39].id());
+           });
     QDateTime cursor = at;
     auto later = [&](int minDays, int maxDays) {
       const qint64 span = std::max<qint64>(1, cursor.secsTo(m_now) - 3600);

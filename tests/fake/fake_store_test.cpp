@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <google/protobuf/util/json_util.h>
+
 #include "api/activation_api.h"
 #include "api/assurance_api.h"
 #include "fake/fake_demo.h"
@@ -42,6 +44,10 @@ class FakeStoreTest final : public QObject {
     for (const QString& op : {QStringLiteral("demo-a"), QStringLiteral("demo-b")}) {
       QVERIFY(demo.signIn(op, QStringLiteral("anvik")));
       QSet<int> statuses, pushes, latencies;
+      QSet<std::string> bases;
+      const auto catalogue = call(demo.activation()->listPackages());
+      for (const pb::Package& p : *catalogue.value)
+        if (p.kind() == "base") bases.insert(p.id());
       int total = 0;
       for (pb::DeviceStatus status :
            {pb::DEVICE_STATUS_ACTIVE, pb::DEVICE_STATUS_SUSPENDED, pb::DEVICE_STATUS_DORMANT,
@@ -56,9 +62,19 @@ class FakeStoreTest final : public QObject {
             pushes.insert(d.push().state());
             latencies.insert(d.latency_class());
             ++total;
-            // Every device's history is in its journal, one row per version.
+            // Every device's history is in its journal, one row per version, the newest row
+            // ending in the record as it is.
             const auto rows = call(demo.activation()->listJournal(QString::fromStdString(d.id())));
-            QVERIFY(rows.value->entries_size() >= 1);
+            QCOMPARE(rows.value->entries_size(), int(d.version()));
+            pb::Device journaled;
+            QVERIFY(
+                google::protobuf::util::JsonStringToMessage(rows.value->entries(0).after_json(), &journaled)
+                    .ok());
+            QCOMPARE(journaled.version(), d.version());
+            QCOMPARE(journaled.status(), d.status());
+            QCOMPARE(journaled.base_package(), d.base_package());
+            QCOMPARE(journaled.addons_size(), d.addons_size());
+            QVERIFY(bases.contains(d.base_package()));
           }
           token = QString::fromStdString(page.value->next_page_token());
         } while (!token.isEmpty());
