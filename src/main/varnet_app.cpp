@@ -60,4 +60,6 @@ void VarnetApp::rebuildMenu() {
   }
   m_menuBar = m_pages.menu(context(), this);
   m_layout->setMenuBar(m_menuBar);
+  // Shown now rather than on the next pass of the event loop, so its shortcuts work at once.
+  if (isVisible()) m_menuBar->show();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/app_context.h"
 #include "main/home_pages.h"
 
-class QMenuBar;
 class QVBoxLayout;
 class ServiceMode;
 class Session;
