@@ -12,12 +12,15 @@ PageBody::PageBody(int maxWidth, QWidget* parent) : QWidget(parent) {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("page-body-column"));
   content->setMaximumWidth(maxWidth);
-  // Expanding with a centre alignment: as wide as allowed up to the maximum, then centred.
   content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   m_column = new QVBoxLayout(content);
   m_column->setContentsMargins(0, 0, 0, 0);
   m_column->setSpacing(0);
-  centre->addWidget(content, 1, Qt::AlignHCenter | Qt::AlignTop);
+  // An aligned item keeps its size hint; stretches on both sides let the column take the whole
+  // width up to the maximum and centre it beyond.
+  centre->addStretch(1);
+  centre->addWidget(content, 1000);
+  centre->addStretch(1);
   outer->addLayout(centre);
   outer->addStretch(1);
 }
