@@ -46,10 +46,12 @@ int main(int argc, char** argv) {
 
   auto signInAndShoot = [&]() -> QCoro::Task<> {
     if (parser.isSet(user)) {
-      SessionState state = co_await backend.auth()->login(LoginRequest{.operatorId = parser.value(op),
-                                                                        .user = parser.value(user),
-                                                                        .password = QStringLiteral("demo"),
-                                                                        .totp = QStringLiteral("123456")});
+      // A named request: temporaries inside a co_await expression are not safe with this compiler.
+      LoginRequest request{.operatorId = parser.value(op),
+                           .user = parser.value(user),
+                           .password = QStringLiteral("demo"),
+                           .totp = QStringLiteral("123456")};
+      SessionState state = co_await backend.auth()->login(std::move(request));
       session.signIn(std::move(state));
       root.context().navigation->select(parser.value(go).toInt());
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
