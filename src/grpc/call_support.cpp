@@ -14,11 +14,13 @@ CallSupport::~CallSupport() {
   m_relay->detach();
 }
 
-varnet::activation::v1::RequestMeta CallSupport::meta(std::optional<QString> idempotencyKey, bool write) const {
+varnet::activation::v1::RequestMeta CallSupport::meta(std::optional<QString> idempotencyKey,
+                                                      bool write) const {
   varnet::activation::v1::RequestMeta meta;
   if (m_session->state()) meta.set_operator_id(m_session->state()->operatorId.toStdString());
   if (write) {
-    const QString key = idempotencyKey && !idempotencyKey->isEmpty() ? *idempotencyKey : IdempotencyKeys::newKey();
+    const QString key =
+        idempotencyKey && !idempotencyKey->isEmpty() ? *idempotencyKey : IdempotencyKeys::newKey();
     meta.set_idempotency_key(key.toStdString());
   }
   return meta;

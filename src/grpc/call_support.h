@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include <QPointer>
-#include <QObject>
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/status.h>
@@ -103,7 +103,8 @@ QCoro::Task<Response> CallSupport::run(UnaryCall<Response> call) {
 }
 
 template <typename Response>
-QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall<Response>& call, bool forceRefresh) {
+QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall<Response>& call,
+                                                                 bool forceRefresh) {
   QPointer guard(this);
   Attempt<Response> result;
   Prepared prepared = co_await prepare(forceRefresh, true);
@@ -128,7 +129,8 @@ QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall
 template <typename Response>
 ApiException CallSupport::failureOf(const Attempt<Response>& attempt) {
   if (attempt.context) return apiExceptionFromGrpc(attempt.status, *attempt.context);
-  return ApiException::fromGrpc(attempt.status.error_code(), QString::fromStdString(attempt.status.error_message()));
+  return ApiException::fromGrpc(attempt.status.error_code(),
+                                QString::fromStdString(attempt.status.error_message()));
 }
 
 // Adapts one method of a generated callback stub to CallSupport::run: build makes the request

@@ -4,7 +4,10 @@
 
 DeviceWatchReader::DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context,
                                      varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch)
-    : m_context(std::move(context)), m_request(std::move(request)), m_watch(watch), m_relay(UiRelay::create(watch)) {}
+    : m_context(std::move(context)),
+      m_request(std::move(request)),
+      m_watch(watch),
+      m_relay(UiRelay::create(watch)) {}
 
 void DeviceWatchReader::open(varnet::activation::v1::ActivationService::Stub* stub,
                              std::shared_ptr<grpc::ClientContext> context,
@@ -22,7 +25,8 @@ void DeviceWatchReader::open(varnet::activation::v1::ActivationService::Stub* st
 
 void DeviceWatchReader::OnReadDone(bool ok) {
   if (!ok) return;  // the stream ended; OnDone follows
-  m_relay->post([watch = m_watch, event = std::move(m_event)]() mutable { watch->deliver(std::move(event)); });
+  m_relay->post(
+      [watch = m_watch, event = std::move(m_event)]() mutable { watch->deliver(std::move(event)); });
   m_event = varnet::activation::v1::DeviceEvent();
   StartRead(&m_event);
 }

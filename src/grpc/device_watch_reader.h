@@ -15,15 +15,16 @@
 class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activation::v1::DeviceEvent> {
  public:
   // Opens the stream on the context (token set, no deadline) and wires the watch's canceller.
-  static void open(varnet::activation::v1::ActivationService::Stub* stub, std::shared_ptr<grpc::ClientContext> context,
+  static void open(varnet::activation::v1::ActivationService::Stub* stub,
+                   std::shared_ptr<grpc::ClientContext> context,
                    varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
   void OnReadDone(bool ok) override;
   void OnDone(const grpc::Status& status) override;
 
  private:
-  DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context, varnet::activation::v1::WatchDevicesRequest request,
-                    DeviceWatch* watch);
+  DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context,
+                    varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
   std::shared_ptr<grpc::ClientContext> m_context;
   varnet::activation::v1::WatchDevicesRequest m_request;

@@ -8,7 +8,9 @@ namespace v1 = varnet::activation::v1;
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+  return text.toStdString();
+}
 
 void fillList(google::protobuf::RepeatedPtrField<std::string>* field, const QStringList& values) {
   for (const QString& value : values) field->Add(utf8(value));

@@ -21,9 +21,10 @@ class GrpcActivationApi final : public ActivationApi {
 
   QCoro::Task<QList<Package>> listPackages() override;
   QCoro::Task<varnet::activation::v1::ListPendingPairingsResponse> listPendingPairings() override;
-  QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs args) override;
-  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(QString pageToken,
-                                                                       QList<DeviceStatus> statusFilter) override;
+  QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(
+      ActivateDeviceArgs args) override;
+  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(
+      QString pageToken, QList<DeviceStatus> statusFilter) override;
   QCoro::Task<Device> getDevice(QString deviceId) override;
   QCoro::Task<varnet::activation::v1::SetPackageResponse> setPackage(SetPackageArgs args) override;
   QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override;
@@ -33,12 +34,14 @@ class GrpcActivationApi final : public ActivationApi {
   QCoro::Task<Proposal> removeDevice(DeviceWriteArgs args) override;
   QCoro::Task<varnet::activation::v1::ListJournalResponse> listJournal(QString subjectId,
                                                                        QString pageToken = {}) override;
-  QCoro::Task<varnet::activation::v1::ListProposalsResponse> listProposals(QList<ProposalState> stateFilter) override;
+  QCoro::Task<varnet::activation::v1::ListProposalsResponse> listProposals(
+      QList<ProposalState> stateFilter) override;
   QCoro::Task<Proposal> decideProposal(QString proposalId, bool approve, QString reason) override;
   std::unique_ptr<DeviceWatch> watchDevices(qint64 fromSeq) override;
 
  private:
-  QCoro::Task<void> openWatch(QPointer<DeviceWatch> watch, varnet::activation::v1::WatchDevicesRequest request);
+  QCoro::Task<void> openWatch(QPointer<DeviceWatch> watch,
+                              varnet::activation::v1::WatchDevicesRequest request);
 
   std::unique_ptr<Stub> m_stub;
   CallSupport* m_support;

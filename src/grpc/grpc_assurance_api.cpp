@@ -4,9 +4,9 @@ namespace v1 = varnet::activation::v1;
 
 // Every operation is the same few lines: a request (built per attempt for a read, once for a
 // write) and one generated method of the callback stub.
-#define ORVEL_STUB_METHOD(Method)                                                       \
-  [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {     \
-    stub->async()->Method(context, request, response, std::move(done));                \
+#define ORVEL_STUB_METHOD(Method)                                                  \
+  [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) { \
+    stub->async()->Method(context, request, response, std::move(done));            \
   }
 
 GrpcAssuranceApi::GrpcAssuranceApi(std::unique_ptr<Stub> stub, CallSupport* support)
@@ -51,8 +51,8 @@ QCoro::Task<v1::ChainVerdict> GrpcAssuranceApi::verifyJournalChain(QString expec
     request.set_expected_hash(expectedHash.toStdString());
     return request;
   };
-  return m_support->run<v1::ChainVerdict>(
-      unaryCall<v1::VerifyJournalChainRequest, v1::ChainVerdict>(build, ORVEL_STUB_METHOD(VerifyJournalChain)));
+  return m_support->run<v1::ChainVerdict>(unaryCall<v1::VerifyJournalChainRequest, v1::ChainVerdict>(
+      build, ORVEL_STUB_METHOD(VerifyJournalChain)));
 }
 
 QCoro::Task<v1::ListCredentialsResponse> GrpcAssuranceApi::listCredentials(bool includeRevoked) {
@@ -63,7 +63,8 @@ QCoro::Task<v1::ListCredentialsResponse> GrpcAssuranceApi::listCredentials(bool 
     return request;
   };
   return m_support->run<v1::ListCredentialsResponse>(
-      unaryCall<v1::ListCredentialsRequest, v1::ListCredentialsResponse>(build, ORVEL_STUB_METHOD(ListCredentials)));
+      unaryCall<v1::ListCredentialsRequest, v1::ListCredentialsResponse>(build,
+                                                                         ORVEL_STUB_METHOD(ListCredentials)));
 }
 
 QCoro::Task<v1::Release> GrpcAssuranceApi::getRelease() {
@@ -127,7 +128,7 @@ QCoro::Task<QList<AssuranceApi::Proposal>> GrpcAssuranceApi::listOwnerProposals(
 }
 
 QCoro::Task<AssuranceApi::Proposal> GrpcAssuranceApi::decideOwnerProposal(QString proposalId, bool approve,
-                                                                           QString reason) {
+                                                                          QString reason) {
   v1::DecideOwnerProposalRequest request;
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
   request.set_proposal_id(proposalId.toStdString());

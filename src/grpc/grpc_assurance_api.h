@@ -19,7 +19,8 @@ class GrpcAssuranceApi final : public AssuranceApi {
   QCoro::Task<varnet::activation::v1::Digest> getDigest(QString date) override;
   QCoro::Task<varnet::activation::v1::Reconciliation> runReconciliation(bool proposeRepair) override;
   QCoro::Task<varnet::activation::v1::ListReconciliationsResponse> listReconciliations() override;
-  QCoro::Task<varnet::activation::v1::ChainVerdict> verifyJournalChain(QString expectedHash, qint64 fromSeq) override;
+  QCoro::Task<varnet::activation::v1::ChainVerdict> verifyJournalChain(QString expectedHash,
+                                                                       qint64 fromSeq) override;
   QCoro::Task<varnet::activation::v1::ListCredentialsResponse> listCredentials(bool includeRevoked) override;
   QCoro::Task<varnet::activation::v1::Release> getRelease() override;
   QCoro::Task<varnet::activation::v1::GatewayView> readGateway() override;

@@ -18,9 +18,9 @@ GrpcBackend::GrpcBackend(Session* session, QByteArray authorityPem, Options opti
       m_relay(UiRelay::create(this)) {
   m_auth = std::make_unique<HttpAuthApi>(HttpAuthApi::Options{
       .endpoint = m_options.activation,
-      .clientFactory = [endpoint = m_options.activation, pem = m_authorityPem, limits = m_options.httpLimits] {
-        return PinnedHttpClient::create(endpoint, pem, limits);
-      },
+      .clientFactory = [endpoint = m_options.activation, pem = m_authorityPem,
+                        limits =
+                            m_options.httpLimits] { return PinnedHttpClient::create(endpoint, pem, limits); },
       .logoutCall = [this](SessionState state) { return logout(std::move(state)); },
   });
 }
@@ -43,13 +43,17 @@ AssuranceApi* GrpcBackend::assurance() {
   return m_assuranceApi.get();
 }
 
-AuthApi* GrpcBackend::auth() { return m_auth.get(); }
+AuthApi* GrpcBackend::auth() {
+  return m_auth.get();
+}
 
 void GrpcBackend::ensure() {
   if (m_activationApi) return;
   m_support = std::make_unique<CallSupport>(m_session);
-  m_activationChannel = UpdateChannel::create(m_options.activation, m_authorityPem, m_relay, m_options.updaterLookup);
-  m_assuranceChannel = UpdateChannel::create(m_options.assurance, m_authorityPem, m_relay, m_options.updaterLookup);
+  m_activationChannel =
+      UpdateChannel::create(m_options.activation, m_authorityPem, m_relay, m_options.updaterLookup);
+  m_assuranceChannel =
+      UpdateChannel::create(m_options.assurance, m_authorityPem, m_relay, m_options.updaterLookup);
   m_activationApi = std::make_unique<GrpcActivationApi>(
       varnet::activation::v1::ActivationService::NewStub(m_activationChannel), m_support.get());
   m_assuranceApi = std::make_unique<GrpcAssuranceApi>(

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include <QByteArray>
-#include <QObject>
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 #include <grpcpp/channel.h>
 

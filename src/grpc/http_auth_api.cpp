@@ -35,8 +35,9 @@ qint64 expiresIn(const Json& object) {
   const auto found = object.find("expires_in");
   if (found == object.end() || found->is_null()) return HttpAuthApi::kDefaultExpiresIn;
   if (found->is_number_integer()) return found->get<qint64>();
-  if (found->is_number_unsigned()) return static_cast<qint64>(std::min<std::uint64_t>(
-      found->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())));
+  if (found->is_number_unsigned())
+    return static_cast<qint64>(std::min<std::uint64_t>(
+        found->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())));
   if (found->is_number_float()) {
     const double seconds = std::trunc(found->get<double>());
     // A year is far beyond any token's life; the cap only keeps the date arithmetic finite.
@@ -94,12 +95,12 @@ QCoro::Task<SessionState> HttpAuthApi::post(QString path, QByteArray body, std::
                       .body = std::move(body)};
 
   Completion<PinnedHttpClient::Outcome> done;
-  m_options.clientFactory()->start(std::move(request),
-                                   [done](PinnedHttpClient::Outcome outcome) { done.complete(std::move(outcome)); });
+  m_options.clientFactory()->start(
+      std::move(request), [done](PinnedHttpClient::Outcome outcome) { done.complete(std::move(outcome)); });
   QTimer::singleShot(m_options.exchangeLimit, this, [done] {
     done.complete({.response = std::nullopt,
-                   .error = std::make_exception_ptr(
-                       HttpException(HttpException::Kind::Timeout, QStringLiteral("sign-in exchange timed out")))});
+                   .error = std::make_exception_ptr(HttpException(
+                       HttpException::Kind::Timeout, QStringLiteral("sign-in exchange timed out")))});
   });
 
   QPointer guard(this);
@@ -119,10 +120,11 @@ QCoro::Task<SessionState> HttpAuthApi::post(QString path, QByteArray body, std::
                          errorMessage(*text).value_or(QString::fromLatin1(kRefusedMessage)));
     }
     if (status == 429) {
-      throw ApiException(ApiException::kResourceExhausted,
-                         errorMessage(*text).value_or(QString::fromLatin1(kTooManyMessage)),
-                         varnet::activation::v1::ERROR_REASON_UNSPECIFIED,
-                         wholeSeconds(response.header(QStringLiteral("retry-after"))).value_or(kDefaultRetryAfter));
+      throw ApiException(
+          ApiException::kResourceExhausted,
+          errorMessage(*text).value_or(QString::fromLatin1(kTooManyMessage)),
+          varnet::activation::v1::ERROR_REASON_UNSPECIFIED,
+          wholeSeconds(response.header(QStringLiteral("retry-after"))).value_or(kDefaultRetryAfter));
     }
     throw ApiException(ApiException::kUnavailable, QString::fromLatin1(kNotAvailableMessage));
   } catch (const ApiException&) {
@@ -132,9 +134,11 @@ QCoro::Task<SessionState> HttpAuthApi::post(QString path, QByteArray body, std::
   }
 }
 
-SessionState HttpAuthApi::stateFrom(const HttpResponse&, const QString& text, const std::optional<Typed>& typed) const {
+SessionState HttpAuthApi::stateFrom(const HttpResponse&, const QString& text,
+                                    const std::optional<Typed>& typed) const {
   const Json answer = Json::parse(text.toStdString(), nullptr, false);
-  if (answer.is_discarded() || !answer.is_object()) throw std::runtime_error("sign-in answer is not an object");
+  if (answer.is_discarded() || !answer.is_object())
+    throw std::runtime_error("sign-in answer is not an object");
   const std::optional<QString> accessToken = textField(answer, "access_token");
   if (!accessToken) throw std::runtime_error("sign-in answer without an access token");
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
-#include <QCoro/QCoroTask>
 
 #include "core/auth_api.h"
 #include "grpc/endpoint.h"
@@ -56,7 +56,8 @@ class HttpAuthApi final : public QObject, public AuthApi {
   };
 
   QCoro::Task<SessionState> post(QString path, QByteArray body, std::optional<Typed> typed);
-  SessionState stateFrom(const HttpResponse& response, const QString& text, const std::optional<Typed>& typed) const;
+  SessionState stateFrom(const HttpResponse& response, const QString& text,
+                         const std::optional<Typed>& typed) const;
 
   Options m_options;
 };

@@ -11,7 +11,8 @@ class HttpException final : public std::runtime_error {
  public:
   enum class Kind { Connection, Handshake, Timeout, Protocol };
 
-  HttpException(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), m_kind(kind) {}
+  HttpException(Kind kind, const QString& message)
+      : std::runtime_error(message.toStdString()), m_kind(kind) {}
 
   Kind kind() const { return m_kind; }
   QString message() const { return QString::fromStdString(what()); }

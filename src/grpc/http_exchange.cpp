@@ -15,11 +15,13 @@ HttpExchange::HttpExchange(const Endpoint& endpoint, const QSslConfiguration& tl
   m_silenceTimer.setSingleShot(true);
 
   connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-    fail(std::make_exception_ptr(HttpException(HttpException::Kind::Connection,
-                                               QStringLiteral("connection to %1 timed out").arg(m_endpoint.toString()))));
+    fail(std::make_exception_ptr(
+        HttpException(HttpException::Kind::Connection,
+                      QStringLiteral("connection to %1 timed out").arg(m_endpoint.toString()))));
   });
   connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
-    fail(std::make_exception_ptr(HttpException(HttpException::Kind::Timeout, QStringLiteral("read timed out"))));
+    fail(std::make_exception_ptr(
+        HttpException(HttpException::Kind::Timeout, QStringLiteral("read timed out"))));
   });
   connect(m_socket, &QAbstractSocket::connected, this, [this] {
     m_connectTimer.stop();
@@ -47,7 +49,8 @@ void HttpExchange::onReadyRead() {
   if (m_finished) return;
   m_received += m_socket->readAll();
   if (m_received.size() > m_limits.maxResponseBytes) {
-    fail(std::make_exception_ptr(HttpException(HttpException::Kind::Protocol, QStringLiteral("response too large"))));
+    fail(std::make_exception_ptr(
+        HttpException(HttpException::Kind::Protocol, QStringLiteral("response too large"))));
     return;
   }
   m_silenceTimer.start(m_limits.silence);
@@ -56,8 +59,8 @@ void HttpExchange::onReadyRead() {
 void HttpExchange::onClosed() {
   if (m_finished) return;
   if (!m_encrypted) {
-    fail(std::make_exception_ptr(
-        HttpException(HttpException::Kind::Handshake, QStringLiteral("connection closed during the TLS handshake"))));
+    fail(std::make_exception_ptr(HttpException(
+        HttpException::Kind::Handshake, QStringLiteral("connection closed during the TLS handshake"))));
     return;
   }
   onReadyRead();
@@ -76,11 +79,13 @@ void HttpExchange::onSocketError(QAbstractSocket::SocketError error) {
     return;
   }
   const auto kind = error == QAbstractSocket::SslHandshakeFailedError ? HttpException::Kind::Handshake
-                                                                     : HttpException::Kind::Connection;
+                                                                      : HttpException::Kind::Connection;
   fail(std::make_exception_ptr(HttpException(kind, m_socket->errorString())));
 }
 
-void HttpExchange::fail(std::exception_ptr error) { finish({.response = std::nullopt, .error = std::move(error)}); }
+void HttpExchange::fail(std::exception_ptr error) {
+  finish({.response = std::nullopt, .error = std::move(error)});
+}
 
 void HttpExchange::finish(PinnedHttpClient::Outcome outcome) {
   if (m_finished) return;

@@ -8,6 +8,10 @@ QString IdempotencyKeys::keyFor(const QString& identity) {
   return m_keys.emplace(identity, newKey()).first->second;
 }
 
-void IdempotencyKeys::settle(const QString& identity) { m_keys.erase(identity); }
+void IdempotencyKeys::settle(const QString& identity) {
+  m_keys.erase(identity);
+}
 
-QString IdempotencyKeys::newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+QString IdempotencyKeys::newKey() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <memory>
 
-#include <QObject>
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>

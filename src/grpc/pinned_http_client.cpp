@@ -9,12 +9,15 @@
 
 namespace {
 
-HttpException malformed(const char* what) { return HttpException(HttpException::Kind::Protocol, QString::fromLatin1(what)); }
+HttpException malformed(const char* what) {
+  return HttpException(HttpException::Kind::Protocol, QString::fromLatin1(what));
+}
 
 bool isHexNumber(const QString& text) {
   if (text.isEmpty()) return false;
   for (const QChar c : text) {
-    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+          (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
           (c >= QLatin1Char('A') && c <= QLatin1Char('F')))) {
       return false;
     }

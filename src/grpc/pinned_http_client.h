@@ -7,8 +7,8 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QSslConfiguration>
 #include <QCoro/QCoroTask>
+#include <QSslConfiguration>
 
 #include "grpc/endpoint.h"
 #include "grpc/http_limits.h"

@@ -15,7 +15,8 @@ grpc::experimental::Interceptor* UpdateChannel::CreateClientInterceptor(grpc::ex
   // Calls are created on the UI thread, so the updater is read where it lives.
   Updater* updater = m_lookup();
   if (!updater) return nullptr;
-  return new UpdateCallInterceptor(updater->identity().header().toStdString(), QPointer<Updater>(updater), m_relay);
+  return new UpdateCallInterceptor(updater->identity().header().toStdString(), QPointer<Updater>(updater),
+                                   m_relay);
 }
 
 std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, const QByteArray& authorityPem,

@@ -16,9 +16,7 @@ struct BackendFixture {
       : activation(chain, key, script),
         assurance("pinned-assurance.crt", "pinned-assurance.key", script),
         session(std::make_unique<Session>()),
-        backend(std::make_unique<GrpcBackend>(
-            session.get(), testcerts::pinnedAuthority(),
-            options())) {
+        backend(std::make_unique<GrpcBackend>(session.get(), testcerts::pinnedAuthority(), options())) {
     session->setAuth(&auth);
   }
 

@@ -123,8 +123,10 @@ void CallSupportTest::unauthenticatedRetriesOnceWithAForcedRefresh() {
 
   const std::string method = write ? kSuspend : kGetDevice;
   if (write) {
-    const auto result = settle(api->suspendDevice(
-        {.deviceId = QStringLiteral("dev-1"), .expectedVersion = 7, .reason = QStringLiteral("r"), .idempotencyKey = {}}));
+    const auto result = settle(api->suspendDevice({.deviceId = QStringLiteral("dev-1"),
+                                                   .expectedVersion = 7,
+                                                   .reason = QStringLiteral("r"),
+                                                   .idempotencyKey = {}}));
     QVERIFY(!result.error);
   } else {
     QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
@@ -143,7 +145,8 @@ void CallSupportTest::unauthenticatedRetriesOnceWithAForcedRefresh() {
 
 void CallSupportTest::refusedRefreshSignsOutAndEndsTheCall() {
   BackendFixture fixture(onlyFreshTokens);
-  fixture.auth.refreshFailure = ApiException(ApiException::kUnauthenticated, QStringLiteral("refresh refused"));
+  fixture.auth.refreshFailure =
+      ApiException(ApiException::kUnauthenticated, QStringLiteral("refresh refused"));
   fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("stale")));
 
   const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
@@ -152,7 +155,8 @@ void CallSupportTest::refusedRefreshSignsOutAndEndsTheCall() {
   QCOMPARE(error->code(), ApiException::kUnavailable);
   QVERIFY(error->message().startsWith(QStringLiteral("Error making call: ApiException(UNAUTHENTICATED")));
   QVERIFY(!fixture.session->isSignedIn());
-  QCOMPARE(fixture.session->message(), std::optional<QString>(QString::fromLatin1(Session::kSessionEndedMessage)));
+  QCOMPARE(fixture.session->message(),
+           std::optional<QString>(QString::fromLatin1(Session::kSessionEndedMessage)));
   // The first attempt only: the second never reached the service.
   QCOMPARE(fixture.activation.calls(kGetDevice).size(), std::size_t(1));
 }
@@ -178,8 +182,11 @@ void CallSupportTest::serviceRefusalBecomesApiExceptionWithDetail() {
   });
   fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
 
-  const auto result = settle(fixture.backend->activation()->suspendDevice(
-      {.deviceId = QStringLiteral("dev-1"), .expectedVersion = 7, .reason = QStringLiteral("r"), .idempotencyKey = {}}));
+  const auto result =
+      settle(fixture.backend->activation()->suspendDevice({.deviceId = QStringLiteral("dev-1"),
+                                                           .expectedVersion = 7,
+                                                           .reason = QStringLiteral("r"),
+                                                           .idempotencyKey = {}}));
   const auto error = result.errorAs<ApiException>();
   QVERIFY(error);
   QCOMPARE(error->code(), ApiException::kAborted);
@@ -222,10 +229,12 @@ void CallSupportTest::nextOperatorUsesTheSameChannels() {
 void CallSupportTest::channelRefusesAnotherAuthority_data() {
   QTest::addColumn<QString>("chain");
   QTest::addColumn<QString>("key");
-  QTest::newRow("another authority") << "other-activation.crt" << "other-activation.key";
-  QTest::newRow("another authority with the pinned one appended")
-      << "other-activation-with-pinned.crt" << "other-activation.key";
-  QTest::newRow("pinned authority, wrong server name") << "pinned-wrong-name.crt" << "pinned-wrong-name.key";
+  QTest::newRow("another authority") << "other-activation.crt"
+                                     << "other-activation.key";
+  QTest::newRow("another authority with the pinned one appended") << "other-activation-with-pinned.crt"
+                                                                  << "other-activation.key";
+  QTest::newRow("pinned authority, wrong server name") << "pinned-wrong-name.crt"
+                                                       << "pinned-wrong-name.key";
 }
 
 void CallSupportTest::channelRefusesAnotherAuthority() {
@@ -274,7 +283,8 @@ void CallSupportTest::idempotencyKeysHoldUntilSettled() {
   IdempotencyKeys keys;
   const QString first = keys.keyFor(QStringLiteral("dev-1|7|suspend|reason"));
   QCOMPARE(first.size(), 36);
-  QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+  QVERIFY(QRegularExpression(
+              QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
               .match(first)
               .hasMatch());
   QCOMPARE(keys.keyFor(QStringLiteral("dev-1|7|suspend|reason")), first);

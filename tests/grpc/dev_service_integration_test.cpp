@@ -22,7 +22,9 @@ class CountingAuth final : public AuthApi {
   int refreshes = 0;
   int logouts = 0;
 
-  QCoro::Task<SessionState> login(LoginRequest request) override { return m_inner->login(std::move(request)); }
+  QCoro::Task<SessionState> login(LoginRequest request) override {
+    return m_inner->login(std::move(request));
+  }
   QCoro::Task<SessionState> refresh(SessionState state) override {
     ++refreshes;
     return m_inner->refresh(std::move(state));
@@ -102,7 +104,8 @@ SessionState DevServiceIntegrationTest::signIn(const QString& operatorId, const 
 v1::Device DevServiceIntegrationTest::someActiveDevice() {
   const auto page = settle(m_backend->activation()->listDevices({}, {v1::DEVICE_STATUS_ACTIVE}));
   if (!page.value || page.value->devices().empty()) {
-    qWarning() << "no device:" << (page.errorAs<ApiException>() ? page.errorAs<ApiException>()->what() : "empty");
+    qWarning() << "no device:"
+               << (page.errorAs<ApiException>() ? page.errorAs<ApiException>()->what() : "empty");
     return {};
   }
   return page.value->devices(0);
@@ -118,11 +121,11 @@ void DevServiceIntegrationTest::signInReadAndWrite() {
   QVERIFY(!device.id().empty());
   QCOMPARE(device.operator_id(), std::string("demo-b"));
 
-  const auto suspended = settle(m_backend->activation()->suspendDevice(
-      {.deviceId = QString::fromStdString(device.id()),
-       .expectedVersion = device.version(),
-       .reason = QStringLiteral("integration test"),
-       .idempotencyKey = {}}));
+  const auto suspended =
+      settle(m_backend->activation()->suspendDevice({.deviceId = QString::fromStdString(device.id()),
+                                                     .expectedVersion = device.version(),
+                                                     .reason = QStringLiteral("integration test"),
+                                                     .idempotencyKey = {}}));
   QVERIFY(!suspended.error);
   QCOMPARE(suspended.value->status(), v1::DEVICE_STATUS_SUSPENDED);
   QVERIFY(suspended.value->version() > device.version());
@@ -162,19 +165,21 @@ void DevServiceIntegrationTest::expiredTokenRefreshesOnceAndRetriesWithTheSameKe
   // The service's clock passes the access token's life; the console's does not.
   m_service->advanceClock(16 * 60);
   const QString key = QStringLiteral("0f4b7a0e-5a7c-4c1e-9d59-3f0e8b1d2c77");
-  const auto suspended = settle(m_backend->activation()->suspendDevice({.deviceId = QString::fromStdString(device.id()),
-                                                                        .expectedVersion = device.version(),
-                                                                        .reason = QStringLiteral("after expiry"),
-                                                                        .idempotencyKey = key}));
+  const auto suspended =
+      settle(m_backend->activation()->suspendDevice({.deviceId = QString::fromStdString(device.id()),
+                                                     .expectedVersion = device.version(),
+                                                     .reason = QStringLiteral("after expiry"),
+                                                     .idempotencyKey = key}));
   QVERIFY(!suspended.error);
   QCOMPARE(m_auth->refreshes, 1);
   QVERIFY(m_session->state()->accessToken != firstToken);
 
   // The same key again is the same write to the service: it answers as before.
-  const auto repeated = settle(m_backend->activation()->suspendDevice({.deviceId = QString::fromStdString(device.id()),
-                                                                       .expectedVersion = device.version(),
-                                                                       .reason = QStringLiteral("after expiry"),
-                                                                       .idempotencyKey = key}));
+  const auto repeated =
+      settle(m_backend->activation()->suspendDevice({.deviceId = QString::fromStdString(device.id()),
+                                                     .expectedVersion = device.version(),
+                                                     .reason = QStringLiteral("after expiry"),
+                                                     .idempotencyKey = key}));
   QVERIFY(!repeated.error);
   QCOMPARE(repeated.value->version(), suspended.value->version());
   QCOMPARE(m_auth->refreshes, 1);
@@ -203,7 +208,8 @@ void DevServiceIntegrationTest::watchDeliversEventsAndResumesAfterFromSeq() {
 
   QList<v1::DeviceEvent> events;
   auto watch = m_backend->activation()->watchDevices(0);
-  connect(watch.get(), &DeviceWatch::received, this, [&](const v1::DeviceEvent& event) { events.append(event); });
+  connect(watch.get(), &DeviceWatch::received, this,
+          [&](const v1::DeviceEvent& event) { events.append(event); });
   QVERIFY(!settle(m_backend->activation()->suspendDevice({.deviceId = QString::fromStdString(device.id()),
                                                           .expectedVersion = device.version(),
                                                           .reason = QStringLiteral("watched"),
@@ -216,7 +222,8 @@ void DevServiceIntegrationTest::watchDeliversEventsAndResumesAfterFromSeq() {
   const qint64 last = events.last().seq();
   QList<v1::DeviceEvent> resumed;
   auto again = m_backend->activation()->watchDevices(last - 1);
-  connect(again.get(), &DeviceWatch::received, this, [&](const v1::DeviceEvent& event) { resumed.append(event); });
+  connect(again.get(), &DeviceWatch::received, this,
+          [&](const v1::DeviceEvent& event) { resumed.append(event); });
   QTRY_VERIFY(!resumed.isEmpty());
   QCOMPARE(resumed.first().seq(), last);
   for (const auto& event : resumed) QVERIFY(event.seq() >= last);
@@ -236,7 +243,8 @@ void DevServiceIntegrationTest::logoutIsSentOnce() {
   const QByteArray before = m_service->log();
   m_session->signOut();
   QCOMPARE(m_auth->logouts, 1);
-  QTRY_VERIFY(m_service->log().size() > before.size() && m_service->log().mid(before.size()).contains("logout"));
+  QTRY_VERIFY(m_service->log().size() > before.size() &&
+              m_service->log().mid(before.size()).contains("logout"));
   QCOMPARE(m_service->log().mid(before.size()).count("logout"), 1);
 }
 

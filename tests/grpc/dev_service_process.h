@@ -9,8 +9,9 @@ class DevServiceProcess final {
  public:
   DevServiceProcess() {
     m_process.setProgram(QStringLiteral(ORVEL_DEVSERVICE_PATH));
-    m_process.setArguments({QStringLiteral("--activation-port"), QStringLiteral("0"), QStringLiteral("--assurance-port"),
-                            QStringLiteral("0"), QStringLiteral("--quiet")});
+    m_process.setArguments({QStringLiteral("--activation-port"), QStringLiteral("0"),
+                            QStringLiteral("--assurance-port"), QStringLiteral("0"),
+                            QStringLiteral("--quiet")});
     m_process.start();
   }
 
@@ -24,7 +25,8 @@ class DevServiceProcess final {
   // Waits for the service to report its ports; false when it did not start.
   bool waitReady() {
     QDeadlineTimer limit(20'000);
-    while (!m_stdout.contains("ready\n") && !limit.hasExpired() && m_process.state() != QProcess::NotRunning) {
+    while (!m_stdout.contains("ready\n") && !limit.hasExpired() &&
+           m_process.state() != QProcess::NotRunning) {
       m_process.waitForReadyRead(100);
       m_stdout += m_process.readAllStandardOutput();
     }
@@ -52,7 +54,8 @@ class DevServiceProcess final {
   quint16 value(const QByteArray& key) const {
     const qsizetype at = m_stdout.indexOf(key);
     if (at < 0) return 0;
-    return static_cast<quint16>(m_stdout.mid(at + key.size(), m_stdout.indexOf('\n', at) - at - key.size()).toUInt());
+    return static_cast<quint16>(
+        m_stdout.mid(at + key.size(), m_stdout.indexOf('\n', at) - at - key.size()).toUInt());
   }
 
   QProcess m_process;

@@ -69,10 +69,13 @@ void GrpcActivationApiTest::init() {
   m_api = m_fixture->backend->activation();
 }
 
-void GrpcActivationApiTest::cleanup() { m_fixture.reset(); }
+void GrpcActivationApiTest::cleanup() {
+  m_fixture.reset();
+}
 
 void GrpcActivationApiTest::listsAskForFixedPageSizes() {
-  QVERIFY(!settle(m_api->listDevices(QStringLiteral("page-2"), {v1::DEVICE_STATUS_ACTIVE, v1::DEVICE_STATUS_DORMANT}))
+  QVERIFY(!settle(m_api->listDevices(QStringLiteral("page-2"),
+                                     {v1::DEVICE_STATUS_ACTIVE, v1::DEVICE_STATUS_DORMANT}))
                .error);
   QVERIFY(!settle(m_api->listJournal(QStringLiteral("dev-1"))).error);
   QVERIFY(!settle(m_api->listProposals({v1::PROPOSAL_STATE_PROPOSED})).error);
@@ -109,8 +112,8 @@ void GrpcActivationApiTest::setPackageAlwaysReplacesAddOns() {
                                      .reason = QStringLiteral("downgrade"),
                                      .idempotencyKey = QStringLiteral("key-1")}))
                .error);
-  const auto request =
-      BackendFixture::request<v1::SetPackageRequest>(m_fixture->activation.calls(kService + "SetPackage").at(0));
+  const auto request = BackendFixture::request<v1::SetPackageRequest>(
+      m_fixture->activation.calls(kService + "SetPackage").at(0));
   QVERIFY(request.set_addons());
   QCOMPARE(request.addons_size(), 0);
   QCOMPARE(request.expected_version(), 4);
@@ -146,8 +149,8 @@ void GrpcActivationApiTest::writesCarryTheScreensKeyOrAFreshOne() {
   QVERIFY(first.approve());
   QCOMPARE(first.meta().operator_id(), std::string("op-a"));
 
-  const auto suspend =
-      BackendFixture::request<v1::SuspendDeviceRequest>(m_fixture->activation.calls(kService + "SuspendDevice").at(0));
+  const auto suspend = BackendFixture::request<v1::SuspendDeviceRequest>(
+      m_fixture->activation.calls(kService + "SuspendDevice").at(0));
   QCOMPARE(suspend.meta().idempotency_key(), std::string("held-key"));
 }
 
@@ -195,13 +198,13 @@ void GrpcActivationApiTest::writesFillTheirFields() {
   QCOMPARE(replace.reference(), std::string("ticket-7"));
   QCOMPARE(replace.pairing_code(), std::string("654321"));
 
-  const auto revoke =
-      BackendFixture::request<v1::RevokeDeviceRequest>(m_fixture->activation.calls(kService + "RevokeDevice").at(0));
+  const auto revoke = BackendFixture::request<v1::RevokeDeviceRequest>(
+      m_fixture->activation.calls(kService + "RevokeDevice").at(0));
   QCOMPARE(revoke.reason(), v1::REVOKE_REASON_STOLEN);
   QCOMPARE(revoke.expected_version(), 5);
 
-  const auto remove =
-      BackendFixture::request<v1::RemoveDeviceRequest>(m_fixture->activation.calls(kService + "RemoveDevice").at(0));
+  const auto remove = BackendFixture::request<v1::RemoveDeviceRequest>(
+      m_fixture->activation.calls(kService + "RemoveDevice").at(0));
   QCOMPARE(remove.expected_version(), 6);
   QCOMPARE(remove.reason(), std::string("gone"));
 }
@@ -209,7 +212,8 @@ void GrpcActivationApiTest::writesFillTheirFields() {
 void GrpcActivationApiTest::watchDeliversEventsAndStopsWhenCancelled() {
   std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(41);
   QList<qint64> seen;
-  connect(watch.get(), &DeviceWatch::received, this, [&](const v1::DeviceEvent& event) { seen.append(event.seq()); });
+  connect(watch.get(), &DeviceWatch::received, this,
+          [&](const v1::DeviceEvent& event) { seen.append(event.seq()); });
   int failures = 0;
   connect(watch.get(), &DeviceWatch::failed, this, [&] { ++failures; });
 
@@ -217,7 +221,8 @@ void GrpcActivationApiTest::watchDeliversEventsAndStopsWhenCancelled() {
   const auto calls = m_fixture->activation.calls(kService + "WatchDevices");
   QCOMPARE(calls.size(), std::size_t(1));
   QCOMPARE(calls[0].header("authorization"), std::string("Bearer t1"));
-  QCOMPARE(BackendFixture::request<v1::WatchDevicesRequest>(calls[0]).meta().idempotency_key(), std::string());
+  QCOMPARE(BackendFixture::request<v1::WatchDevicesRequest>(calls[0]).meta().idempotency_key(),
+           std::string());
 
   watch.reset();
   QTRY_COMPARE(m_fixture->activation.cancelled(), 1);

@@ -19,7 +19,8 @@ std::string bytesOf(const grpc::ByteBuffer& buffer) {
 
 class GrpcTestServer::Reactor final : public grpc::ServerGenericBidiReactor {
  public:
-  Reactor(GrpcTestServer* server, grpc::GenericCallbackServerContext* context) : m_server(server), m_context(context) {
+  Reactor(GrpcTestServer* server, grpc::GenericCallbackServerContext* context)
+      : m_server(server), m_context(context) {
     StartRead(&m_in);
   }
 

@@ -13,8 +13,8 @@ const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
 
 QByteArray reply(int status, const QByteArray& body, const QByteArray& extraHeaders = {},
                  const QByteArray& type = "application/json") {
-  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\n" + extraHeaders + "\r\n" +
-         body;
+  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\n" + extraHeaders +
+         "\r\n" + body;
 }
 
 struct Harness {
@@ -22,7 +22,8 @@ struct Harness {
       : server(QStringLiteral("pinned-activation.crt"), QStringLiteral("pinned-activation.key")),
         api(HttpAuthApi::Options{
             .endpoint = endpoint(),
-            .clientFactory = [this] { return PinnedHttpClient::create(endpoint(), testcerts::pinnedAuthority()); },
+            .clientFactory =
+                [this] { return PinnedHttpClient::create(endpoint(), testcerts::pinnedAuthority()); },
             .logoutCall = {},
             .exchangeLimit = limit,
             .clock = [] { return kNow; }}) {}
@@ -65,12 +66,14 @@ class HttpAuthApiTest final : public QObject {
 
 void HttpAuthApiTest::loginPostsOrderedBodyAndBuildsTheSession() {
   Harness harness;
-  harness.server.setReply(reply(200, R"({"access_token":"a1","refresh_token":"r1","role":"approver","extra":1})"));
+  harness.server.setReply(
+      reply(200, R"({"access_token":"a1","refresh_token":"r1","role":"approver","extra":1})"));
   const auto result = harness.login();
   QVERIFY(!result.error);
 
-  QCOMPARE(harness.requestBody(),
-           QByteArray(R"({"operator_id":"demo-a","user":"anvik","password":" pass\"word ","totp":"123456"})"));
+  QCOMPARE(
+      harness.requestBody(),
+      QByteArray(R"({"operator_id":"demo-a","user":"anvik","password":" pass\"word ","totp":"123456"})"));
   QVERIFY(harness.server.requests().first().contains("\r\ncontent-type: application/json\r\n"));
   QVERIFY(harness.server.requests().first().startsWith("POST /auth/v1/login HTTP/1.1\r\n"));
   const SessionState& state = *result.value;
@@ -102,8 +105,8 @@ void HttpAuthApiTest::refreshPostsTheRefreshTokenAndTakesTheAnswerAlone() {
 
 void HttpAuthApiTest::answersDecodeByTheirCharset() {
   Harness harness;
-  harness.server.setReply(
-      reply(200, "{\"access_token\":\"a\",\"operator_name\":\"Op\xe9ra\"}", {}, "application/json; charset=ISO-8859-1"));
+  harness.server.setReply(reply(200, "{\"access_token\":\"a\",\"operator_name\":\"Op\xe9ra\"}", {},
+                                "application/json; charset=ISO-8859-1"));
   const auto result = harness.login();
   QVERIFY(!result.error);
   QCOMPARE(result.value->operatorName, QStringLiteral("Op\u00e9ra"));
@@ -116,27 +119,32 @@ void HttpAuthApiTest::refusalsMapToApiExceptions_data() {
   QTest::addColumn<qint64>("retryAfter");
 
   const QString unreachable = QString::fromLatin1(HttpAuthApi::kNotReachableMessage);
-  QTest::newRow("401 with error text") << reply(401, R"({"error":"bad code"})") << 16 << "bad code" << qint64(0);
-  QTest::newRow("401 with message text") << reply(401, R"({"message":"locked"})") << 16 << "locked" << qint64(0);
+  QTest::newRow("401 with error text")
+      << reply(401, R"({"error":"bad code"})") << 16 << "bad code" << qint64(0);
+  QTest::newRow("401 with message text")
+      << reply(401, R"({"message":"locked"})") << 16 << "locked" << qint64(0);
   QTest::newRow("401 with both") << reply(401, R"({"message":"m","error":"e"})") << 16 << "e" << qint64(0);
-  QTest::newRow("401 not JSON") << reply(401, "nope", {}, "text/plain") << 16 << "sign-in refused" << qint64(0);
+  QTest::newRow("401 not JSON") << reply(401, "nope", {}, "text/plain") << 16 << "sign-in refused"
+                                << qint64(0);
   QTest::newRow("403") << reply(403, R"({"error":7})") << 16 << "sign-in refused" << qint64(0);
-  QTest::newRow("429 retry-after 17") << reply(429, "{}", "Retry-After: 17\r\n") << 8 << "too many attempts"
-                                      << qint64(17);
+  QTest::newRow("429 retry-after 17")
+      << reply(429, "{}", "Retry-After: 17\r\n") << 8 << "too many attempts" << qint64(17);
   QTest::newRow("429 retry-after as a date")
-      << reply(429, R"({"error":"slow down"})", "Retry-After: Wed, 16 Dec 2026 09:00:00 GMT\r\n") << 8 << "slow down"
-      << qint64(60);
+      << reply(429, R"({"error":"slow down"})", "Retry-After: Wed, 16 Dec 2026 09:00:00 GMT\r\n") << 8
+      << "slow down" << qint64(60);
   QTest::newRow("429 without retry-after") << reply(429, "") << 8 << "too many attempts" << qint64(60);
-  QTest::newRow("500 whatever it says") << reply(500, R"({"error":"db down"})") << 14
-                                        << QString::fromLatin1(HttpAuthApi::kNotAvailableMessage) << qint64(0);
+  QTest::newRow("500 whatever it says")
+      << reply(500, R"({"error":"db down"})") << 14 << QString::fromLatin1(HttpAuthApi::kNotAvailableMessage)
+      << qint64(0);
   QTest::newRow("200 array") << reply(200, "[1,2]") << 14 << unreachable << qint64(0);
-  QTest::newRow("200 without access token") << reply(200, R"({"refresh_token":"r"})") << 14 << unreachable
-                                            << qint64(0);
-  QTest::newRow("200 with a number for a text") << reply(200, R"({"access_token":"a","role":5})") << 14
-                                                << unreachable << qint64(0);
-  QTest::newRow("200 with text for expires_in") << reply(200, R"({"access_token":"a","expires_in":"60"})") << 14
-                                                << unreachable << qint64(0);
-  QTest::newRow("invalid UTF-8") << reply(200, "{\"access_token\":\"\xff\"}") << 14 << unreachable << qint64(0);
+  QTest::newRow("200 without access token")
+      << reply(200, R"({"refresh_token":"r"})") << 14 << unreachable << qint64(0);
+  QTest::newRow("200 with a number for a text")
+      << reply(200, R"({"access_token":"a","role":5})") << 14 << unreachable << qint64(0);
+  QTest::newRow("200 with text for expires_in")
+      << reply(200, R"({"access_token":"a","expires_in":"60"})") << 14 << unreachable << qint64(0);
+  QTest::newRow("invalid UTF-8") << reply(200, "{\"access_token\":\"\xff\"}") << 14 << unreachable
+                                 << qint64(0);
   QTest::newRow("not HTTP") << QByteArray("garbage") << 14 << unreachable << qint64(0);
 }
 

@@ -57,28 +57,38 @@ void PinnedHttpClientTest::parsesAnswers_data() {
 
   QTest::newRow("content-length is never consulted")
       << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n01234567890123456789") << 200
-      << QByteArray("01234567890123456789") << "content-length" << "5";
+      << QByteArray("01234567890123456789") << "content-length"
+      << "5";
   QTest::newRow("chunked in any case, with an extension")
-      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: ChUnKeD\r\n\r\n5;name=value\r\nhello\r\n6\r\n world\r\n0\r\n"
-                    "Trailer: x\r\n\r\n")
-      << 200 << QByteArray("hello world") << "transfer-encoding" << "ChUnKeD";
+      << QByteArray(
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: ChUnKeD\r\n\r\n5;name=value\r\nhello\r\n6\r\n "
+             "world\r\n0\r\n"
+             "Trailer: x\r\n\r\n")
+      << 200 << QByteArray("hello world") << "transfer-encoding"
+      << "ChUnKeD";
   QTest::newRow("chunked without the closing 0-size chunk")
-      << QByteArray("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n3\r\nabc\r\n") << 200 << QByteArray("abc")
-      << "transfer-encoding" << "chunked";
+      << QByteArray("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n3\r\nabc\r\n") << 200
+      << QByteArray("abc") << "transfer-encoding"
+      << "chunked";
   QTest::newRow("upper-case chunk size, padded")
-      << QByteArray("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n  A  \r\n0123456789\r\n0\r\n") << 200
-      << QByteArray("0123456789") << "transfer-encoding" << "chunked";
+      << QByteArray("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n  A  \r\n0123456789\r\n0\r\n")
+      << 200 << QByteArray("0123456789") << "transfer-encoding"
+      << "chunked";
   QTest::newRow("status line without a reason phrase")
-      << QByteArray("HTTP/1.1 204\r\n\r\n") << 204 << QByteArray() << "" << "";
+      << QByteArray("HTTP/1.1 204\r\n\r\n") << 204 << QByteArray() << ""
+      << "";
   QTest::newRow("header name lower-cased, value trimmed")
-      << QByteArray("HTTP/1.1 401 Unauthorized\r\nX-Custom-Name:   some value  \r\n\r\n{}") << 401 << QByteArray("{}")
-      << "x-custom-name" << "some value";
+      << QByteArray("HTTP/1.1 401 Unauthorized\r\nX-Custom-Name:   some value  \r\n\r\n{}") << 401
+      << QByteArray("{}") << "x-custom-name"
+      << "some value";
   QTest::newRow("a later line with the same name wins")
       << QByteArray("HTTP/1.1 200 OK\r\nRetry-After: 1\r\nretry-after: 2\r\n\r\n") << 200 << QByteArray()
-      << "retry-after" << "2";
+      << "retry-after"
+      << "2";
   QTest::newRow("lines without a colon, or starting with one, are skipped")
-      << QByteArray("HTTP/1.1 200 OK\r\n: nameless\r\nno colon here\r\nA: b\r\n\r\nx") << 200 << QByteArray("x")
-      << "a" << "b";
+      << QByteArray("HTTP/1.1 200 OK\r\n: nameless\r\nno colon here\r\nA: b\r\n\r\nx") << 200
+      << QByteArray("x") << "a"
+      << "b";
 }
 
 void PinnedHttpClientTest::parsesAnswers() {
@@ -101,18 +111,23 @@ void PinnedHttpClientTest::refusesMalformedAnswers_data() {
   QTest::addColumn<QString>("message");
 
   QTest::newRow("no blank line") << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n") << "malformed response";
-  QTest::newRow("status is not a number") << QByteArray("HTTP/1.1 OK fine\r\n\r\n") << "malformed status line";
+  QTest::newRow("status is not a number")
+      << QByteArray("HTTP/1.1 OK fine\r\n\r\n") << "malformed status line";
   QTest::newRow("status line of one word") << QByteArray("HTTP/1.1\r\n\r\n") << "malformed status line";
   QTest::newRow("double space before the status")
       << QByteArray("HTTP/1.1  200 OK\r\n\r\n") << "malformed status line";
   QTest::newRow("chunk cut off in its data")
-      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly a few") << "malformed chunk";
+      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly a few")
+      << "malformed chunk";
   QTest::newRow("chunk size not hexadecimal")
-      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n") << "malformed chunk";
+      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n")
+      << "malformed chunk";
   QTest::newRow("negative chunk size")
-      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-3\r\nabc\r\n0\r\n") << "malformed chunk";
+      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-3\r\nabc\r\n0\r\n")
+      << "malformed chunk";
   QTest::newRow("empty chunk size")
-      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n;ext\r\nabc\r\n0\r\n") << "malformed chunk";
+      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n;ext\r\nabc\r\n0\r\n")
+      << "malformed chunk";
   QTest::newRow("chunk size beyond 64 bits")
       << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffffffff\r\nabc\r\n")
       << "malformed chunk";
@@ -169,7 +184,8 @@ void PinnedHttpClientTest::exchangesOverPinnedTls() {
   QCOMPARE(result.value->statusCode, 200);
   QCOMPARE(result.value->body, QByteArray("{\"ok\":true}"));
   QCOMPARE(server.requests().size(), 1);
-  QVERIFY(server.requests().first().startsWith("POST /auth/v1/login HTTP/1.1\r\nHost: activation.varnet.test:"));
+  QVERIFY(
+      server.requests().first().startsWith("POST /auth/v1/login HTTP/1.1\r\nHost: activation.varnet.test:"));
   QVERIFY(server.requests().first().endsWith("\r\n\r\n{\"user\":\"\xc3\xa9\"}"));
 }
 
@@ -177,10 +193,12 @@ void PinnedHttpClientTest::refusesUntrustedOrMisnamedServers_data() {
   QTest::addColumn<QString>("chain");
   QTest::addColumn<QString>("key");
 
-  QTest::newRow("another authority") << "other-activation.crt" << "other-activation.key";
-  QTest::newRow("another authority with the pinned one appended")
-      << "other-activation-with-pinned.crt" << "other-activation.key";
-  QTest::newRow("pinned authority, wrong server name") << "pinned-wrong-name.crt" << "pinned-wrong-name.key";
+  QTest::newRow("another authority") << "other-activation.crt"
+                                     << "other-activation.key";
+  QTest::newRow("another authority with the pinned one appended") << "other-activation-with-pinned.crt"
+                                                                  << "other-activation.key";
+  QTest::newRow("pinned authority, wrong server name") << "pinned-wrong-name.crt"
+                                                       << "pinned-wrong-name.key";
 }
 
 void PinnedHttpClientTest::refusesUntrustedOrMisnamedServers() {

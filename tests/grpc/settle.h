@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 
 // Runs a task on the event loop until it ends (or the limit passes) and keeps its value or its
 // failure, so a test can look at either.

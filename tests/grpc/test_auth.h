@@ -4,9 +4,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
 
 #include "core/api_exception.h"
 #include "core/auth_api.h"

@@ -7,7 +7,9 @@
 // The certificates made at build time by make_test_certs.sh.
 namespace testcerts {
 
-inline QString path(const QString& name) { return QStringLiteral(ORVEL_TEST_CERT_DIR "/") + name; }
+inline QString path(const QString& name) {
+  return QStringLiteral(ORVEL_TEST_CERT_DIR "/") + name;
+}
 
 inline QByteArray read(const QString& name) {
   QFile file(path(name));
@@ -15,6 +17,8 @@ inline QByteArray read(const QString& name) {
   return file.readAll();
 }
 
-inline QByteArray pinnedAuthority() { return read(QStringLiteral("pinned-ca.crt")); }
+inline QByteArray pinnedAuthority() {
+  return read(QStringLiteral("pinned-ca.crt"));
+}
 
 }  // namespace testcerts

@@ -8,18 +8,20 @@ class ActivationHandler final : public varnet::activation::v1::ActivationService
  public:
   explicit ActivationHandler(const DevDispatcher* dispatcher) : m_dispatcher(dispatcher) {}
 
-#define ORVEL_DEV_UNARY(Method, Request, Response, storeMethod)                                               \
-  grpc::ServerUnaryReactor* Method(grpc::CallbackServerContext* context, const varnet::activation::v1::Request* request, \
-                                   varnet::activation::v1::Response* response) override {                           \
-    FakeStore* store = m_dispatcher->store();                                                                        \
-    return m_dispatcher->unary(context, request, response,                                                           \
-                               [store](const FakeActor& actor, const varnet::activation::v1::Request& r) {           \
-                                 return store->storeMethod(actor, r);                                                \
-                               });                                                                                   \
+#define ORVEL_DEV_UNARY(Method, Request, Response, storeMethod)                                            \
+  grpc::ServerUnaryReactor* Method(grpc::CallbackServerContext* context,                                   \
+                                   const varnet::activation::v1::Request* request,                         \
+                                   varnet::activation::v1::Response* response) override {                  \
+    FakeStore* store = m_dispatcher->store();                                                              \
+    return m_dispatcher->unary(context, request, response,                                                 \
+                               [store](const FakeActor& actor, const varnet::activation::v1::Request& r) { \
+                                 return store->storeMethod(actor, r);                                      \
+                               });                                                                         \
   }
 
   ORVEL_DEV_UNARY(ListPackages, ListPackagesRequest, ListPackagesResponse, listPackages)
-  ORVEL_DEV_UNARY(ListPendingPairings, ListPendingPairingsRequest, ListPendingPairingsResponse, listPendingPairings)
+  ORVEL_DEV_UNARY(ListPendingPairings, ListPendingPairingsRequest, ListPendingPairingsResponse,
+                  listPendingPairings)
   ORVEL_DEV_UNARY(ActivateDevice, ActivateDeviceRequest, ActivateDeviceResponse, activateDevice)
   ORVEL_DEV_UNARY(ListDevices, ListDevicesRequest, ListDevicesResponse, listDevices)
   ORVEL_DEV_UNARY(GetDevice, GetDeviceRequest, Device, getDevice)
@@ -34,7 +36,8 @@ class ActivationHandler final : public varnet::activation::v1::ActivationService
   ORVEL_DEV_UNARY(ListJournal, ListJournalRequest, ListJournalResponse, listJournal)
 
   grpc::ServerWriteReactor<varnet::activation::v1::DeviceEvent>* WatchDevices(
-      grpc::CallbackServerContext* context, const varnet::activation::v1::WatchDevicesRequest* request) override;
+      grpc::CallbackServerContext* context,
+      const varnet::activation::v1::WatchDevicesRequest* request) override;
 
  private:
   const DevDispatcher* m_dispatcher;

@@ -10,7 +10,8 @@ class AssuranceHandler final : public varnet::activation::v1::AssuranceService::
   explicit AssuranceHandler(const DevDispatcher* dispatcher) : m_dispatcher(dispatcher) {}
 
   ORVEL_DEV_UNARY(GetDigest, GetDigestRequest, Digest, getDigest)
-  ORVEL_DEV_UNARY(ListReconciliations, ListReconciliationsRequest, ListReconciliationsResponse, listReconciliations)
+  ORVEL_DEV_UNARY(ListReconciliations, ListReconciliationsRequest, ListReconciliationsResponse,
+                  listReconciliations)
   ORVEL_DEV_UNARY(RunReconciliation, RunReconciliationRequest, Reconciliation, runReconciliation)
   ORVEL_DEV_UNARY(VerifyJournalChain, VerifyJournalChainRequest, ChainVerdict, verifyJournalChain)
   ORVEL_DEV_UNARY(ListCredentials, ListCredentialsRequest, ListCredentialsResponse, listCredentials)
@@ -21,7 +22,8 @@ class AssuranceHandler final : public varnet::activation::v1::AssuranceService::
   ORVEL_DEV_UNARY(RevokeApplicationCredentials, RevokeApplicationCredentialsRequest, Proposal,
                   revokeApplicationCredentials)
   ORVEL_DEV_UNARY(DecideOwnerProposal, DecideOwnerProposalRequest, Proposal, decideOwnerProposal)
-  ORVEL_DEV_UNARY(ListOwnerProposals, ListOwnerProposalsRequest, ListOwnerProposalsResponse, listOwnerProposals)
+  ORVEL_DEV_UNARY(ListOwnerProposals, ListOwnerProposalsRequest, ListOwnerProposalsResponse,
+                  listOwnerProposals)
 
  private:
   const DevDispatcher* m_dispatcher;

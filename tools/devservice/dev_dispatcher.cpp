@@ -2,11 +2,14 @@
 
 #include "update/server_signals.h"
 
-std::variant<FakeActor, grpc::Status> DevDispatcher::authenticate(const grpc::CallbackServerContext* context) const {
+std::variant<FakeActor, grpc::Status> DevDispatcher::authenticate(
+    const grpc::CallbackServerContext* context) const {
   const auto& metadata = context->client_metadata();
   const auto found = metadata.find("authorization");
   const QString header =
-      found == metadata.end() ? QString() : QString::fromUtf8(found->second.data(), static_cast<qsizetype>(found->second.size()));
+      found == metadata.end()
+          ? QString()
+          : QString::fromUtf8(found->second.data(), static_cast<qsizetype>(found->second.size()));
   if (!header.startsWith(QStringLiteral("Bearer "))) {
     return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "missing bearer token");
   }
@@ -23,7 +26,8 @@ std::variant<FakeActor, grpc::Status> DevDispatcher::authenticate(const grpc::Ca
 }
 
 void DevDispatcher::addSignals(grpc::CallbackServerContext* context) const {
-  if (m_options.latestBuild) context->AddInitialMetadata("x-varnet-app-latest", m_options.latestBuild->toStdString());
+  if (m_options.latestBuild)
+    context->AddInitialMetadata("x-varnet-app-latest", m_options.latestBuild->toStdString());
   if (m_options.minimumBuild) {
     context->AddInitialMetadata("x-varnet-app-minimum", m_options.minimumBuild->toStdString());
   }

@@ -40,8 +40,8 @@ class DevDispatcher final {
   std::optional<grpc::Status> refusal() const;
 
   template <typename Request, typename Response, typename Operation>
-  grpc::ServerUnaryReactor* unary(grpc::CallbackServerContext* context, const Request* request, Response* response,
-                                  Operation operation) const {
+  grpc::ServerUnaryReactor* unary(grpc::CallbackServerContext* context, const Request* request,
+                                  Response* response, Operation operation) const {
     grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
     post([this, context, request, response, reactor, operation] {
       addSignals(context);

@@ -47,7 +47,9 @@ DevService::~DevService() {
   if (m_assuranceServer) m_assuranceServer->Shutdown(deadline);
 }
 
-quint16 DevService::activationPort() const { return m_front ? m_front->port() : 0; }
+quint16 DevService::activationPort() const {
+  return m_front ? m_front->port() : 0;
+}
 
 bool DevService::start() {
   QTextStream err(stderr);
@@ -55,7 +57,8 @@ bool DevService::start() {
   const QByteArray activationKey = readFile(m_options.certDir + QStringLiteral("/activation.key"));
   const QByteArray assuranceCert = readFile(m_options.certDir + QStringLiteral("/assurance.crt"));
   const QByteArray assuranceKey = readFile(m_options.certDir + QStringLiteral("/assurance.key"));
-  if (activationCert.isEmpty() || activationKey.isEmpty() || assuranceCert.isEmpty() || assuranceKey.isEmpty()) {
+  if (activationCert.isEmpty() || activationKey.isEmpty() || assuranceCert.isEmpty() ||
+      assuranceKey.isEmpty()) {
     err << "devservice: no server certificates in " << m_options.certDir << Qt::endl;
     return false;
   }
@@ -63,7 +66,8 @@ bool DevService::start() {
   // The activation service listens in plaintext on a loopback port of its own that only the TLS
   // front relays to; clients reach it through the front.
   grpc::ServerBuilder activationBuilder;
-  activationBuilder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_activationInnerPort);
+  activationBuilder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(),
+                                     &m_activationInnerPort);
   activationBuilder.RegisterService(m_activation.get());
   activationBuilder.RegisterService(m_auth.get());
   m_activationServer = activationBuilder.BuildAndStart();
@@ -71,8 +75,9 @@ bool DevService::start() {
   grpc::SslServerCredentialsOptions assuranceTls;
   assuranceTls.pem_key_cert_pairs.push_back({assuranceKey.toStdString(), assuranceCert.toStdString()});
   grpc::ServerBuilder assuranceBuilder;
-  assuranceBuilder.AddListeningPort(QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.assurancePort).toStdString(),
-                                    grpc::SslServerCredentials(assuranceTls), &m_assurancePort);
+  assuranceBuilder.AddListeningPort(
+      QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.assurancePort).toStdString(),
+      grpc::SslServerCredentials(assuranceTls), &m_assurancePort);
   assuranceBuilder.RegisterService(m_assurance.get());
   m_assuranceServer = assuranceBuilder.BuildAndStart();
   if (!m_activationServer || !m_assuranceServer || m_assurancePort == 0 || m_activationInnerPort == 0) {
@@ -87,7 +92,8 @@ bool DevService::start() {
   tls.setPeerVerifyMode(QSslSocket::VerifyNone);
   m_front = std::make_unique<TlsFront>(tls, static_cast<quint16>(m_activationInnerPort), m_store.get());
   if (!m_front->listen(QHostAddress(m_options.host), m_options.activationPort)) {
-    err << "devservice: could not listen on " << m_options.host << ':' << m_options.activationPort << Qt::endl;
+    err << "devservice: could not listen on " << m_options.host << ':' << m_options.activationPort
+        << Qt::endl;
     return false;
   }
 

@@ -19,13 +19,14 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Activation port (gRPC and sign-in); 0 picks one."),
                                           QStringLiteral("port"), QStringLiteral("9000"));
   const QCommandLineOption assurancePort(QStringLiteral("assurance-port"),
-                                         QStringLiteral("Assurance port (gRPC); 0 picks one."), QStringLiteral("port"),
-                                         QStringLiteral("9100"));
-  const QCommandLineOption certDir(QStringLiteral("cert-dir"), QStringLiteral("Folder of the server certificates."),
+                                         QStringLiteral("Assurance port (gRPC); 0 picks one."),
+                                         QStringLiteral("port"), QStringLiteral("9100"));
+  const QCommandLineOption certDir(QStringLiteral("cert-dir"),
+                                   QStringLiteral("Folder of the server certificates."),
                                    QStringLiteral("folder"), QStringLiteral(ORVEL_DEVSERVICE_CERT_DIR));
-  const QCommandLineOption latest(QStringLiteral("latest"),
-                                  QStringLiteral("Send x-varnet-app-latest with every answer (e.g. 1.1.0+12)."),
-                                  QStringLiteral("version+build"));
+  const QCommandLineOption latest(
+      QStringLiteral("latest"), QStringLiteral("Send x-varnet-app-latest with every answer (e.g. 1.1.0+12)."),
+      QStringLiteral("version+build"));
   const QCommandLineOption minimum(QStringLiteral("minimum"),
                                    QStringLiteral("Send x-varnet-app-minimum with every answer."),
                                    QStringLiteral("build"));
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   DevServiceOptions options;
   options.host = parser.value(host);
   options.certDir = parser.value(certDir);
-  if (!port(activationPort, &options.activationPort) || !port(assurancePort, &options.assurancePort)) return 2;
+  if (!port(activationPort, &options.activationPort) || !port(assurancePort, &options.assurancePort))
+    return 2;
   if (parser.isSet(latest)) options.latestBuild = parser.value(latest);
   if (parser.isSet(minimum)) options.minimumBuild = parser.value(minimum);
   if (parser.isSet(refuse)) options.refusal = parser.value(refuse);

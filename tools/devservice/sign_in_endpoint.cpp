@@ -12,7 +12,8 @@ constexpr qsizetype kMaxRequestBytes = 64 * 1024;
 
 QByteArray response(int status, const char* reason, const QByteArray& body, const QByteArray& extra = {}) {
   return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: application/json\r\n" +
-         "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+         "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" +
+         body;
 }
 
 QByteArray errorBody(const QString& text) {
@@ -33,7 +34,8 @@ QByteArray sessionBody(const SessionState& state, const QDateTime& now) {
 
 QString text(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+  return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                     : QString();
 }
 
 }  // namespace
@@ -70,8 +72,9 @@ void SignInEndpoint::onData() {
 
   m_answered = true;
   const QByteArray body = m_received.mid(headEnd + 4, length);
-  m_socket->write(requestLine.size() >= 2 ? answer(requestLine[0], requestLine[1], body)
-                                          : response(400, "Bad Request", errorBody(QStringLiteral("bad request"))));
+  m_socket->write(requestLine.size() >= 2
+                      ? answer(requestLine[0], requestLine[1], body)
+                      : response(400, "Bad Request", errorBody(QStringLiteral("bad request"))));
   m_socket->disconnectFromHost();
 }
 
@@ -84,20 +87,20 @@ QByteArray SignInEndpoint::answer(const QByteArray& method, const QByteArray& pa
     return response(400, "Bad Request", errorBody(QStringLiteral("the body is not a JSON object")));
   }
   try {
-    const SessionState state =
-        path == "/auth/v1/login"
-            ? m_store->login(LoginRequest{.operatorId = text(request, "operator_id"),
-                                          .user = text(request, "user"),
-                                          .password = text(request, "password"),
-                                          .totp = text(request, "totp")})
-            : m_store->refresh(text(request, "refresh_token"));
+    const SessionState state = path == "/auth/v1/login"
+                                   ? m_store->login(LoginRequest{.operatorId = text(request, "operator_id"),
+                                                                 .user = text(request, "user"),
+                                                                 .password = text(request, "password"),
+                                                                 .totp = text(request, "totp")})
+                                   : m_store->refresh(text(request, "refresh_token"));
     return response(200, "OK", sessionBody(state, m_store->now()));
   } catch (const ApiException& refusal) {
     if (refusal.code() == ApiException::kResourceExhausted) {
       return response(429, "Too Many Requests", errorBody(refusal.message()),
                       "Retry-After: " + QByteArray::number(refusal.retryAfterSeconds()) + "\r\n");
     }
-    if (refusal.code() == ApiException::kUnauthenticated || refusal.code() == ApiException::kPermissionDenied) {
+    if (refusal.code() == ApiException::kUnauthenticated ||
+        refusal.code() == ApiException::kPermissionDenied) {
       return response(401, "Unauthorized", errorBody(refusal.message()));
     }
     return response(503, "Service Unavailable", errorBody(refusal.message()));

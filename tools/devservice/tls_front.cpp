@@ -5,7 +5,8 @@
 
 #include "sign_in_endpoint.h"
 
-TlsFront::TlsFront(QSslConfiguration tls, quint16 grpcPort, FakeStore* store) : m_grpcPort(grpcPort), m_store(store) {
+TlsFront::TlsFront(QSslConfiguration tls, quint16 grpcPort, FakeStore* store)
+    : m_grpcPort(grpcPort), m_store(store) {
   tls.setAllowedNextProtocols({QByteArrayLiteral("h2"), QByteArrayLiteral("http/1.1")});
   m_server.setSslConfiguration(tls);
   // A client that never finishes its handshake does not hold a connection forever.
@@ -23,7 +24,9 @@ TlsFront::TlsFront(QSslConfiguration tls, quint16 grpcPort, FakeStore* store) : 
   });
 }
 
-bool TlsFront::listen(const QHostAddress& address, quint16 port) { return m_server.listen(address, port); }
+bool TlsFront::listen(const QHostAddress& address, quint16 port) {
+  return m_server.listen(address, port);
+}
 
 void TlsFront::onEncrypted(QSslSocket* socket) {
   if (socket->sslConfiguration().nextNegotiatedProtocol() == QByteArrayLiteral("h2")) {

@@ -2,7 +2,6 @@
 
 #include <QSslServer>
 
-
 class FakeStore;
 
 // The activation port: one TLS listener whose connections go by the protocol the client asked

@@ -26,8 +26,9 @@ void WatchWriter::start() {
     finish(statusFrom(error));
     return;
   }
-  m_subscription = QObject::connect(store, &FakeStore::eventEmitted, store,
-                                    [this](const varnet::activation::v1::DeviceEvent& event) { enqueue(event); });
+  m_subscription =
+      QObject::connect(store, &FakeStore::eventEmitted, store,
+                       [this](const varnet::activation::v1::DeviceEvent& event) { enqueue(event); });
   // The headers go out now, so a client sees the stream open before the first event.
   StartSendInitialMetadata();
   pump();

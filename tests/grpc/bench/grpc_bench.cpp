@@ -159,12 +159,12 @@ int main(int argc, char** argv) {
 
   std::printf("watch, DeviceWatch on UI     %d events in %.2f s = %.0f events/s\n", received, liveSeconds,
               received / liveSeconds);
-  std::printf("watch, plain grpc++ reader   %d events in %.2f s = %.0f events/s\n", plainReceived, plainSeconds,
-              plainReceived / plainSeconds);
+  std::printf("watch, plain grpc++ reader   %d events in %.2f s = %.0f events/s\n", plainReceived,
+              plainSeconds, plainReceived / plainSeconds);
   // The in-process test server copies the whole stream for each call, which both figures include.
-  std::printf("resident memory around the DeviceWatch: %ld KiB before, %ld KiB after (%+ld KiB)\n", before, after,
-              after - before);
-  std::printf("resident memory around the plain reader: %ld KiB before, %ld KiB after (%+ld KiB)\n", plainBefore,
-              plainAfter, plainAfter - plainBefore);
+  std::printf("resident memory around the DeviceWatch: %ld KiB before, %ld KiB after (%+ld KiB)\n", before,
+              after, after - before);
+  std::printf("resident memory around the plain reader: %ld KiB before, %ld KiB after (%+ld KiB)\n",
+              plainBefore, plainAfter, plainAfter - plainBefore);
   return 0;
 }
