@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTest>
 
 #include "activation/v1/activation.pb.h"
@@ -10,6 +11,7 @@
 #include "grpc/grpc_backend.h"
 #include "settle.h"
 #include "test_certs.h"
+#include "update/updater.h"
 
 namespace v1 = varnet::activation::v1;
 
@@ -54,6 +56,7 @@ class DevServiceIntegrationTest final : public QObject {
   void watchDeliversEventsAndResumesAfterFromSeq();
   void ownerReachesTheAssuranceService();
   void logoutIsSentOnce();
+  void updateSignalsFromTheServiceReachTheUpdater();
 
  private:
   SessionState signIn(const QString& operatorId, const QString& user);
@@ -246,6 +249,38 @@ void DevServiceIntegrationTest::logoutIsSentOnce() {
   QTRY_VERIFY(m_service->log().size() > before.size() &&
               m_service->log().mid(before.size()).contains("logout"));
   QCOMPARE(m_service->log().mid(before.size()).count("logout"), 1);
+}
+
+void DevServiceIntegrationTest::updateSignalsFromTheServiceReachTheUpdater() {
+  DevServiceProcess signalling(QStringList{QStringLiteral("--latest"), QStringLiteral("1.1.0+12"),
+                                           QStringLiteral("--minimum"), QStringLiteral("11")});
+  QVERIFY(signalling.waitReady());
+  Updater::Options updaterOptions = Updater::defaults(AppIdentity::program());
+  updaterOptions.manifestUrl = QUrl(QStringLiteral("https://127.0.0.1:1/manifest.json"));
+  updaterOptions.updateDir = QDir::tempPath() + QStringLiteral("/orvel-dev-service-test");
+  Updater updater(updaterOptions);
+
+  GrpcBackend::Options options;
+  options.activation = Endpoint{.host = QStringLiteral("127.0.0.1"),
+                                .port = signalling.activationPort(),
+                                .authority = QString::fromUtf8(buildconfig::kActivationTlsName)};
+  options.assurance = Endpoint{.host = QStringLiteral("127.0.0.1"),
+                               .port = signalling.assurancePort(),
+                               .authority = QString::fromUtf8(buildconfig::kAssuranceTlsName)};
+  options.updaterLookup = [&updater] { return &updater; };
+  Session session;
+  GrpcBackend backend(&session, testcerts::pinnedAuthority(), options);
+  session.setAuth(backend.auth());
+  const auto signedIn = settle(backend.auth()->login({.operatorId = QStringLiteral("demo-b"),
+                                                      .user = QStringLiteral("anvik"),
+                                                      .password = QStringLiteral("pw"),
+                                                      .totp = QStringLiteral("123456")}));
+  QVERIFY(signedIn.value);
+  session.signIn(*signedIn.value);
+
+  QVERIFY(!settle(backend.activation()->listPackages()).error);
+  QTRY_COMPARE(updater.decision().need, UpdateNeed::Mandatory);
+  QVERIFY(updater.decision().message.contains(QStringLiteral("11")));
 }
 
 QTEST_GUILESS_MAIN(DevServiceIntegrationTest)

@@ -7,11 +7,12 @@
 // The development service started for one test on free loopback ports.
 class DevServiceProcess final {
  public:
-  DevServiceProcess() {
+  explicit DevServiceProcess(const QStringList& extraArguments = {}) {
     m_process.setProgram(QStringLiteral(ORVEL_DEVSERVICE_PATH));
-    m_process.setArguments({QStringLiteral("--activation-port"), QStringLiteral("0"),
-                            QStringLiteral("--assurance-port"), QStringLiteral("0"),
-                            QStringLiteral("--quiet")});
+    m_process.setArguments(QStringList{QStringLiteral("--activation-port"), QStringLiteral("0"),
+                                       QStringLiteral("--assurance-port"), QStringLiteral("0"),
+                                       QStringLiteral("--quiet")} +
+                           extraArguments);
     m_process.start();
   }
 

@@ -57,6 +57,7 @@ class GrpcActivationApiTest final : public QObject {
   void writesFillTheirFields();
   void watchDeliversEventsAndStopsWhenCancelled();
   void watchFailureArrivesAsApiException();
+  void watchCancelledBeforeItOpensNeverOpens();
 
  private:
   std::unique_ptr<BackendFixture> m_fixture;
@@ -241,6 +242,16 @@ void GrpcActivationApiTest::watchFailureArrivesAsApiException() {
   QCOMPARE(error->code(), ApiException::kPermissionDenied);
   QCOMPARE(error->message(), QStringLiteral("not yours"));
   QVERIFY(!watch->isActive());
+}
+
+void GrpcActivationApiTest::watchCancelledBeforeItOpensNeverOpens() {
+  // The token is read asynchronously first; a watch dropped meanwhile must not open a stream.
+  m_fixture->session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1"), 5));
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  watch.reset();
+  QTRY_COMPARE(m_fixture->auth.refreshCalls, 1);
+  QVERIFY(!settle(m_api->getDevice(QStringLiteral("dev-1"))).error);
+  QVERIFY(m_fixture->activation.calls(kService + "WatchDevices").empty());
 }
 
 QTEST_GUILESS_MAIN(GrpcActivationApiTest)
