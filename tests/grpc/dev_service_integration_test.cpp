@@ -133,7 +133,7 @@ void DevServiceIntegrationTest::signInReadAndWrite() {
   QCOMPARE(suspended.value->status(), v1::DEVICE_STATUS_SUSPENDED);
   QVERIFY(suspended.value->version() > device.version());
 
-  // The journal names the write's key, which the client drew: 36 characters.
+  // The service journalled the write.
   const auto journal = settle(m_backend->activation()->listJournal(QString::fromStdString(device.id())));
   QVERIFY(!journal.error);
   QVERIFY(!journal.value->entries().empty());
