@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QCoro/QCoroTask>
 
 #include "activation/v1/activation.pb.h"
 
@@ -77,7 +77,8 @@ class ActivationApi {
   virtual QCoro::Task<QList<Package>> listPackages() = 0;
   virtual QCoro::Task<varnet::activation::v1::ListPendingPairingsResponse> listPendingPairings() = 0;
   // Answers with the new device, or with a proposal when an approver must decide.
-  virtual QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs args) = 0;
+  virtual QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(
+      ActivateDeviceArgs args) = 0;
   // One page of 25; an empty filter means every status.
   virtual QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(
       QString pageToken, QList<DeviceStatus> statusFilter) = 0;
@@ -85,7 +86,8 @@ class ActivationApi {
   virtual QCoro::Task<varnet::activation::v1::SetPackageResponse> setPackage(SetPackageArgs args) = 0;
   virtual QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) = 0;
   virtual QCoro::Task<Device> resumeDevice(DeviceWriteArgs args) = 0;
-  virtual QCoro::Task<varnet::activation::v1::ReplaceDeviceResponse> replaceDevice(ReplaceDeviceArgs args) = 0;
+  virtual QCoro::Task<varnet::activation::v1::ReplaceDeviceResponse> replaceDevice(
+      ReplaceDeviceArgs args) = 0;
   virtual QCoro::Task<Device> revokeDevice(RevokeDeviceArgs args) = 0;
   // Removal always needs a second person, so the answer is the proposal.
   virtual QCoro::Task<Proposal> removeDevice(DeviceWriteArgs args) = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include "activation/v1/activation.pb.h"
 #include "activation/v1/assurance.pb.h"
@@ -25,7 +25,8 @@ class AssuranceApi {
   // An empty expectedHash asks for no comparison; a prefix of the hash is accepted.
   virtual QCoro::Task<varnet::activation::v1::ChainVerdict> verifyJournalChain(QString expectedHash,
                                                                                qint64 fromSeq) = 0;
-  virtual QCoro::Task<varnet::activation::v1::ListCredentialsResponse> listCredentials(bool includeRevoked) = 0;
+  virtual QCoro::Task<varnet::activation::v1::ListCredentialsResponse> listCredentials(
+      bool includeRevoked) = 0;
   virtual QCoro::Task<varnet::activation::v1::Release> getRelease() = 0;
   virtual QCoro::Task<varnet::activation::v1::GatewayView> readGateway() = 0;
   // The three stop actions never act at once: each answers with the proposal it opened.

@@ -4,9 +4,13 @@
 
 DeviceWatch::DeviceWatch(QObject* parent) : QObject(parent) {}
 
-DeviceWatch::~DeviceWatch() { cancel(); }
+DeviceWatch::~DeviceWatch() {
+  cancel();
+}
 
-void DeviceWatch::setCanceller(std::function<void()> canceller) { m_canceller = std::move(canceller); }
+void DeviceWatch::setCanceller(std::function<void()> canceller) {
+  m_canceller = std::move(canceller);
+}
 
 void DeviceWatch::deliver(varnet::activation::v1::DeviceEvent event) {
   if (!isActive()) return;

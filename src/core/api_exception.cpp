@@ -31,7 +31,8 @@ std::optional<ErrorDetail> lastErrorDetail(const std::string& encodedStatus) {
 std::optional<std::string> decodeBase64(const std::string& text) {
   const QByteArray input = QByteArray::fromStdString(text);
   for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
-    const auto decoded = QByteArray::fromBase64Encoding(input, alphabet | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(input, alphabet | QByteArray::AbortOnBase64DecodingErrors);
     if (decoded) return decoded.decoded.toStdString();
   }
   return std::nullopt;
@@ -53,8 +54,8 @@ ApiException::ApiException(int code, QString message, Reason reason, qint64 retr
       m_current(std::move(current)),
       m_what(toString().toStdString()) {}
 
-ApiException ApiException::fromGrpc(int code, std::optional<QString> message, const Metadata& trailingMetadata,
-                                    const std::string& errorDetails) {
+ApiException ApiException::fromGrpc(int code, std::optional<QString> message,
+                                    const Metadata& trailingMetadata, const std::string& errorDetails) {
   std::optional<ErrorDetail> detail;
   if (!errorDetails.empty()) detail = lastErrorDetail(errorDetails);
   if (!detail) {
@@ -80,9 +81,10 @@ ApiException ApiException::fromGrpc(int code, std::optional<QString> message, co
 
 QString ApiException::codeName(int code) {
   static constexpr std::array<const char*, 17> kNames = {
-      "OK",        "CANCELLED",         "UNKNOWN",  "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND",
-      "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION", "ABORTED",
-      "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL", "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED"};
+      "OK",        "CANCELLED",      "UNKNOWN",           "INVALID_ARGUMENT",   "DEADLINE_EXCEEDED",
+      "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+      "ABORTED",   "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL",           "UNAVAILABLE",
+      "DATA_LOSS", "UNAUTHENTICATED"};
   if (code >= 0 && code < static_cast<int>(kNames.size())) return QString::fromLatin1(kNames[code]);
   return QStringLiteral("CODE_%1").arg(code);
 }

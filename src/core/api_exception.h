@@ -43,8 +43,8 @@ class ApiException final : public std::exception {
   // the "grpc-status-details-bin" trailer (base64, standard or URL-safe, padded or not).
   // Never throws: a malformed detail leaves the plain code and message, or the last detail
   // read before the fault. An empty message counts as none.
-  static ApiException fromGrpc(int code, std::optional<QString> message, const Metadata& trailingMetadata = {},
-                               const std::string& errorDetails = {});
+  static ApiException fromGrpc(int code, std::optional<QString> message,
+                               const Metadata& trailingMetadata = {}, const std::string& errorDetails = {});
 
   // "OK", "CANCELLED", ... "UNAUTHENTICATED"; "CODE_<n>" for anything else.
   static QString codeName(int code);

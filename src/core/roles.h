@@ -10,6 +10,10 @@ inline constexpr const char* kAuditor = "auditor";
 inline constexpr const char* kWitness = "witness";
 inline constexpr const char* kAgent = "agent";
 
-inline bool isOwner(const QString& role) { return role == QLatin1String(kAuditor) || role == QLatin1String(kWitness); }
-inline bool canDecideProposals(const QString& role) { return role == QLatin1String(kApprover); }
+inline bool isOwner(const QString& role) {
+  return role == QLatin1String(kAuditor) || role == QLatin1String(kWitness);
+}
+inline bool canDecideProposals(const QString& role) {
+  return role == QLatin1String(kApprover);
+}
 }  // namespace Roles

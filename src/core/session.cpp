@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include <QPointer>
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 
 #include "core/api_exception.h"
 #include "core/auth_api.h"
@@ -30,12 +30,13 @@ QCoro::Task<> runRefresh(AuthApi* auth, SessionState state, std::shared_ptr<Refr
 
 }  // namespace
 
-Session::Session(QObject* parent)
-    : QObject(parent), m_now([] { return QDateTime::currentDateTimeUtc(); }) {}
+Session::Session(QObject* parent) : QObject(parent), m_now([] { return QDateTime::currentDateTimeUtc(); }) {}
 
 Session::~Session() = default;
 
-bool Session::isOwner() const { return Roles::isOwner(m_state ? m_state->role : QString()); }
+bool Session::isOwner() const {
+  return Roles::isOwner(m_state ? m_state->role : QString());
+}
 
 bool Session::canDecideProposals() const {
   return Roles::canDecideProposals(m_state ? m_state->role : QString());
@@ -65,11 +66,13 @@ std::shared_ptr<RefreshOperation> Session::startRefresh() {
   auto operation = std::make_shared<RefreshOperation>(m_generation);
   m_refresh = operation;
   QPointer guard(this);
-  QObject::connect(operation.get(), &RefreshOperation::finished, this, [this, guard, weak = std::weak_ptr(operation)] {
-    if (!guard) return;
-    // Only the session that asked may forget the refresh; a newer one has its own.
-    if (auto op = weak.lock(); op && op->generation() == m_generation && m_refresh == op) m_refresh.reset();
-  });
+  QObject::connect(operation.get(), &RefreshOperation::finished, this,
+                   [this, guard, weak = std::weak_ptr(operation)] {
+                     if (!guard) return;
+                     // Only the session that asked may forget the refresh; a newer one has its own.
+                     if (auto op = weak.lock(); op && op->generation() == m_generation && m_refresh == op)
+                       m_refresh.reset();
+                   });
   runRefresh(m_auth, *m_state, operation);
   return operation;
 }

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include "core/session_state.h"
 

@@ -7,15 +7,17 @@
 #include <QStyle>
 
 MainAppWindow::MainAppWindow(QWidget* content, QSettings* settings, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings ? settings : new QSettings()), m_ownsSettings(settings == nullptr) {
+    : QMainWindow(parent),
+      m_settings(settings ? settings : new QSettings()),
+      m_ownsSettings(settings == nullptr) {
   setCentralWidget(content);
   setMinimumSize(kMinimumContentSize);
   resize(std::max(kMinimumContentSize.width(), 1100), std::max(kMinimumContentSize.height(), 760));
 
   // Centre first; a frame remembered from the last run replaces the centred one.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().boundedTo(screen->availableSize()),
-                                    screen->availableGeometry()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                    size().boundedTo(screen->availableSize()), screen->availableGeometry()));
   }
   const QByteArray remembered = m_settings->value(QLatin1String(kAutosaveName)).toByteArray();
   if (!remembered.isEmpty()) restoreGeometry(remembered);

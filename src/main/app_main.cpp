@@ -8,9 +8,9 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "main/app_runtime.h"
+#include "main/app_theme.h"
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
-#include "main/app_theme.h"
 
 namespace {
 

@@ -12,7 +12,9 @@ AppRuntime::AppRuntime(QObject* parent) : QObject(parent) {}
 
 AppRuntime::~AppRuntime() = default;
 
-void AppRuntime::installUpdater() { Updater::install(AppIdentity::program()); }
+void AppRuntime::installUpdater() {
+  Updater::install(AppIdentity::program());
+}
 
 Session* AppRuntime::createSession() {
   m_session = std::make_unique<Session>();

@@ -8,6 +8,8 @@ HomePages homePages() {
   return HomePages{
       .signIn = [](const AppContext& context) -> QWidget* { return new SignInScreen(context); },
       .shell = [](const AppContext& context) -> QWidget* { return new Shell(context); },
-      .menu = [](const AppContext& context, QWidget* parent) -> QMenuBar* { return new DesktopMenu(context, {}, parent); },
+      .menu = [](const AppContext& context, QWidget* parent) -> QMenuBar* {
+        return new DesktopMenu(context, {}, parent);
+      },
   };
 }

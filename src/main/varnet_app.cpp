@@ -31,7 +31,8 @@ VarnetApp::~VarnetApp() = default;
 
 AppContext VarnetApp::context() {
   if (!m_navigation) m_navigation = new ShellNavigation(m_session, this);
-  return AppContext{.session = m_session, .serviceMode = m_serviceMode, .backend = m_backend, .navigation = m_navigation};
+  return AppContext{
+      .session = m_session, .serviceMode = m_serviceMode, .backend = m_backend, .navigation = m_navigation};
 }
 
 void VarnetApp::onSessionChanged() {

@@ -44,8 +44,9 @@ void DesktopMenu::buildApplicationMenu(const ItemsProvider& updateItems) {
   QAction* about = app->addAction(QStringLiteral("About Orvel"));
   about->setMenuRole(QAction::AboutRole);
   connect(about, &QAction::triggered, this, [this] {
-    QMessageBox::about(window(), QStringLiteral("About Orvel"),
-                       QStringLiteral("Orvel 1.0.0 Beta\nOperator console of the Varnet device activation service."));
+    QMessageBox::about(
+        window(), QStringLiteral("About Orvel"),
+        QStringLiteral("Orvel 1.0.0 Beta\nOperator console of the Varnet device activation service."));
   });
 
   const QList<QAction*> updates = updateItems ? updateItems(app) : QList<QAction*>();

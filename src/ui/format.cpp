@@ -43,7 +43,9 @@ QString formatLocal(const google::protobuf::Timestamp& ts, const QString& patter
 
 }  // namespace
 
-bool hasTs(const google::protobuf::Timestamp& ts) { return ts.seconds() != 0; }
+bool hasTs(const google::protobuf::Timestamp& ts) {
+  return ts.seconds() != 0;
+}
 
 QString fmtTs(const google::protobuf::Timestamp& ts) {
   static const QString kPattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -55,14 +57,18 @@ QString fmtTime(const google::protobuf::Timestamp& ts) {
   return formatLocal(ts, kPattern);
 }
 
-QString fmtAgo(const google::protobuf::Timestamp& ts) { return fmtAgo(ts, std::chrono::system_clock::now()); }
+QString fmtAgo(const google::protobuf::Timestamp& ts) {
+  return fmtAgo(ts, std::chrono::system_clock::now());
+}
 
 QString fmtAgo(const google::protobuf::Timestamp& ts, std::chrono::system_clock::time_point now) {
   if (!hasTs(ts)) return QStringLiteral("never");
   const qint64 nowMicros = std::chrono::duration_cast<microseconds>(now.time_since_epoch()).count();
   const qint64 age = nowMicros - microsSinceEpoch(ts);
-  if (const qint64 seconds = age / kMicrosPerSecond; seconds < 60) return QStringLiteral("%1s ago").arg(seconds);
-  if (const qint64 minutes = age / kMicrosPerMinute; minutes < 60) return QStringLiteral("%1 min ago").arg(minutes);
+  if (const qint64 seconds = age / kMicrosPerSecond; seconds < 60)
+    return QStringLiteral("%1s ago").arg(seconds);
+  if (const qint64 minutes = age / kMicrosPerMinute; minutes < 60)
+    return QStringLiteral("%1 min ago").arg(minutes);
   if (const qint64 hours = age / kMicrosPerHour; hours < 48) return QStringLiteral("%1 h ago").arg(hours);
   return QStringLiteral("%1 d ago").arg(age / kMicrosPerDay);
 }

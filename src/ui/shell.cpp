@@ -68,14 +68,18 @@ Shell::Shell(const AppContext& context, QWidget* parent)
   showSelected();
 }
 
-void Shell::select(int index) { m_context.navigation->select(index); }
+void Shell::select(int index) {
+  m_context.navigation->select(index);
+}
 
 int Shell::effectiveIndex() const {
   const int index = m_context.navigation->index();
   return index >= 0 && index < visibleCount() ? index : 0;
 }
 
-QString Shell::currentTitle() const { return m_screenTitle; }
+QString Shell::currentTitle() const {
+  return m_screenTitle;
+}
 
 QString Shell::identityLine() const {
   const auto& state = m_context.session->state();
@@ -117,17 +121,20 @@ void Shell::rebuildChrome() {
     brandRow->setContentsMargins(0, 0, 0, 0);
     brandRow->setSpacing(8);
     brandRow->addWidget(new IconView(IconGlyph::Antenna, 20, [](const AppColors& c) { return c.tint; }));
-    brandRow->addWidget(new StyledLabel(QStringLiteral("Orvel"), StyledLabel::Options{.role = TextRole::Headline}));
-    auto* identity = new StyledLabel(identityLine(), StyledLabel::Options{.role = TextRole::Footnote, .elide = true});
+    brandRow->addWidget(
+        new StyledLabel(QStringLiteral("Orvel"), StyledLabel::Options{.role = TextRole::Headline}));
+    auto* identity =
+        new StyledLabel(identityLine(), StyledLabel::Options{.role = TextRole::Footnote, .elide = true});
     identity->setObjectName(QStringLiteral("identity-header"));
     identity->setAlignment(Qt::AlignCenter);
     m_navBar = new NavBar(NavBar::Options{.leading = brand, .middle = identity, .trailing = {signOut}});
   } else {
     const QString role = m_context.session->state() ? m_context.session->state()->role : QString();
     auto* chip = new ToneChip(ToneChip::Options{.label = role, .tone = QStringLiteral("neutral")});
-    m_navBar = new NavBar(NavBar::Options{.title = m_destinations.value(effectiveIndex()).title,
-                                          .trailing = {chip, signOut}});
-    auto* identity = new StyledLabel(identityLine(), StyledLabel::Options{.role = TextRole::Caption, .elide = true});
+    m_navBar = new NavBar(
+        NavBar::Options{.title = m_destinations.value(effectiveIndex()).title, .trailing = {chip, signOut}});
+    auto* identity =
+        new StyledLabel(identityLine(), StyledLabel::Options{.role = TextRole::Caption, .elide = true});
     identity->setObjectName(QStringLiteral("identity-header"));
     identity->setContentsMargins(16, 6, 16, 6);
     m_identityLine = identity;

@@ -22,8 +22,8 @@ const QList<ShellDestination>& allDestinations() {
        placeholder(QStringLiteral("Devices")), false},
       {QStringLiteral("Proposals"), QStringLiteral("Proposals"), IconGlyph::PeopleOutline, IconGlyph::People,
        placeholder(QStringLiteral("Proposals")), false},
-      {QStringLiteral("Owner's console"), QStringLiteral("Owner"), IconGlyph::VerifiedUser, IconGlyph::VerifiedUser,
-       placeholder(QStringLiteral("Owner's console")), true},
+      {QStringLiteral("Owner's console"), QStringLiteral("Owner"), IconGlyph::VerifiedUser,
+       IconGlyph::VerifiedUser, placeholder(QStringLiteral("Owner's console")), true},
       {QStringLiteral("Settings"), QStringLiteral("Settings"), IconGlyph::Settings, IconGlyph::Settings,
        [](const AppContext& context) { return new SettingsScreen(context); }, false},
   };

@@ -88,7 +88,8 @@ class DeviceWatchTest final : public QObject {
     QVERIFY(watch.isCancelled());
     // A marker queued after the watch's own work: once it ran, nothing more can come.
     bool drained = false;
-    QMetaObject::invokeMethod(this, [&drained] { drained = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&drained] { drained = true; }, Qt::QueuedConnection);
     QTRY_VERIFY(drained);
     QCOMPARE(received.count(), 0);
     QCOMPARE(completed.count(), 0);

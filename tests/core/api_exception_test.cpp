@@ -53,7 +53,9 @@ QByteArray statusOf(std::initializer_list<av1::ErrorDetail> details) {
 }
 
 // Five '?' in a row hold an aligned "???", which encodes as "Pz8/": the URL alphabet differs.
-QByteArray frozenStatus() { return statusOf({detail(av1::ERROR_REASON_FROZEN, "Frozen?????")}); }
+QByteArray frozenStatus() {
+  return statusOf({detail(av1::ERROR_REASON_FROZEN, "Frozen?????")});
+}
 
 QByteArray urlSafeUnpadded(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -83,15 +85,15 @@ class ApiExceptionTest final : public QObject {
     const OptVersion noCurrent;
     const int unspecified = av1::ERROR_REASON_UNSPECIFIED;
 
-    QTest::newRow("plain status")
-        << 9 << OptText("device is suspended") << QByteArray() << noTrailer << "device is suspended" << unspecified
-        << qint64(0) << noCurrent << "failed-precondition";
+    QTest::newRow("plain status") << 9 << OptText("device is suspended") << QByteArray() << noTrailer
+                                  << "device is suspended" << unspecified << qint64(0) << noCurrent
+                                  << "failed-precondition";
     QTest::newRow("no message, no detail: the code's name")
         << 5 << OptText() << QByteArray() << noTrailer << "NOT_FOUND" << unspecified << qint64(0) << noCurrent
         << "not-found";
     QTest::newRow("empty message counts as none")
-        << 14 << OptText("") << QByteArray() << noTrailer << "UNAVAILABLE" << unspecified << qint64(0) << noCurrent
-        << "unavailable";
+        << 14 << OptText("") << QByteArray() << noTrailer << "UNAVAILABLE" << unspecified << qint64(0)
+        << noCurrent << "unavailable";
     QTest::newRow("detail without message keeps the status message")
         << 9 << OptText("not now") << statusOf({detail(av1::ERROR_REASON_INVALID_STATE, "")}) << noTrailer
         << "not now" << int(av1::ERROR_REASON_INVALID_STATE) << qint64(0) << noCurrent << "invalid-state";
@@ -100,9 +102,9 @@ class ApiExceptionTest final : public QObject {
         << "FAILED_PRECONDITION" << int(av1::ERROR_REASON_INVALID_STATE) << qint64(0) << noCurrent
         << "invalid-state";
     QTest::newRow("detail message replaces the status message")
-        << 8 << OptText("rate limited") << statusOf({detail(av1::ERROR_REASON_RATE_LIMITED, "Slow down.", 30)})
-        << noTrailer << "Slow down." << int(av1::ERROR_REASON_RATE_LIMITED) << qint64(30) << noCurrent
-        << "rate-limited";
+        << 8 << OptText("rate limited")
+        << statusOf({detail(av1::ERROR_REASON_RATE_LIMITED, "Slow down.", 30)}) << noTrailer << "Slow down."
+        << int(av1::ERROR_REASON_RATE_LIMITED) << qint64(30) << noCurrent << "rate-limited";
     QTest::newRow("two details: the last wins")
         << 8 << OptText("x")
         << statusOf({detail(av1::ERROR_REASON_RATE_LIMITED, "first", 30),
@@ -148,21 +150,21 @@ class ApiExceptionTest final : public QObject {
         << OptBytes(frozen.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals))
         << "Frozen?????" << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
     QTest::newRow("trailer, two details: the last wins")
-        << 8 << OptText("m")
-        << QByteArray()
-        << OptBytes(statusOf({detail(av1::ERROR_REASON_CAP_REACHED, "a"), detail(av1::ERROR_REASON_RATE_LIMITED, "", 12)})
+        << 8 << OptText("m") << QByteArray()
+        << OptBytes(statusOf({detail(av1::ERROR_REASON_CAP_REACHED, "a"),
+                              detail(av1::ERROR_REASON_RATE_LIMITED, "", 12)})
                         .toBase64())
         << "m" << int(av1::ERROR_REASON_RATE_LIMITED) << qint64(12) << noCurrent << "rate-limited";
     QTest::newRow("trailer that is not base64")
-        << 9 << OptText("m") << QByteArray() << OptBytes("*** not base64 ***") << "m" << unspecified << qint64(0)
-        << noCurrent << "failed-precondition";
+        << 9 << OptText("m") << QByteArray() << OptBytes("*** not base64 ***") << "m" << unspecified
+        << qint64(0) << noCurrent << "failed-precondition";
     QTest::newRow("trailer with raw bytes instead of base64")
-        << 9 << OptText("m") << QByteArray() << OptBytes(frozen) << "m" << unspecified << qint64(0) << noCurrent
-        << "failed-precondition";
+        << 9 << OptText("m") << QByteArray() << OptBytes(frozen) << "m" << unspecified << qint64(0)
+        << noCurrent << "failed-precondition";
     QTest::newRow("already decoded details come before the trailer")
         << 9 << OptText("m") << statusOf({detail(av1::ERROR_REASON_NEEDS_APPROVER, "")})
-        << OptBytes(frozen.toBase64()) << "m" << int(av1::ERROR_REASON_NEEDS_APPROVER) << qint64(0) << noCurrent
-        << "needs-approver";
+        << OptBytes(frozen.toBase64()) << "m" << int(av1::ERROR_REASON_NEEDS_APPROVER) << qint64(0)
+        << noCurrent << "needs-approver";
     QTest::newRow("decoded details without a detail fall back to the trailer")
         << 9 << OptText("m") << rawStatus({}) << OptBytes(frozen.toBase64()) << "Frozen?????"
         << int(av1::ERROR_REASON_FROZEN) << qint64(0) << noCurrent << "frozen";
@@ -172,8 +174,8 @@ class ApiExceptionTest final : public QObject {
     QTest::newRow("code -1") << -1 << OptText() << QByteArray() << noTrailer << "CODE_-1" << unspecified
                              << qint64(0) << noCurrent << "code--1";
     QTest::newRow("a reason this build does not know")
-        << 9 << OptText("m") << statusOf({detail(static_cast<av1::ErrorReason>(99), "")}) << noTrailer << "m" << 99
-        << qint64(0) << noCurrent << "failed-precondition";
+        << 9 << OptText("m") << statusOf({detail(static_cast<av1::ErrorReason>(99), "")}) << noTrailer << "m"
+        << 99 << qint64(0) << noCurrent << "failed-precondition";
   }
 
   void fromGrpc() {
@@ -212,23 +214,11 @@ class ApiExceptionTest final : public QObject {
   void codeNames_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");
-    const char* names[] = {"OK",
-                           "CANCELLED",
-                           "UNKNOWN",
-                           "INVALID_ARGUMENT",
-                           "DEADLINE_EXCEEDED",
-                           "NOT_FOUND",
-                           "ALREADY_EXISTS",
-                           "PERMISSION_DENIED",
-                           "RESOURCE_EXHAUSTED",
-                           "FAILED_PRECONDITION",
-                           "ABORTED",
-                           "OUT_OF_RANGE",
-                           "UNIMPLEMENTED",
-                           "INTERNAL",
-                           "UNAVAILABLE",
-                           "DATA_LOSS",
-                           "UNAUTHENTICATED"};
+    const char* names[] = {
+        "OK",        "CANCELLED",      "UNKNOWN",           "INVALID_ARGUMENT",   "DEADLINE_EXCEEDED",
+        "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+        "ABORTED",   "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL",           "UNAVAILABLE",
+        "DATA_LOSS", "UNAUTHENTICATED"};
     for (int code = 0; code <= 16; ++code) QTest::addRow("%d", code) << code << QString(names[code]);
     QTest::newRow("17") << 17 << "CODE_17";
     QTest::newRow("-1") << -1 << "CODE_-1";
@@ -242,7 +232,8 @@ class ApiExceptionTest final : public QObject {
 
   void textForm() {
     const auto plain = ApiException::fromGrpc(9, QString("device is suspended"));
-    QCOMPARE(plain.toString(), QString("ApiException(FAILED_PRECONDITION failed-precondition: device is suspended)"));
+    QCOMPARE(plain.toString(),
+             QString("ApiException(FAILED_PRECONDITION failed-precondition: device is suspended)"));
     QCOMPARE(QString(plain.what()), plain.toString());
 
     const ApiException limited(8, "Slow down.", av1::ERROR_REASON_RATE_LIMITED, 30);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include <QObject>
 #include <QCoro/QCoroSignal>
+#include <QObject>
 
 #include "core/auth_api.h"
 

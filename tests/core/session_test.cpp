@@ -3,21 +3,22 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QCoro/QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
-#include <QCoro/QCoroTask>
 
 #include "core/api_exception.h"
+#include "core/scripted_auth.h"
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
-#include "core/scripted_auth.h"
 
 namespace {
 
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate);
 
-SessionState stateWith(const QString& token, qint64 secondsLeft, const QString& role = QStringLiteral("agent")) {
+SessionState stateWith(const QString& token, qint64 secondsLeft,
+                       const QString& role = QStringLiteral("agent")) {
   return SessionState{.accessToken = token,
                       .refreshToken = QStringLiteral("r-") + token,
                       .expiresAt = kNow.addSecs(secondsLeft),
@@ -201,7 +202,8 @@ class SessionTest final : public QObject {
       QCOMPARE(call->apiMessage, QStringLiteral("refresh token expired"));
     }
     QVERIFY(!m_session->isSignedIn());
-    QCOMPARE(m_session->message(), std::optional<QString>(QStringLiteral("Your session ended. Sign in again.")));
+    QCOMPARE(m_session->message(),
+             std::optional<QString>(QStringLiteral("Your session ended. Sign in again.")));
     QCOMPARE(m_session->generation(), 2);
     QCOMPARE(m_auth->logoutCalls, 0);
   }

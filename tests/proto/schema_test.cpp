@@ -105,10 +105,14 @@ class SchemaTest final : public QObject {
     av1::RequestMeta meta;
     meta.set_operator_id("a");
     meta.set_idempotency_key("k");
-    QCOMPARE(bytesOf(meta), QByteArray("\x0a\x01" "a" "\x12\x01" "k", 6));
+    QCOMPARE(bytesOf(meta), QByteArray("\x0a\x01"
+                                       "a"
+                                       "\x12\x01"
+                                       "k",
+                                       6));
 
     av1::Device device;
-    device.set_version(300);  // int64, field 9
+    device.set_version(300);                                // int64, field 9
     device.set_latency_class(av1::LATENCY_CLASS_REGIONAL);  // enum, field 16
     QCOMPARE(bytesOf(device), QByteArray("\x48\xac\x02\x80\x01\x02", 6));
 
@@ -120,7 +124,10 @@ class SchemaTest final : public QObject {
 
     av1::Counts counts;
     (*counts.mutable_per_package())["b"] = 2;
-    QCOMPARE(bytesOf(counts), QByteArray("\x32\x05\x0a\x01" "b" "\x10\x02", 7));
+    QCOMPARE(bytesOf(counts), QByteArray("\x32\x05\x0a\x01"
+                                         "b"
+                                         "\x10\x02",
+                                         7));
 
     av1::ErrorDetail detail;
     detail.set_reason(av1::ERROR_REASON_IDEMPOTENCY_CONFLICT);
@@ -148,8 +155,8 @@ class SchemaTest final : public QObject {
     QFETCH(QString, message);
     QFETCH(int, number);
     QFETCH(QString, jsonName);
-    const Descriptor* descriptor =
-        DescriptorPool::generated_pool()->FindMessageTypeByName("varnet.activation.v1." + message.toStdString());
+    const Descriptor* descriptor = DescriptorPool::generated_pool()->FindMessageTypeByName(
+        "varnet.activation.v1." + message.toStdString());
     QVERIFY(descriptor);
     const auto* field = descriptor->FindFieldByNumber(number);
     QVERIFY(field);
@@ -159,28 +166,35 @@ class SchemaTest final : public QObject {
   void messageFieldsHavePresence_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
-    QTest::newRow("ActivateDeviceResponse.device") << "ActivateDeviceResponse" << "device";
-    QTest::newRow("ActivateDeviceResponse.proposal") << "ActivateDeviceResponse" << "proposal";
-    QTest::newRow("SetPackageResponse.proposal") << "SetPackageResponse" << "proposal";
-    QTest::newRow("ReplaceDeviceResponse.proposal") << "ReplaceDeviceResponse" << "proposal";
-    QTest::newRow("ReplaceDeviceResponse.keyRotationProposal")
-        << "ReplaceDeviceResponse" << "key_rotation_proposal";
-    QTest::newRow("Reconciliation.repairProposal") << "Reconciliation" << "repair_proposal";
-    QTest::newRow("ErrorDetail.current") << "ErrorDetail" << "current";
+    QTest::newRow("ActivateDeviceResponse.device") << "ActivateDeviceResponse"
+                                                   << "device";
+    QTest::newRow("ActivateDeviceResponse.proposal") << "ActivateDeviceResponse"
+                                                     << "proposal";
+    QTest::newRow("SetPackageResponse.proposal") << "SetPackageResponse"
+                                                 << "proposal";
+    QTest::newRow("ReplaceDeviceResponse.proposal") << "ReplaceDeviceResponse"
+                                                    << "proposal";
+    QTest::newRow("ReplaceDeviceResponse.keyRotationProposal") << "ReplaceDeviceResponse"
+                                                               << "key_rotation_proposal";
+    QTest::newRow("Reconciliation.repairProposal") << "Reconciliation"
+                                                   << "repair_proposal";
+    QTest::newRow("ErrorDetail.current") << "ErrorDetail"
+                                         << "current";
   }
 
   // Present-but-empty must survive the wire and differ from absent.
   void messageFieldsHavePresence() {
     QFETCH(QString, message);
     QFETCH(QString, field);
-    const Descriptor* descriptor =
-        DescriptorPool::generated_pool()->FindMessageTypeByName("varnet.activation.v1." + message.toStdString());
+    const Descriptor* descriptor = DescriptorPool::generated_pool()->FindMessageTypeByName(
+        "varnet.activation.v1." + message.toStdString());
     QVERIFY(descriptor);
     const auto* fieldDescriptor = descriptor->FindFieldByName(field.toStdString());
     QVERIFY(fieldDescriptor);
     QVERIFY(fieldDescriptor->has_presence());
 
-    const Message* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor);
+    const Message* prototype =
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor);
     std::unique_ptr<Message> absent(prototype->New());
     std::unique_ptr<Message> present(prototype->New());
     present->GetReflection()->MutableMessage(present.get(), fieldDescriptor);
@@ -225,7 +239,10 @@ class SchemaTest final : public QObject {
     request.mutable_meta()->set_operator_id("op");
     request.set_page_size(25);
     request.set_page_token("t");
-    QCOMPARE(bytesOf(request), QByteArray("\x0a\x04\x0a\x02op" "\x20\x19" "\x2a\x01t", 11));
+    QCOMPARE(bytesOf(request), QByteArray("\x0a\x04\x0a\x02op"
+                                          "\x20\x19"
+                                          "\x2a\x01t",
+                                          11));
 
     av1::ListOwnerProposalsRequest owner;
     owner.add_state(av1::PROPOSAL_STATE_PROPOSED);
@@ -267,44 +284,87 @@ class SchemaTest final : public QObject {
     QTest::addColumn<bool>("serverStreaming");
     const QString a = "/varnet.activation.v1.ActivationService/";
     const QString s = "/varnet.activation.v1.AssuranceService/";
-    QTest::newRow("ListPackages") << a + "ListPackages" << "ListPackagesRequest" << "ListPackagesResponse" << false;
-    QTest::newRow("ListPendingPairings")
-        << a + "ListPendingPairings" << "ListPendingPairingsRequest" << "ListPendingPairingsResponse" << false;
-    QTest::newRow("ActivateDevice")
-        << a + "ActivateDevice" << "ActivateDeviceRequest" << "ActivateDeviceResponse" << false;
-    QTest::newRow("ListDevices") << a + "ListDevices" << "ListDevicesRequest" << "ListDevicesResponse" << false;
-    QTest::newRow("GetDevice") << a + "GetDevice" << "GetDeviceRequest" << "Device" << false;
-    QTest::newRow("SetPackage") << a + "SetPackage" << "SetPackageRequest" << "SetPackageResponse" << false;
-    QTest::newRow("SuspendDevice") << a + "SuspendDevice" << "SuspendDeviceRequest" << "Device" << false;
-    QTest::newRow("ResumeDevice") << a + "ResumeDevice" << "ResumeDeviceRequest" << "Device" << false;
-    QTest::newRow("ReplaceDevice")
-        << a + "ReplaceDevice" << "ReplaceDeviceRequest" << "ReplaceDeviceResponse" << false;
-    QTest::newRow("RevokeDevice") << a + "RevokeDevice" << "RevokeDeviceRequest" << "Device" << false;
-    QTest::newRow("RemoveDevice") << a + "RemoveDevice" << "RemoveDeviceRequest" << "Proposal" << false;
-    QTest::newRow("ListProposals")
-        << a + "ListProposals" << "ListProposalsRequest" << "ListProposalsResponse" << false;
-    QTest::newRow("DecideProposal") << a + "DecideProposal" << "DecideProposalRequest" << "Proposal" << false;
-    QTest::newRow("ListJournal") << a + "ListJournal" << "ListJournalRequest" << "ListJournalResponse" << false;
-    QTest::newRow("WatchDevices") << a + "WatchDevices" << "WatchDevicesRequest" << "DeviceEvent" << true;
-    QTest::newRow("GetDigest") << s + "GetDigest" << "GetDigestRequest" << "Digest" << false;
-    QTest::newRow("ListReconciliations")
-        << s + "ListReconciliations" << "ListReconciliationsRequest" << "ListReconciliationsResponse" << false;
-    QTest::newRow("RunReconciliation")
-        << s + "RunReconciliation" << "RunReconciliationRequest" << "Reconciliation" << false;
-    QTest::newRow("VerifyJournalChain")
-        << s + "VerifyJournalChain" << "VerifyJournalChainRequest" << "ChainVerdict" << false;
-    QTest::newRow("ListCredentials")
-        << s + "ListCredentials" << "ListCredentialsRequest" << "ListCredentialsResponse" << false;
-    QTest::newRow("GetRelease") << s + "GetRelease" << "GetReleaseRequest" << "Release" << false;
-    QTest::newRow("ReadGateway") << s + "ReadGateway" << "ReadGatewayRequest" << "GatewayView" << false;
-    QTest::newRow("Freeze") << s + "Freeze" << "FreezeRequest" << "Proposal" << false;
-    QTest::newRow("Unfreeze") << s + "Unfreeze" << "UnfreezeRequest" << "Proposal" << false;
-    QTest::newRow("RevokeApplicationCredentials")
-        << s + "RevokeApplicationCredentials" << "RevokeApplicationCredentialsRequest" << "Proposal" << false;
-    QTest::newRow("DecideOwnerProposal")
-        << s + "DecideOwnerProposal" << "DecideOwnerProposalRequest" << "Proposal" << false;
-    QTest::newRow("ListOwnerProposals")
-        << s + "ListOwnerProposals" << "ListOwnerProposalsRequest" << "ListOwnerProposalsResponse" << false;
+    QTest::newRow("ListPackages") << a + "ListPackages"
+                                  << "ListPackagesRequest"
+                                  << "ListPackagesResponse" << false;
+    QTest::newRow("ListPendingPairings") << a + "ListPendingPairings"
+                                         << "ListPendingPairingsRequest"
+                                         << "ListPendingPairingsResponse" << false;
+    QTest::newRow("ActivateDevice") << a + "ActivateDevice"
+                                    << "ActivateDeviceRequest"
+                                    << "ActivateDeviceResponse" << false;
+    QTest::newRow("ListDevices") << a + "ListDevices"
+                                 << "ListDevicesRequest"
+                                 << "ListDevicesResponse" << false;
+    QTest::newRow("GetDevice") << a + "GetDevice"
+                               << "GetDeviceRequest"
+                               << "Device" << false;
+    QTest::newRow("SetPackage") << a + "SetPackage"
+                                << "SetPackageRequest"
+                                << "SetPackageResponse" << false;
+    QTest::newRow("SuspendDevice") << a + "SuspendDevice"
+                                   << "SuspendDeviceRequest"
+                                   << "Device" << false;
+    QTest::newRow("ResumeDevice") << a + "ResumeDevice"
+                                  << "ResumeDeviceRequest"
+                                  << "Device" << false;
+    QTest::newRow("ReplaceDevice") << a + "ReplaceDevice"
+                                   << "ReplaceDeviceRequest"
+                                   << "ReplaceDeviceResponse" << false;
+    QTest::newRow("RevokeDevice") << a + "RevokeDevice"
+                                  << "RevokeDeviceRequest"
+                                  << "Device" << false;
+    QTest::newRow("RemoveDevice") << a + "RemoveDevice"
+                                  << "RemoveDeviceRequest"
+                                  << "Proposal" << false;
+    QTest::newRow("ListProposals") << a + "ListProposals"
+                                   << "ListProposalsRequest"
+                                   << "ListProposalsResponse" << false;
+    QTest::newRow("DecideProposal") << a + "DecideProposal"
+                                    << "DecideProposalRequest"
+                                    << "Proposal" << false;
+    QTest::newRow("ListJournal") << a + "ListJournal"
+                                 << "ListJournalRequest"
+                                 << "ListJournalResponse" << false;
+    QTest::newRow("WatchDevices") << a + "WatchDevices"
+                                  << "WatchDevicesRequest"
+                                  << "DeviceEvent" << true;
+    QTest::newRow("GetDigest") << s + "GetDigest"
+                               << "GetDigestRequest"
+                               << "Digest" << false;
+    QTest::newRow("ListReconciliations") << s + "ListReconciliations"
+                                         << "ListReconciliationsRequest"
+                                         << "ListReconciliationsResponse" << false;
+    QTest::newRow("RunReconciliation") << s + "RunReconciliation"
+                                       << "RunReconciliationRequest"
+                                       << "Reconciliation" << false;
+    QTest::newRow("VerifyJournalChain") << s + "VerifyJournalChain"
+                                        << "VerifyJournalChainRequest"
+                                        << "ChainVerdict" << false;
+    QTest::newRow("ListCredentials") << s + "ListCredentials"
+                                     << "ListCredentialsRequest"
+                                     << "ListCredentialsResponse" << false;
+    QTest::newRow("GetRelease") << s + "GetRelease"
+                                << "GetReleaseRequest"
+                                << "Release" << false;
+    QTest::newRow("ReadGateway") << s + "ReadGateway"
+                                 << "ReadGatewayRequest"
+                                 << "GatewayView" << false;
+    QTest::newRow("Freeze") << s + "Freeze"
+                            << "FreezeRequest"
+                            << "Proposal" << false;
+    QTest::newRow("Unfreeze") << s + "Unfreeze"
+                              << "UnfreezeRequest"
+                              << "Proposal" << false;
+    QTest::newRow("RevokeApplicationCredentials") << s + "RevokeApplicationCredentials"
+                                                  << "RevokeApplicationCredentialsRequest"
+                                                  << "Proposal" << false;
+    QTest::newRow("DecideOwnerProposal") << s + "DecideOwnerProposal"
+                                         << "DecideOwnerProposalRequest"
+                                         << "Proposal" << false;
+    QTest::newRow("ListOwnerProposals") << s + "ListOwnerProposals"
+                                        << "ListOwnerProposalsRequest"
+                                        << "ListOwnerProposalsResponse" << false;
   }
 
   void servicesExposeTheirMethodPaths() {

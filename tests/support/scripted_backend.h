@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include <QObject>
 #include <QCoro/QCoroSignal>
+#include <QObject>
 
 #include "api/backend.h"
 #include "core/auth_api.h"

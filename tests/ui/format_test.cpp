@@ -89,7 +89,8 @@ class FormatTest final : public QObject {
 
   void fmtAgoOfTheRealClock() {
     const auto current = std::chrono::system_clock::now();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(current.time_since_epoch()).count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(current.time_since_epoch()).count();
     QCOMPARE(::fmtAgo(timestampAt(micros - 10 * 60'000'000LL)), QString("10 min ago"));
   }
 
@@ -120,17 +121,23 @@ class FormatTest final : public QObject {
     QTest::addColumn<QString>("dateTime");
     QTest::addColumn<QString>("time");
     // 2025-03-07 13:05:09 UTC, in winter time and (a day in July) in summer time.
-    QTest::newRow("UTC") << QByteArray("UTC") << qint64(1741352709) << 0 << "2025-03-07 13:05:09" << "13:05:09";
+    QTest::newRow("UTC") << QByteArray("UTC") << qint64(1741352709) << 0 << "2025-03-07 13:05:09"
+                         << "13:05:09";
     QTest::newRow("Berlin, winter") << QByteArray("Europe/Berlin") << qint64(1741352709) << 0
-                                    << "2025-03-07 14:05:09" << "14:05:09";
+                                    << "2025-03-07 14:05:09"
+                                    << "14:05:09";
     QTest::newRow("Berlin, summer") << QByteArray("Europe/Berlin") << qint64(1751893509) << 0
-                                    << "2025-07-07 15:05:09" << "15:05:09";
-    QTest::newRow("New York, day before") << QByteArray("America/New_York") << qint64(1741320000) << 0
-                                          << "2025-03-06 23:00:00" << "23:00:00";
-    QTest::newRow("nanoseconds never round up") << QByteArray("UTC") << qint64(1741352709) << 999'999'999
-                                                << "2025-03-07 13:05:09" << "13:05:09";
-    QTest::newRow("before the epoch") << QByteArray("UTC") << qint64(-1) << 500'000'000 << "1969-12-31 23:59:59"
-                                      << "23:59:59";
+                                    << "2025-07-07 15:05:09"
+                                    << "15:05:09";
+    QTest::newRow("New York, day before")
+        << QByteArray("America/New_York") << qint64(1741320000) << 0 << "2025-03-06 23:00:00"
+        << "23:00:00";
+    QTest::newRow("nanoseconds never round up")
+        << QByteArray("UTC") << qint64(1741352709) << 999'999'999 << "2025-03-07 13:05:09"
+        << "13:05:09";
+    QTest::newRow("before the epoch")
+        << QByteArray("UTC") << qint64(-1) << 500'000'000 << "1969-12-31 23:59:59"
+        << "23:59:59";
   }
 
   void absoluteTimes() {
@@ -166,11 +173,21 @@ class FormatTest final : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("prefix at the start") << "ERROR_REASON_NO_SUCH_PAIRING" << "ERROR_REASON_" << "no such pairing";
-    QTest::newRow("only the first occurrence") << "A_X_A_Y" << "A_" << "x a y";
-    QTest::newRow("prefix inside") << "XPUSH_STATE_SYNCED" << "PUSH_STATE_" << "xsynced";
-    QTest::newRow("prefix absent") << "DEVICE_STATUS_ACTIVE" << "PUSH_STATE_" << "device status active";
-    QTest::newRow("empty name") << "" << "PUSH_STATE_" << "";
+    QTest::newRow("prefix at the start") << "ERROR_REASON_NO_SUCH_PAIRING"
+                                         << "ERROR_REASON_"
+                                         << "no such pairing";
+    QTest::newRow("only the first occurrence") << "A_X_A_Y"
+                                               << "A_"
+                                               << "x a y";
+    QTest::newRow("prefix inside") << "XPUSH_STATE_SYNCED"
+                                   << "PUSH_STATE_"
+                                   << "xsynced";
+    QTest::newRow("prefix absent") << "DEVICE_STATUS_ACTIVE"
+                                   << "PUSH_STATE_"
+                                   << "device status active";
+    QTest::newRow("empty name") << ""
+                                << "PUSH_STATE_"
+                                << "";
   }
 
   void enumLabel() {
@@ -205,7 +222,8 @@ class FormatTest final : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("nothing") << "" << QStringList() << "";
     QTest::newRow("base alone") << "basic" << QStringList() << "basic";
-    QTest::newRow("add-ons in stored order") << "basic" << QStringList{"sports", "movies"} << "basic +sports +movies";
+    QTest::newRow("add-ons in stored order")
+        << "basic" << QStringList{"sports", "movies"} << "basic +sports +movies";
   }
 
   void packageSet() {
@@ -222,7 +240,8 @@ class FormatTest final : public QObject {
     QTest::addColumn<QString>("hash");
     QTest::addColumn<QString>("expected");
     const QString h24 = "0123456789abcdef01234567";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("24 characters") << h24 << h24;
     QTest::newRow("25 characters") << h24 + "8" << h24 + QChar(0x2026);
     QTest::newRow("64 characters") << h24 + h24 + "0123456789abcdef" << h24 + QChar(0x2026);

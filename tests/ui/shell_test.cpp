@@ -51,7 +51,8 @@ class ShellTest final : public QObject {
   void rowsFollowTheRole_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("rows");
-    const QStringList operatorRows = {"nav-Pairings", "nav-Activate", "nav-Devices", "nav-Proposals", "nav-Settings"};
+    const QStringList operatorRows = {"nav-Pairings", "nav-Activate", "nav-Devices", "nav-Proposals",
+                                      "nav-Settings"};
     const QStringList ownerRows = {"nav-Pairings",  "nav-Activate",        "nav-Devices",
                                    "nav-Proposals", "nav-Owner's console", "nav-Settings"};
     QTest::newRow("agent") << "agent" << operatorRows;

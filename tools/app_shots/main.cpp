@@ -19,7 +19,8 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCommandLineParser parser;
-  const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"));
+  const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG to write."),
+                               QStringLiteral("file"));
   const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Use the dark palette."));
   const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH"),
                                 QStringLiteral("1100x760"));
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
                                 QStringLiteral("name"));
   const QCommandLineOption op(QStringLiteral("operator"), QStringLiteral("Operator to sign in to."),
                               QStringLiteral("id"), QStringLiteral("demo-b"));
-  const QCommandLineOption go(QStringLiteral("go"), QStringLiteral("Destination index."), QStringLiteral("index"),
-                              QStringLiteral("0"));
+  const QCommandLineOption go(QStringLiteral("go"), QStringLiteral("Destination index."),
+                              QStringLiteral("index"), QStringLiteral("0"));
   const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Show the service as frozen."));
   parser.addOptions({out, dark, size, user, op, go, frozen});
   parser.addHelpOption();

@@ -19,7 +19,8 @@ NavBar::NavBar(const Options& options, QWidget* parent) : QWidget(parent) {
   if (options.leading) row->addWidget(options.leading);
   QWidget* middle = options.middle;
   if (!middle) {
-    auto* title = new StyledLabel(options.title, StyledLabel::Options{.role = TextRole::Headline, .elide = true});
+    auto* title =
+        new StyledLabel(options.title, StyledLabel::Options{.role = TextRole::Headline, .elide = true});
     title->setAlignment(Qt::AlignCenter);
     middle = title;
   }

@@ -30,11 +30,13 @@ QWidget* backendCard(bool demo) {
   text->setSpacing(4);
   const QString headline = demo ? QStringLiteral("FAKE BACKEND — no server") : QStringLiteral("Live service");
   const QString footnote =
-      demo ? QStringLiteral("This build talks to an in-memory demo store instead of the Varnet service. The backend "
-                            "is chosen when the program is built: build with the setting BACKEND=grpc for the live "
-                            "service. The fake needs no server, and every screen marks it with the amber banner.")
-           : QStringLiteral("The Orvel connects to the Varnet service over one fixed, encrypted route. "
-                            "There is nothing to configure.");
+      demo ? QStringLiteral(
+                 "This build talks to an in-memory demo store instead of the Varnet service. The backend "
+                 "is chosen when the program is built: build with the setting BACKEND=grpc for the live "
+                 "service. The fake needs no server, and every screen marks it with the amber banner.")
+           : QStringLiteral(
+                 "The Orvel connects to the Varnet service over one fixed, encrypted route. "
+                 "There is nothing to configure.");
   auto* title = new StyledLabel(headline, StyledLabel::Options{.role = TextRole::Headline});
   title->setObjectName(QStringLiteral("settings-backend-title"));
   text->addWidget(title);
@@ -56,7 +58,8 @@ SettingsScreen::SettingsScreen(const AppContext& context, QWidget* parent)
   auto* body = new PageBody(760);
   body->addWidget(new LargeTitle(LargeTitle::Options{.title = QStringLiteral("Settings")}));
   body->addWidget(backendCard(m_store != nullptr));
-  auto* version = new StyledLabel(QStringLiteral("Orvel 1.0.0 Beta"), StyledLabel::Options{.role = TextRole::Footnote});
+  auto* version =
+      new StyledLabel(QStringLiteral("Orvel 1.0.0 Beta"), StyledLabel::Options{.role = TextRole::Footnote});
   version->setObjectName(QStringLiteral("settings-version"));
   body->addWidget(version);
 
@@ -96,13 +99,15 @@ void SettingsScreen::rebuildFakeControls() {
 
   const bool frozen = store->frozen();
   auto* frozenRow = new AppTile(AppTile::Options{
-      .title = frozen ? QStringLiteral("Service FROZEN (via owner proposal)") : QStringLiteral("Service mode normal"),
+      .title = frozen ? QStringLiteral("Service FROZEN (via owner proposal)")
+                      : QStringLiteral("Service mode normal"),
       .subtitle = QStringLiteral("Freeze and unfreeze are two-person actions in the owner's console."),
       .leadingIcon = frozen ? IconGlyph::Snowflake : IconGlyph::CheckCircle,
       .chevron = false});
   frozenRow->setObjectName(QStringLiteral("fake-frozen"));
 
-  m_fakeControls = new TileGroup(TileGroup::Options{.header = QStringLiteral("Fake controls"), .tiles = {offline, frozenRow}});
+  m_fakeControls = new TileGroup(
+      TileGroup::Options{.header = QStringLiteral("Fake controls"), .tiles = {offline, frozenRow}});
   m_fakeControls->setObjectName(QStringLiteral("fake-controls"));
   m_fakeControlsHolder->addWidget(m_fakeControls);
 }

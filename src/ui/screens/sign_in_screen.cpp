@@ -13,13 +13,13 @@
 #include "fake/fake_backend_banner.h"
 #include "fake/fake_identities.h"
 #include "ui/controls/app_card.h"
+#include "ui/controls/app_text_field.h"
 #include "ui/controls/form_group.h"
 #include "ui/controls/icon_view.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/page_body.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/styled_label.h"
-#include "ui/controls/app_text_field.h"
 #include "ui/screens/nav_bar.h"
 
 namespace {
@@ -47,30 +47,29 @@ SignInScreen::SignInScreen(const AppContext& context, QWidget* parent)
   body->column()->addSpacing(8);
   body->addWidget(new LargeTitle(LargeTitle::Options{.title = QStringLiteral("Sign in")}));
 
-  m_operator = new AppTextField(AppTextField::Options{
-      .key = QStringLiteral("signin-operator"),
-      .label = QStringLiteral("Operator"),
-      .placeholder = QStringLiteral("demo-b"),
-      .text = demo ? QStringLiteral("demo-b") : QString(),
-      .prefixIcon = IconGlyph::Business,
-      .validator = required,
-      .autofocus = true,
-      .onSubmit = [this] { m_user->lineEdit()->setFocus(); },
-      .form = m_form});
-  m_user = new AppTextField(AppTextField::Options{
-      .key = QStringLiteral("signin-user"),
-      .label = QStringLiteral("User"),
-      .text = demo ? QStringLiteral("anvik") : QString(),
-      .prefixIcon = IconGlyph::Person,
-      .validator = required,
-      .onSubmit = [this] { m_password->lineEdit()->setFocus(); },
-      .form = m_form});
+  m_operator = new AppTextField(AppTextField::Options{.key = QStringLiteral("signin-operator"),
+                                                      .label = QStringLiteral("Operator"),
+                                                      .placeholder = QStringLiteral("demo-b"),
+                                                      .text = demo ? QStringLiteral("demo-b") : QString(),
+                                                      .prefixIcon = IconGlyph::Business,
+                                                      .validator = required,
+                                                      .autofocus = true,
+                                                      .onSubmit = [this] { m_user->lineEdit()->setFocus(); },
+                                                      .form = m_form});
+  m_user = new AppTextField(AppTextField::Options{.key = QStringLiteral("signin-user"),
+                                                  .label = QStringLiteral("User"),
+                                                  .text = demo ? QStringLiteral("anvik") : QString(),
+                                                  .prefixIcon = IconGlyph::Person,
+                                                  .validator = required,
+                                                  .onSubmit = [this] { m_password->lineEdit()->setFocus(); },
+                                                  .form = m_form});
   m_password = new AppTextField(AppTextField::Options{
       .key = QStringLiteral("signin-password"),
       .label = QStringLiteral("Password"),
       .prefixIcon = IconGlyph::Lock,
       // A password is taken as typed: one made of spaces is still a password.
-      .validator = [](const QString& text) { return text.isEmpty() ? QStringLiteral("required") : QString(); },
+      .validator =
+          [](const QString& text) { return text.isEmpty() ? QStringLiteral("required") : QString(); },
       .obscure = true,
       .onSubmit = [this] { m_totp->lineEdit()->setFocus(); },
       .form = m_form});

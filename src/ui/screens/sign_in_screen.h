@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QWidget>
 #include <QCoro/QCoroTask>
+#include <QWidget>
 
 #include "core/app_context.h"
 #include "core/auth_api.h"

@@ -8,8 +8,8 @@
 #include "fake/fake_store.h"
 #include "support/scripted_backend.h"
 #include "ui/controls/app_tile.h"
-#include "ui/controls/switch_row.h"
 #include "ui/controls/pressable.h"
+#include "ui/controls/switch_row.h"
 #include "ui/controls/toggle_switch.h"
 #include "ui/screens/settings_screen.h"
 
@@ -22,7 +22,8 @@ class SettingsScreenTest final : public QObject {
   ShellNavigation m_navigation{&m_session};
 
   AppContext contextFor(Backend* backend) {
-    return AppContext{.session = &m_session, .serviceMode = &m_mode, .backend = backend, .navigation = &m_navigation};
+    return AppContext{
+        .session = &m_session, .serviceMode = &m_mode, .backend = backend, .navigation = &m_navigation};
   }
   static QString labelText(QWidget* screen, const char* key) {
     return screen->findChild<QLabel*>(QLatin1String(key))->text();
@@ -40,8 +41,9 @@ class SettingsScreenTest final : public QObject {
     SettingsScreen screen(contextFor(&backend));
     QCOMPARE(labelText(&screen, "settings-backend-title"), QStringLiteral("Live service"));
     QCOMPARE(labelText(&screen, "settings-version"), QStringLiteral("Orvel 1.0.0 Beta"));
-    QVERIFY(showsText(&screen, QStringLiteral("The Orvel connects to the Varnet service over one fixed, encrypted "
-                                              "route. There is nothing to configure.")));
+    QVERIFY(showsText(&screen,
+                      QStringLiteral("The Orvel connects to the Varnet service over one fixed, encrypted "
+                                     "route. There is nothing to configure.")));
     QVERIFY(!screen.findChild<QWidget*>(QStringLiteral("fake-controls")));
   }
 
@@ -63,7 +65,8 @@ class SettingsScreenTest final : public QObject {
     QTRY_VERIFY(screen.findChild<SwitchRow*>(QStringLiteral("fake-gateway-offline"))->value());
 
     // The switch itself asks for its new value.
-    QTest::mouseClick(screen.findChild<SwitchRow*>(QStringLiteral("fake-gateway-offline"))->toggle(), Qt::LeftButton);
+    QTest::mouseClick(screen.findChild<SwitchRow*>(QStringLiteral("fake-gateway-offline"))->toggle(),
+                      Qt::LeftButton);
     QVERIFY(!store->gatewayOffline());
     QTRY_VERIFY(!screen.findChild<SwitchRow*>(QStringLiteral("fake-gateway-offline"))->value());
   }

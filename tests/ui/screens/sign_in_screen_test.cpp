@@ -74,12 +74,18 @@ class SignInScreenTest final : public QObject {
   void codeRule_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("six digits") << "123456" << "123456";
-    QTest::newRow("spaces around") << "  123456 " << "123456";
-    QTest::newRow("five digits") << "12345" << "";
-    QTest::newRow("seven digits") << "1234567" << "";
-    QTest::newRow("a letter") << "12a456" << "";
-    QTest::newRow("inner space") << "123 456" << "";
+    QTest::newRow("six digits") << "123456"
+                                << "123456";
+    QTest::newRow("spaces around") << "  123456 "
+                                   << "123456";
+    QTest::newRow("five digits") << "12345"
+                                 << "";
+    QTest::newRow("seven digits") << "1234567"
+                                  << "";
+    QTest::newRow("a letter") << "12a456"
+                              << "";
+    QTest::newRow("inner space") << "123 456"
+                                 << "";
   }
   void codeRule() {
     QFETCH(QString, code);
@@ -124,7 +130,8 @@ class SignInScreenTest final : public QObject {
     QFETCH(QString, expected);
     fill(QStringLiteral("demo-b"), QStringLiteral("anvik"), QStringLiteral("pw"), QStringLiteral("123456"));
     QTest::keyClick(edit("signin-totp"), Qt::Key_Return);
-    const QString message = code == 16 ? QStringLiteral("sign-in refused") : QStringLiteral("too many attempts");
+    const QString message =
+        code == 16 ? QStringLiteral("sign-in refused") : QStringLiteral("too many attempts");
     m_backend->signIn.fail(
         ApiException(code, message, static_cast<varnet::activation::v1::ErrorReason>(reason), 42));
     QTRY_VERIFY(!m_screen->isBusy());
