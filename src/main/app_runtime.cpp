@@ -1,10 +1,8 @@
 #include "main/app_runtime.h"
 
 #include "api/backend.h"
-#include "core/build_config.h"
 #include "core/session.h"
-#include "fake/fake_backend.h"
-#include "grpc/grpc_backend.h"
+#include "main/make_backend.h"
 #include "update/app_identity.h"
 #include "update/updater.h"
 
@@ -22,10 +20,6 @@ Session* AppRuntime::createSession() {
 }
 
 Backend* AppRuntime::createBackend(const QByteArray& certificateAuthority) {
-  if constexpr (buildconfig::kUseFakeBackend) {
-    m_backend = std::make_unique<FakeBackend>(FakeBackend::Options{.session = m_session.get()});
-  } else {
-    m_backend = std::make_unique<GrpcBackend>(m_session.get(), certificateAuthority);
-  }
+  m_backend = makeBackend(m_session.get(), certificateAuthority);
   return m_backend.get();
 }

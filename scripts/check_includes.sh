@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks the include graph against the folder table of ARCHITECTURE.md: for each row, the folders
+# named in backticks in its "Must not include" cell may not be included by any file of the row's
+# folder (files of a deeper folder with a row of its own follow that row instead).
+# Usage: check_includes.sh [source-root]
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+table="$root/ARCHITECTURE.md"
+
+declare -A forbidden=()
+folders=()
+while IFS='|' read -r _ folder _ banned _; do
+  folder=$(grep -o '`src/[^`]*`' <<<"$folder" | head -1 | tr -d '`') || true
+  [ -n "$folder" ] || continue
+  folders+=("$folder")
+  forbidden[$folder]=$(grep -o '`src/[^`]*`' <<<"$banned" | tr -d '`' | tr '\n' ' ') || true
+done < <(grep '^| `src/' "$table")
+
+# The row a path belongs to: the longest row folder that holds it.
+owner() {
+  local best=""
+  for f in "${folders[@]}"; do
+    case "$1/" in "$f/"*) [ ${#f} -gt ${#best} ] && best=$f ;; esac
+  done
+  printf '%s' "$best"
+}
+
+status=0
+checked=0
+for folder in "${folders[@]}"; do
+  [ -n "${forbidden[$folder]}" ] || continue
+  while IFS= read -r file; do
+    [ "$(owner "$(dirname "${file#"$root"/}")")" = "$folder" ] || continue
+    checked=$((checked + 1))
+    while IFS=: read -r line included; do
+      target=$(owner "src/$(dirname "$included")")
+      [ -n "$target" ] || continue
+      for banned in ${forbidden[$folder]}; do
+        if [ "$target" = "$banned" ]; then
+          echo "${file#"$root"/}:$line: includes \"$included\" from $banned, which $folder must not include" >&2
+          status=1
+        fi
+      done
+    done < <(grep -no '^#include "[^"]*"' "$file" | sed 's/#include "\(.*\)"/\1/')
+  done < <(find "$root/$folder" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.mm' \))
+done
+
+if [ $status -ne 0 ]; then
+  echo "Include graph: forbidden includes found (rules: the table in ARCHITECTURE.md)." >&2
+  exit 1
+fi
+echo "Include graph: $checked files follow the table in ARCHITECTURE.md."
