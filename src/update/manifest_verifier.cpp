@@ -51,10 +51,14 @@ ManifestVerifier ManifestVerifier::builtIn() {
 }
 
 Manifest ManifestVerifier::verify(const QString& document) const {
+  // The parser takes a NUL for the end of the text and would ignore whatever follows it.
+  if (document.contains(QChar(0)))
+    throw ManifestException(QStringLiteral("The update manifest is not valid JSON."));
   Json envelope;
   try {
     envelope = Json::parse(document.toStdString());
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {
+    // A syntax error, or a number too large to read (1e400): either way the text cannot be read.
     throw ManifestException(QStringLiteral("The update manifest is not valid JSON."));
   }
   if (!envelope.is_object()) throw ManifestException(QStringLiteral("The update manifest is not an object."));
@@ -86,15 +90,18 @@ Manifest ManifestVerifier::verify(const QString& document) const {
     throw ManifestException(QStringLiteral("The update signature has the wrong length."));
   if (!Ed25519::verify(*key, *payload, *sig))
     throw ManifestException(QStringLiteral("The update manifest signature is wrong; it was not trusted."));
+  return readPayload(*payload);
+}
 
+Manifest ManifestVerifier::readPayload(const QByteArray& payload) {
   const QString notJson = QStringLiteral("The update payload is not valid JSON.");
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = utf8(*payload);
-  if (utf8.hasError()) throw ManifestException(notJson);
+  const QString decoded = utf8(payload);
+  if (utf8.hasError() || payload.contains('\0')) throw ManifestException(notJson);
   Json body;
   try {
-    body = Json::parse(payload->toStdString());
-  } catch (const Json::parse_error&) {
+    body = Json::parse(payload.toStdString());
+  } catch (const Json::exception&) {
     throw ManifestException(notJson);
   }
   if (!body.is_object()) throw ManifestException(QStringLiteral("The update payload is not an object."));
@@ -103,5 +110,6 @@ Manifest ManifestVerifier::verify(const QString& document) const {
   const auto apps = body.find("apps");
   if (seq == body.end() || !ManifestValues::isInteger(*seq) || apps == body.end() || !apps->is_object())
     throw ManifestException(QStringLiteral("The update payload is incomplete."));
-  return Manifest(ManifestValues::toInteger(*seq), *apps);
+  // Moved, not copied: copying is recursive, and a deeply nested value would exhaust the stack.
+  return Manifest(ManifestValues::toInteger(*seq), std::move(*apps));
 }
