@@ -4,8 +4,11 @@
 
 #include "ui/controls/icons.h"
 
+class KeyboardFocus;
+
 // One destination in the sidebar (icon and title in a rounded row) or in the tab bar (icon over a
-// short label). Selected rows are teal with white text; selected tabs take the tint colour.
+// short label). Selected rows are teal with white text; selected tabs take the tint colour. The icon
+// shows in outline while the destination is not selected and filled while it is.
 class ShellNavButton final : public QAbstractButton {
   Q_OBJECT
 
@@ -31,4 +34,5 @@ class ShellNavButton final : public QAbstractButton {
  private:
   Options m_options;
   bool m_hovered = false;
+  KeyboardFocus* m_focus;
 };

@@ -1,8 +1,11 @@
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_palette.h"
+#include "ui/controls/kv.h"
+#include "ui/controls/strip_banner.h"
 #include "ui/controls/styled_label.h"
 
 class StyledLabelTest final : public QObject {
@@ -11,7 +14,27 @@ class StyledLabelTest final : public QObject {
  private slots:
   void coloursFollowAppearanceChanges_data();
   void coloursFollowAppearanceChanges();
+  void longWordIsNotCutOffInANarrowWindow_data();
+  void longWordIsNotCutOffInANarrowWindow();
+  void keyValueRowIsAsHighAsItsWrappedValue();
+  void bannerIsAsHighAsItsWrappedText();
 };
+
+namespace {
+
+// Pixels of a label's picture that differ clearly from its background (the top-left pixel).
+int ink(const QImage& image) {
+  const QColor background(image.pixel(0, 0));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAbs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 60) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
 
 void StyledLabelTest::coloursFollowAppearanceChanges_data() {
   QTest::addColumn<int>("role");
@@ -47,6 +70,89 @@ void StyledLabelTest::coloursFollowAppearanceChanges() {
 
   page.setPalette(AppPalette::light());
   QCOMPARE(label->palette().color(QPalette::WindowText), expected(AppPalette::light()));
+}
+
+void StyledLabelTest::longWordIsNotCutOffInANarrowWindow_data() {
+  QTest::addColumn<int>("role");
+  QTest::addColumn<bool>("selectable");
+  QTest::newRow("error line") << int(TextRole::Error) << false;
+  QTest::newRow("selectable error line") << int(TextRole::Error) << true;
+  QTest::newRow("monospace value") << int(TextRole::Mono) << false;
+  QTest::newRow("selectable monospace value") << int(TextRole::Mono) << true;
+}
+
+void StyledLabelTest::longWordIsNotCutOffInANarrowWindow() {
+  QFETCH(int, role);
+  QFETCH(bool, selectable);
+  const QString text =
+      QStringLiteral("Unknown operator ") + QString(240, QLatin1Char('w')) + QStringLiteral(".");
+
+  QWidget window;
+  window.setPalette(AppPalette::light());
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(20, 16, 20, 16);
+  auto* label = new StyledLabel(text, {.role = TextRole(role), .wrap = true});
+  label->setContentsMargins(1, 0, 1, 0);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(label);
+  layout->addStretch(1);
+  window.resize(400, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // The label stays inside the window and gets the height its lines need.
+  QVERIFY(label->minimumSizeHint().width() <= 360);
+  QCOMPARE(label->width(), 360);
+  QVERIFY(label->height() >= label->heightForWidth(label->width()));
+  QVERIFY(label->heightForWidth(360) > 3 * label->fontMetrics().height());
+
+  // Every glyph is drawn: as much ink as the same text on one unbounded line.
+  StyledLabel line(text, {.role = TextRole(role)});
+  line.setPalette(AppPalette::light());
+  line.resize(line.sizeHint());
+  const int full = ink(line.grab().toImage());
+  const int shown = ink(label->grab().toImage());
+  QVERIFY2(shown > full * 0.95, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(full)));
+}
+
+void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
+  // The row gives its value an expanding size policy, which once dropped the label's
+  // height-for-width, so the row kept the height of two lines and cut the rest off.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* row = new KV(QStringLiteral("Note"),
+                     QStringLiteral("A longer value that wraps onto a second line when the column is narrow, "
+                                    "top-aligned with its key, and onto more lines when narrower still."));
+  layout->addWidget(row);
+  layout->addStretch(1);
+  window.resize(340, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* value = row->findChild<QLabel*>(QStringLiteral("kv-value"));
+  QVERIFY(value);
+  QVERIFY(value->heightForWidth(value->width()) > 3 * value->fontMetrics().height());
+  QVERIFY(value->height() >= value->heightForWidth(value->width()));
+}
+
+void StyledLabelTest::bannerIsAsHighAsItsWrappedText() {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* banner =
+      new StripBanner({.text = QStringLiteral(
+                           "SERVICE FROZEN: every write is refused; viewing continues; gateways enforce from "
+                           "their own store. Leaving freeze takes two people."),
+                       .background = Qt::blue,
+                       .foreground = Qt::white});
+  layout->addWidget(banner);
+  layout->addStretch(1);
+  window.resize(400, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* text = banner->findChild<QLabel*>(QStringLiteral("banner-text"));
+  QVERIFY(text->heightForWidth(text->width()) > 2 * text->fontMetrics().height());
+  QVERIFY(text->height() >= text->heightForWidth(text->width()));
 }
 
 QTEST_MAIN(StyledLabelTest)
