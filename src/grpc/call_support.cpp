@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "grpc/idempotency_keys.h"
+#include "core/idempotency_keys.h"
 
 CallSupport::CallSupport(Session* session, QObject* parent)
     : QObject(parent), m_session(session), m_relay(UiRelay::create(this)) {}
