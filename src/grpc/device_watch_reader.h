@@ -9,9 +9,10 @@
 #include "api/device_watch.h"
 #include "grpc/ui_relay.h"
 
-// Reads the device stream into one DeviceWatch. Owns itself and ends with the stream; every
-// event and the end reach the watch on the UI thread, and none after the watch is cancelled or
-// destroyed (the watch's canceller detaches the relay and cancels the call).
+// Reads the device stream into one DeviceWatch. Owns itself and ends with the stream; events and
+// the end cross to the UI thread in batches, each batch in one queued invocation, and none reach
+// the watch after it is cancelled or destroyed (the watch's canceller detaches the relay and
+// cancels the call).
 class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activation::v1::DeviceEvent> {
  public:
   // Opens the stream on the context (token set, no deadline) and wires the watch's canceller.
@@ -23,12 +24,13 @@ class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activatio
   void OnDone(const grpc::Status& status) override;
 
  private:
+  using Relay = UiBatchRelay<DeviceWatch::Item>;
+
   DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context,
                     varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
   std::shared_ptr<grpc::ClientContext> m_context;
   varnet::activation::v1::WatchDevicesRequest m_request;
   varnet::activation::v1::DeviceEvent m_event;
-  DeviceWatch* m_watch;
-  std::shared_ptr<UiRelay> m_relay;
+  std::shared_ptr<Relay> m_relay;
 };
