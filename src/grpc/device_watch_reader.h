@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <grpcpp/client_context.h>
@@ -16,21 +17,26 @@
 class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activation::v1::DeviceEvent> {
  public:
   // Opens the stream on the context (token set, no deadline) and wires the watch's canceller.
-  static void open(varnet::activation::v1::ActivationService::Stub* stub,
+  // The stream holds the client (and so its channel) until it ends.
+  static void open(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
                    std::shared_ptr<grpc::ClientContext> context,
                    varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
+  void OnReadInitialMetadataDone(bool ok) override { m_headersReceived = ok; }
   void OnReadDone(bool ok) override;
   void OnDone(const grpc::Status& status) override;
 
  private:
   using Relay = UiBatchRelay<DeviceWatch::Item>;
 
-  DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context,
+  DeviceWatchReader(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
+                    std::shared_ptr<grpc::ClientContext> context,
                     varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
+  std::shared_ptr<varnet::activation::v1::ActivationService::Stub> m_stub;
   std::shared_ptr<grpc::ClientContext> m_context;
   varnet::activation::v1::WatchDevicesRequest m_request;
   varnet::activation::v1::DeviceEvent m_event;
   std::shared_ptr<Relay> m_relay;
+  std::atomic<bool> m_headersReceived = false;
 };
