@@ -1,6 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
 
 #include <QObject>
 
@@ -13,14 +17,28 @@
 // the watch. cancel(), or destroying the watch, stops every later emission, including of events
 // the source has already handed over, and tells the source to stop.
 //
-// The source (the backend that made the watch) feeds it with deliver(), fail() and complete()
-// from the watch's own thread, the UI thread. Emissions are queued, so a consumer that connects
-// right after watchDevices() returns misses nothing. After fail() or complete() further calls
-// are ignored.
+// The source (the backend that made the watch) feeds it from the watch's own thread, the UI
+// thread, in one of two ways. deliver(), fail() and complete() queue: everything handed over
+// before the next turn of the event loop is emitted in that turn, in order, so a consumer that
+// connects right after watchDevices() returns misses nothing. handOver() is for a source whose
+// items already waited for a later turn on their way to this thread (a stream read on another
+// thread): it emits them at once, in order. After the end (a failure or completion) is handed
+// over, further items are ignored. A handler may cancel or destroy the watch, or run a nested
+// event loop, mid-batch: the rest of the batch is then dropped, or emitted in order by the
+// nested loop.
 class DeviceWatch final : public QObject {
   Q_OBJECT
 
  public:
+  using DeviceEvent = varnet::activation::v1::DeviceEvent;
+  // The end of the watch: its failure, or none when the source completed. Held by pointer so an
+  // item is barely larger than the event itself.
+  struct End {
+    std::unique_ptr<ApiException> failure;
+  };
+  // One thing a source hands over: an event, or the end.
+  using Item = std::variant<DeviceEvent, End>;
+
   explicit DeviceWatch(QObject* parent = nullptr);
   ~DeviceWatch() override;
 
@@ -32,9 +50,10 @@ class DeviceWatch final : public QObject {
   // not ended the watch. It runs while the watch may be being destroyed: it must not touch it.
   void setCanceller(std::function<void()> canceller);
 
-  void deliver(varnet::activation::v1::DeviceEvent event);
+  void deliver(DeviceEvent event);
   void fail(ApiException error);
   void complete();
+  void handOver(std::vector<Item> items);
 
  public slots:
   void cancel();
@@ -45,7 +64,14 @@ class DeviceWatch final : public QObject {
   void completed();
 
  private:
+  // False once the end is among the pending items, or the watch is cancelled.
+  bool accept(Item item);
+  void scheduleEmission();
+  void emitPending();
+
   bool m_sourceEnded = false;
   bool m_cancelled = false;
+  bool m_emissionQueued = false;
+  std::deque<Item> m_pending;
   std::function<void()> m_canceller;
 };

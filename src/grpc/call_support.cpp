@@ -2,7 +2,25 @@
 
 #include <algorithm>
 
-#include "grpc/idempotency_keys.h"
+#include <QTimer>
+
+#include "core/idempotency_keys.h"
+
+namespace {
+
+QCoro::Task<> fetchToken(Session* session, bool force, Completion<CallSupport::TokenOutcome> done) {
+  CallSupport::TokenOutcome outcome;
+  try {
+    outcome.token = co_await session->accessToken(force);
+  } catch (const ApiException& error) {
+    outcome.failure = tokenSupplierFailure(error.toString());
+  } catch (const std::exception& error) {
+    outcome.failure = tokenSupplierFailure(QString::fromUtf8(error.what()));
+  }
+  done.complete(std::move(outcome));
+}
+
+}  // namespace
 
 CallSupport::CallSupport(Session* session, QObject* parent)
     : QObject(parent), m_session(session), m_relay(UiRelay::create(this)) {}
@@ -31,30 +49,39 @@ void CallSupport::track(const std::shared_ptr<grpc::ClientContext>& context) {
   m_live.push_back(context);
 }
 
-QCoro::Task<CallSupport::Prepared> CallSupport::prepare(bool forceRefresh, bool unary) {
+QCoro::Task<CallSupport::Prepared> CallSupport::prepare(
+    bool forceRefresh, std::optional<std::chrono::system_clock::time_point> deadline) {
   QPointer guard(this);
-  Session* session = m_session;
   Prepared prepared;
-  std::optional<QString> failure;
-  QString token;
-  try {
-    token = co_await session->accessToken(forceRefresh);
-  } catch (const ApiException& error) {
-    failure = error.toString();
-  } catch (const std::exception& error) {
-    failure = QString::fromUtf8(error.what());
+  if (m_refusal) {
+    prepared.failure =
+        grpc::Status(grpc::StatusCode::UNAVAILABLE, connectingFailure(*m_refusal).toStdString());
+    co_return prepared;
   }
+
+  Completion<TokenOutcome> token;
+  fetchToken(m_session, forceRefresh, token);
+  if (deadline && !token.isDone()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::system_clock::now());
+    // The refresh goes on for the other calls that share it; this one ends at its deadline.
+    QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), this, [token] {
+      token.complete({.token = std::nullopt,
+                      .failure = grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded")});
+    });
+  }
+  TokenOutcome outcome = co_await token;
   if (!guard) {
     prepared.failure = grpc::Status::CANCELLED;
     co_return prepared;
   }
-  if (failure) {
-    prepared.failure = tokenSupplierFailure(*failure);
+  if (outcome.failure) {
+    prepared.failure = std::move(outcome.failure);
     co_return prepared;
   }
 
   prepared.context = std::make_shared<grpc::ClientContext>();
-  if (unary) prepared.context->set_deadline(std::chrono::system_clock::now() + m_unaryDeadline);
-  prepared.context->AddMetadata("authorization", ("Bearer " + token).toStdString());
+  if (deadline) prepared.context->set_deadline(*deadline);
+  prepared.context->AddMetadata("authorization", ("Bearer " + *outcome.token).toStdString());
   co_return prepared;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -20,12 +21,14 @@
 #include "grpc/completion.h"
 #include "grpc/grpc_status.h"
 #include "grpc/ui_relay.h"
+#include "grpc/unary_reactor.h"
 
 // What makes every call alike: a deadline on unary calls, the session's bearer token, one retry
 // with a forced refresh after UNAUTHENTICATED, the request meta, and ApiException for every gRPC
-// error. Calls start on the UI thread and their completions come back to it through one queued
-// invocation each. Destroying the object cancels the calls still running; their completions are
-// dropped.
+// error. A unary attempt's deadline runs from the moment the attempt starts, so a token refresh
+// it waits for counts against it. Calls start on the UI thread and their completions come back to
+// it through one queued invocation each. Destroying the object cancels the calls still running;
+// their completions are dropped.
 class CallSupport final : public QObject {
  public:
   static constexpr std::chrono::milliseconds kUnaryDeadline = std::chrono::seconds(20);
@@ -37,26 +40,40 @@ class CallSupport final : public QObject {
     std::optional<grpc::Status> failure;
   };
 
-  // Starts one unary call on the given context, writing the answer into the response; done runs
-  // once on a gRPC thread. Builds the request when it runs (reads) or uses one built before run()
-  // (writes, so the retry repeats the same idempotency key).
+  // The token for one attempt, or the status the attempt ends with instead.
+  struct TokenOutcome {
+    std::optional<QString> token;
+    std::optional<grpc::Status> failure;
+  };
+
+  // Binds one unary call on the given context to the reactor, writing the answer into the
+  // response, and returns what must live until the call ends (the request); the caller starts it.
+  // Builds the request when it runs (reads) or uses one built before run() (writes, so the retry
+  // repeats the same idempotency key).
   template <typename Response>
-  using UnaryCall = std::function<void(grpc::ClientContext*, Response*, std::function<void(grpc::Status)>)>;
+  using UnaryCall =
+      std::function<std::shared_ptr<void>(grpc::ClientContext*, Response*, grpc::ClientUnaryReactor*)>;
 
   explicit CallSupport(Session* session, QObject* parent = nullptr);
   ~CallSupport() override;
 
   Session* session() const { return m_session; }
   void setUnaryDeadline(std::chrono::milliseconds deadline) { m_unaryDeadline = deadline; }
+  // Every later call ends at once, UNAVAILABLE with "Error connecting: " and the reason, reaching
+  // no channel (there is none to trust).
+  void refuseCalls(QString reason) { m_refusal = std::move(reason); }
 
   // The operator of the session (empty when signed out); for a write the given key, or a fresh
   // one when none or an empty one is given; for a read no key.
   varnet::activation::v1::RequestMeta meta(std::optional<QString> idempotencyKey = std::nullopt,
                                            bool write = false) const;
 
-  QCoro::Task<Prepared> options(bool forceRefresh = false) { return prepare(forceRefresh, true); }
+  // The deadline runs from now.
+  QCoro::Task<Prepared> options(bool forceRefresh = false) {
+    return prepare(forceRefresh, std::chrono::system_clock::now() + m_unaryDeadline);
+  }
   // No deadline, never a forced refresh.
-  QCoro::Task<Prepared> streamOptions() { return prepare(false, false); }
+  QCoro::Task<Prepared> streamOptions() { return prepare(false, std::nullopt); }
 
   template <typename Response>
   QCoro::Task<Response> run(UnaryCall<Response> call);
@@ -70,11 +87,19 @@ class CallSupport final : public QObject {
   template <typename Response>
   struct Attempt {
     grpc::Status status;
+    bool headersReceived = false;
     std::shared_ptr<grpc::ClientContext> context;
     Response response;
   };
 
-  QCoro::Task<Prepared> prepare(bool forceRefresh, bool unary);
+  struct Ending {
+    grpc::Status status;
+    bool headersReceived = false;
+  };
+
+  // Waits for the token, but not past the deadline when there is one.
+  QCoro::Task<Prepared> prepare(bool forceRefresh,
+                                std::optional<std::chrono::system_clock::time_point> deadline);
   template <typename Response>
   QCoro::Task<Attempt<Response>> attempt(const UnaryCall<Response>& call, bool forceRefresh);
   template <typename Response>
@@ -82,6 +107,7 @@ class CallSupport final : public QObject {
 
   Session* m_session;
   std::chrono::milliseconds m_unaryDeadline = kUnaryDeadline;
+  std::optional<QString> m_refusal;
   std::shared_ptr<UiRelay> m_relay;
   std::vector<std::weak_ptr<grpc::ClientContext>> m_live;
 };
@@ -107,7 +133,9 @@ QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall
                                                                  bool forceRefresh) {
   QPointer guard(this);
   Attempt<Response> result;
-  Prepared prepared = co_await prepare(forceRefresh, true);
+  // The attempt starts now, and its deadline with it.
+  const auto deadline = std::chrono::system_clock::now() + m_unaryDeadline;
+  Prepared prepared = co_await prepare(forceRefresh, deadline);
   if (!guard || prepared.failure) {
     result.status = prepared.failure.value_or(grpc::Status::CANCELLED);
     co_return result;
@@ -116,32 +144,40 @@ QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall
   result.context = prepared.context;
   track(prepared.context);
   auto response = std::make_shared<Response>();
-  Completion<grpc::Status> done;
-  call(prepared.context.get(), response.get(),
-       [relay = m_relay, done, context = prepared.context, response](grpc::Status status) {
-         relay->post([done, status, context, response] { done.complete(status); });
-       });
-  result.status = co_await done;
+  Completion<Ending> done;
+  auto* reactor = new UnaryReactor(
+      [relay = m_relay, done, context = prepared.context, response](grpc::Status status, bool headers) {
+        relay->post([done, status, headers, context, response] {
+          done.complete(Ending{.status = status, .headersReceived = headers});
+        });
+      });
+  reactor->keep(call(prepared.context.get(), response.get(), reactor));
+  reactor->StartCall();
+  const Ending ending = co_await done;
+  result.status = ending.status;
+  result.headersReceived = ending.headersReceived;
   result.response = std::move(*response);
   co_return result;
 }
 
 template <typename Response>
 ApiException CallSupport::failureOf(const Attempt<Response>& attempt) {
-  if (attempt.context) return apiExceptionFromGrpc(attempt.status, *attempt.context);
+  if (attempt.context) return apiExceptionFromGrpc(attempt.status, *attempt.context, attempt.headersReceived);
   return ApiException::fromGrpc(attempt.status.error_code(),
                                 QString::fromStdString(attempt.status.error_message()));
 }
 
-// Adapts one method of a generated callback stub to CallSupport::run: build makes the request
-// for each attempt (a read builds it anew; a write returns the one it built before run()), and
-// the request lives until the call completes.
+// Adapts one method of a generated callback stub (its reactor form) to CallSupport::run: build
+// makes the request for each attempt (a read builds it anew; a write returns the one it built
+// before run()), and the request lives until the call completes.
 template <typename Request, typename Response, typename Invoke>
 CallSupport::UnaryCall<Response> unaryCall(std::function<Request()> build, Invoke invoke) {
   return [build = std::move(build), invoke = std::move(invoke)](
-             grpc::ClientContext* context, Response* response, std::function<void(grpc::Status)> done) {
+             grpc::ClientContext* context, Response* response,
+             grpc::ClientUnaryReactor* reactor) -> std::shared_ptr<void> {
     auto request = std::make_shared<Request>(build());
-    invoke(context, request.get(), response,
-           [request, done = std::move(done)](grpc::Status status) { done(std::move(status)); });
+    invoke(context, request.get(), response, reactor);
+    // invoke holds the service client, whose channel the call uses until it ends.
+    return std::make_shared<std::pair<std::shared_ptr<Request>, Invoke>>(request, invoke);
   };
 }

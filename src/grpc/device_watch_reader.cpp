@@ -2,17 +2,20 @@
 
 #include "grpc/grpc_status.h"
 
-DeviceWatchReader::DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context,
+DeviceWatchReader::DeviceWatchReader(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
+                                     std::shared_ptr<grpc::ClientContext> context,
                                      varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch)
-    : m_context(std::move(context)),
+    : m_stub(std::move(stub)),
+      m_context(std::move(context)),
       m_request(std::move(request)),
-      m_watch(watch),
-      m_relay(UiRelay::create(watch)) {}
+      // The relay runs the sink only while the watch lives.
+      m_relay(Relay::create(
+          watch, [watch](std::vector<DeviceWatch::Item> batch) { watch->handOver(std::move(batch)); })) {}
 
-void DeviceWatchReader::open(varnet::activation::v1::ActivationService::Stub* stub,
+void DeviceWatchReader::open(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
                              std::shared_ptr<grpc::ClientContext> context,
                              varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch) {
-  auto* reader = new DeviceWatchReader(context, std::move(request), watch);
+  auto* reader = new DeviceWatchReader(stub, context, std::move(request), watch);
   // Runs on the UI thread, at most once, while the watch is being cancelled or destroyed.
   watch->setCanceller([relay = reader->m_relay, context] {
     relay->detach();
@@ -25,18 +28,15 @@ void DeviceWatchReader::open(varnet::activation::v1::ActivationService::Stub* st
 
 void DeviceWatchReader::OnReadDone(bool ok) {
   if (!ok) return;  // the stream ended; OnDone follows
-  m_relay->post(
-      [watch = m_watch, event = std::move(m_event)]() mutable { watch->deliver(std::move(event)); });
+  m_relay->push(std::move(m_event));
   m_event = varnet::activation::v1::DeviceEvent();
   StartRead(&m_event);
 }
 
 void DeviceWatchReader::OnDone(const grpc::Status& status) {
-  if (status.ok()) {
-    m_relay->post([watch = m_watch] { watch->complete(); });
-  } else {
-    ApiException error = apiExceptionFromGrpc(status, *m_context);
-    m_relay->post([watch = m_watch, error = std::move(error)]() mutable { watch->fail(std::move(error)); });
-  }
+  DeviceWatch::End end;
+  if (!status.ok())
+    end.failure = std::make_unique<ApiException>(apiExceptionFromGrpc(status, *m_context, m_headersReceived));
+  m_relay->push(std::move(end));
   delete this;
 }

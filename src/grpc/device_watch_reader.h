@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <grpcpp/client_context.h>
@@ -9,26 +10,33 @@
 #include "api/device_watch.h"
 #include "grpc/ui_relay.h"
 
-// Reads the device stream into one DeviceWatch. Owns itself and ends with the stream; every
-// event and the end reach the watch on the UI thread, and none after the watch is cancelled or
-// destroyed (the watch's canceller detaches the relay and cancels the call).
+// Reads the device stream into one DeviceWatch. Owns itself and ends with the stream; events and
+// the end cross to the UI thread in batches, each batch in one queued invocation, and none reach
+// the watch after it is cancelled or destroyed (the watch's canceller detaches the relay and
+// cancels the call).
 class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activation::v1::DeviceEvent> {
  public:
   // Opens the stream on the context (token set, no deadline) and wires the watch's canceller.
-  static void open(varnet::activation::v1::ActivationService::Stub* stub,
+  // The stream holds the client (and so its channel) until it ends.
+  static void open(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
                    std::shared_ptr<grpc::ClientContext> context,
                    varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
+  void OnReadInitialMetadataDone(bool ok) override { m_headersReceived = ok; }
   void OnReadDone(bool ok) override;
   void OnDone(const grpc::Status& status) override;
 
  private:
-  DeviceWatchReader(std::shared_ptr<grpc::ClientContext> context,
+  using Relay = UiBatchRelay<DeviceWatch::Item>;
+
+  DeviceWatchReader(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
+                    std::shared_ptr<grpc::ClientContext> context,
                     varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
+  std::shared_ptr<varnet::activation::v1::ActivationService::Stub> m_stub;
   std::shared_ptr<grpc::ClientContext> m_context;
   varnet::activation::v1::WatchDevicesRequest m_request;
   varnet::activation::v1::DeviceEvent m_event;
-  DeviceWatch* m_watch;
-  std::shared_ptr<UiRelay> m_relay;
+  std::shared_ptr<Relay> m_relay;
+  std::atomic<bool> m_headersReceived = false;
 };

@@ -18,8 +18,8 @@ void fillList(google::protobuf::RepeatedPtrField<std::string>* field, const QStr
 
 }  // namespace
 
-GrpcActivationApi::GrpcActivationApi(std::unique_ptr<Stub> stub, CallSupport* support)
-    : m_stub(std::move(stub)), m_support(support) {}
+GrpcActivationApi::GrpcActivationApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support)
+    : m_stubs(std::move(stubs)), m_support(support) {}
 
 QCoro::Task<QList<ActivationApi::Package>> GrpcActivationApi::listPackages() {
   std::function<v1::ListPackagesRequest()> build = [support = m_support] {
@@ -28,7 +28,7 @@ QCoro::Task<QList<ActivationApi::Package>> GrpcActivationApi::listPackages() {
     return request;
   };
   auto call = unaryCall<v1::ListPackagesRequest, v1::ListPackagesResponse>(
-      std::move(build), [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      std::move(build), [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ListPackages(context, request, response, std::move(done));
       });
   // Kept out of the co_await expression: GCC 12 destroys temporaries there twice.
@@ -48,7 +48,7 @@ QCoro::Task<v1::ListPendingPairingsResponse> GrpcActivationApi::listPendingPairi
   };
   return m_support->run<v1::ListPendingPairingsResponse>(
       unaryCall<v1::ListPendingPairingsRequest, v1::ListPendingPairingsResponse>(
-          build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+          build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
             stub->async()->ListPendingPairings(context, request, response, std::move(done));
           }));
 }
@@ -64,7 +64,7 @@ QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(Activa
   return m_support->run<v1::ActivateDeviceResponse>(
       unaryCall<v1::ActivateDeviceRequest, v1::ActivateDeviceResponse>(
           [request] { return request; },
-          [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+          [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
             stub->async()->ActivateDevice(context, request, response, std::move(done));
           }));
 }
@@ -80,7 +80,7 @@ QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString page
     return request;
   };
   return m_support->run<v1::ListDevicesResponse>(unaryCall<v1::ListDevicesRequest, v1::ListDevicesResponse>(
-      build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ListDevices(context, request, response, std::move(done));
       }));
 }
@@ -93,7 +93,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::getDevice(QString deviceId
     return request;
   };
   return m_support->run<Device>(unaryCall<v1::GetDeviceRequest, Device>(
-      build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->GetDevice(context, request, response, std::move(done));
       }));
 }
@@ -109,7 +109,7 @@ QCoro::Task<v1::SetPackageResponse> GrpcActivationApi::setPackage(SetPackageArgs
   request.set_reason(utf8(args.reason));
   return m_support->run<v1::SetPackageResponse>(unaryCall<v1::SetPackageRequest, v1::SetPackageResponse>(
       [request] { return request; },
-      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->SetPackage(context, request, response, std::move(done));
       }));
 }
@@ -122,7 +122,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::suspendDevice(DeviceWriteA
   request.set_reason(utf8(args.reason));
   return m_support->run<Device>(unaryCall<v1::SuspendDeviceRequest, Device>(
       [request] { return request; },
-      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->SuspendDevice(context, request, response, std::move(done));
       }));
 }
@@ -135,7 +135,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::resumeDevice(DeviceWriteAr
   request.set_reason(utf8(args.reason));
   return m_support->run<Device>(unaryCall<v1::ResumeDeviceRequest, Device>(
       [request] { return request; },
-      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ResumeDevice(context, request, response, std::move(done));
       }));
 }
@@ -152,7 +152,7 @@ QCoro::Task<v1::ReplaceDeviceResponse> GrpcActivationApi::replaceDevice(ReplaceD
   return m_support->run<v1::ReplaceDeviceResponse>(
       unaryCall<v1::ReplaceDeviceRequest, v1::ReplaceDeviceResponse>(
           [request] { return request; },
-          [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+          [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
             stub->async()->ReplaceDevice(context, request, response, std::move(done));
           }));
 }
@@ -166,7 +166,7 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::revokeDevice(RevokeDeviceA
   request.set_reference(utf8(args.reference));
   return m_support->run<Device>(unaryCall<v1::RevokeDeviceRequest, Device>(
       [request] { return request; },
-      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->RevokeDevice(context, request, response, std::move(done));
       }));
 }
@@ -179,7 +179,7 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::removeDevice(DeviceWrite
   request.set_reason(utf8(args.reason));
   return m_support->run<Proposal>(unaryCall<v1::RemoveDeviceRequest, Proposal>(
       [request] { return request; },
-      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->RemoveDevice(context, request, response, std::move(done));
       }));
 }
@@ -195,7 +195,7 @@ QCoro::Task<v1::ListJournalResponse> GrpcActivationApi::listJournal(QString subj
     return request;
   };
   return m_support->run<v1::ListJournalResponse>(unaryCall<v1::ListJournalRequest, v1::ListJournalResponse>(
-      build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ListJournal(context, request, response, std::move(done));
       }));
 }
@@ -210,7 +210,7 @@ QCoro::Task<v1::ListProposalsResponse> GrpcActivationApi::listProposals(QList<Pr
   };
   return m_support->run<v1::ListProposalsResponse>(
       unaryCall<v1::ListProposalsRequest, v1::ListProposalsResponse>(
-          build, [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+          build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
             stub->async()->ListProposals(context, request, response, std::move(done));
           }));
 }
@@ -224,7 +224,7 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::decideProposal(QString p
   request.set_reason(utf8(reason));
   return m_support->run<Proposal>(unaryCall<v1::DecideProposalRequest, Proposal>(
       [request] { return request; },
-      [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) {
+      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->DecideProposal(context, request, response, std::move(done));
       }));
 }
@@ -240,7 +240,7 @@ std::unique_ptr<DeviceWatch> GrpcActivationApi::watchDevices(qint64 fromSeq) {
 
 QCoro::Task<void> GrpcActivationApi::openWatch(QPointer<DeviceWatch> watch, v1::WatchDevicesRequest request) {
   QPointer<CallSupport> support(m_support);
-  Stub* stub = m_stub.get();
+  std::shared_ptr<Stub> stub = m_stubs();
   const CallSupport::Prepared prepared = co_await m_support->streamOptions();
   if (!watch || !watch->isActive() || !support) co_return;
   if (prepared.failure) {
@@ -248,5 +248,5 @@ QCoro::Task<void> GrpcActivationApi::openWatch(QPointer<DeviceWatch> watch, v1::
                                        QString::fromStdString(prepared.failure->error_message())));
     co_return;
   }
-  DeviceWatchReader::open(stub, prepared.context, std::move(request), watch.data());
+  DeviceWatchReader::open(std::move(stub), prepared.context, std::move(request), watch.data());
 }

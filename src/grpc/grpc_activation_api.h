@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "activation/v1/activation.grpc.pb.h"
@@ -17,7 +18,8 @@ class GrpcActivationApi final : public ActivationApi {
   static constexpr int kJournalPageSize = 50;
   static constexpr int kProposalPageSize = 100;
 
-  GrpcActivationApi(std::unique_ptr<Stub> stub, CallSupport* support);
+  // stubs gives the service client for a call that starts now (null when there is no channel).
+  GrpcActivationApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support);
 
   QCoro::Task<QList<Package>> listPackages() override;
   QCoro::Task<varnet::activation::v1::ListPendingPairingsResponse> listPendingPairings() override;
@@ -43,6 +45,6 @@ class GrpcActivationApi final : public ActivationApi {
   QCoro::Task<void> openWatch(QPointer<DeviceWatch> watch,
                               varnet::activation::v1::WatchDevicesRequest request);
 
-  std::unique_ptr<Stub> m_stub;
+  std::function<std::shared_ptr<Stub>()> m_stubs;
   CallSupport* m_support;
 };

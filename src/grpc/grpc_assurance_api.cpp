@@ -4,13 +4,13 @@ namespace v1 = varnet::activation::v1;
 
 // Every operation is the same few lines: a request (built per attempt for a read, once for a
 // write) and one generated method of the callback stub.
-#define ORVEL_STUB_METHOD(Method)                                                  \
-  [stub = m_stub.get()](auto* context, auto* request, auto* response, auto done) { \
-    stub->async()->Method(context, request, response, std::move(done));            \
+#define ORVEL_STUB_METHOD(Method)                                               \
+  [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) { \
+    stub->async()->Method(context, request, response, std::move(done));         \
   }
 
-GrpcAssuranceApi::GrpcAssuranceApi(std::unique_ptr<Stub> stub, CallSupport* support)
-    : m_stub(std::move(stub)), m_support(support) {}
+GrpcAssuranceApi::GrpcAssuranceApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support)
+    : m_stubs(std::move(stubs)), m_support(support) {}
 
 QCoro::Task<v1::Digest> GrpcAssuranceApi::getDigest(QString date) {
   std::function<v1::GetDigestRequest()> build = [support = m_support, date] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "activation/v1/assurance.grpc.pb.h"
@@ -14,7 +15,8 @@ class GrpcAssuranceApi final : public AssuranceApi {
 
   static constexpr int kReconciliationPageSize = 50;
 
-  GrpcAssuranceApi(std::unique_ptr<Stub> stub, CallSupport* support);
+  // stubs gives the service client for a call that starts now (null when there is no channel).
+  GrpcAssuranceApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support);
 
   QCoro::Task<varnet::activation::v1::Digest> getDigest(QString date) override;
   QCoro::Task<varnet::activation::v1::Reconciliation> runReconciliation(bool proposeRepair) override;
@@ -31,6 +33,6 @@ class GrpcAssuranceApi final : public AssuranceApi {
   QCoro::Task<Proposal> decideOwnerProposal(QString proposalId, bool approve, QString reason) override;
 
  private:
-  std::unique_ptr<Stub> m_stub;
+  std::function<std::shared_ptr<Stub>()> m_stubs;
   CallSupport* m_support;
 };

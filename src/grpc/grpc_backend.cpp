@@ -5,6 +5,7 @@
 #include "grpc/call_support.h"
 #include "grpc/grpc_activation_api.h"
 #include "grpc/grpc_assurance_api.h"
+#include "grpc/grpc_status.h"
 #include "grpc/logout_client.h"
 
 GrpcBackend::GrpcBackend(Session* session, QByteArray authorityPem, QObject* parent)
@@ -50,18 +51,38 @@ AuthApi* GrpcBackend::auth() {
 void GrpcBackend::ensure() {
   if (m_activationApi) return;
   m_support = std::make_unique<CallSupport>(m_session);
-  m_activationChannel =
-      UpdateChannel::create(m_options.activation, m_authorityPem, m_relay, m_options.updaterLookup);
-  m_assuranceChannel =
-      UpdateChannel::create(m_options.assurance, m_authorityPem, m_relay, m_options.updaterLookup);
+  if (!UpdateChannel::holdsCertificate(m_authorityPem))
+    m_support->refuseCalls(QString::fromLatin1(kNoAuthorityReason));
+  const auto channel = [this](const Endpoint& endpoint) {
+    return std::make_unique<ServiceChannel>(
+        [endpoint, pem = m_authorityPem, relay = m_relay, lookup = m_options.updaterLookup] {
+          return UpdateChannel::create(endpoint, pem, relay, lookup);
+        },
+        m_options.connectionLifetime, m_options.clock);
+  };
+  m_activationChannel = channel(m_options.activation);
+  m_assuranceChannel = channel(m_options.assurance);
+  auto activationStubs =
+      std::make_shared<ServiceStub<varnet::activation::v1::ActivationService>>(m_activationChannel.get());
+  auto assuranceStubs =
+      std::make_shared<ServiceStub<varnet::activation::v1::AssuranceService>>(m_assuranceChannel.get());
   m_activationApi = std::make_unique<GrpcActivationApi>(
-      varnet::activation::v1::ActivationService::NewStub(m_activationChannel), m_support.get());
-  m_assuranceApi = std::make_unique<GrpcAssuranceApi>(
-      varnet::activation::v1::AssuranceService::NewStub(m_assuranceChannel), m_support.get());
+      [activationStubs] { return activationStubs->current(); }, m_support.get());
+  m_assuranceApi = std::make_unique<GrpcAssuranceApi>([assuranceStubs] { return assuranceStubs->current(); },
+                                                      m_support.get());
+}
+
+std::shared_ptr<grpc::Channel> GrpcBackend::activationChannel() {
+  ensure();
+  return m_activationChannel->current();
 }
 
 QCoro::Task<void> GrpcBackend::logout(SessionState state) {
-  ensure();
-  auto client = std::make_unique<LogoutClient>(m_activationChannel);
+  std::shared_ptr<grpc::Channel> channel = activationChannel();
+  if (!channel) {
+    throw ApiException(ApiException::kUnavailable,
+                       connectingFailure(QString::fromLatin1(kNoAuthorityReason)));
+  }
+  auto client = std::make_unique<LogoutClient>(std::move(channel));
   co_await client->logout(std::move(state));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include "grpc/endpoint.h"
 #include "grpc/http_auth_api.h"
 #include "grpc/pinned_http_client.h"
+#include "grpc/service_channel.h"
 #include "grpc/update_channel.h"
 
 class CallSupport;
@@ -21,6 +23,8 @@ class GrpcAssuranceApi;
 
 // The live backend: the sign-in client made at once, and the two gRPC channels with their
 // operation clients made on first use and kept for the backend's whole life, across sign-outs.
+// Each channel is replaced for new calls once it is older than the connection lifetime. An
+// authority that holds no certificate builds no channel: every call then fails "Error connecting: ".
 class GrpcBackend final : public QObject, public Backend {
  public:
   struct Options {
@@ -28,7 +32,11 @@ class GrpcBackend final : public QObject, public Backend {
     Endpoint assurance = Endpoint::assurance();
     UpdateChannel::UpdaterLookup updaterLookup = {};
     PinnedHttpClient::Limits httpLimits = {};
+    std::chrono::milliseconds connectionLifetime = ServiceChannel::kLifetime;
+    ServiceChannel::Clock clock = {};
   };
+
+  static constexpr const char* kNoAuthorityReason = "the pinned certificate authority holds no certificate";
 
   GrpcBackend(Session* session, QByteArray authorityPem, QObject* parent = nullptr);
   GrpcBackend(Session* session, QByteArray authorityPem, Options options, QObject* parent = nullptr);
@@ -42,6 +50,8 @@ class GrpcBackend final : public QObject, public Backend {
   // Created on first use; null before.
   CallSupport* callSupport() const { return m_support.get(); }
   bool hasChannels() const { return m_activationChannel != nullptr; }
+  // The activation channel a call starting now would use (made on demand); null without one.
+  std::shared_ptr<grpc::Channel> activationChannel();
 
   // Ends the given session on the service; the session ignores the outcome.
   QCoro::Task<void> logout(SessionState state);
@@ -55,8 +65,8 @@ class GrpcBackend final : public QObject, public Backend {
   std::shared_ptr<UiRelay> m_relay;
   std::unique_ptr<HttpAuthApi> m_auth;
   std::unique_ptr<CallSupport> m_support;
-  std::shared_ptr<grpc::Channel> m_activationChannel;
-  std::shared_ptr<grpc::Channel> m_assuranceChannel;
+  std::unique_ptr<ServiceChannel> m_activationChannel;
+  std::unique_ptr<ServiceChannel> m_assuranceChannel;
   std::unique_ptr<GrpcActivationApi> m_activationApi;
   std::unique_ptr<GrpcAssuranceApi> m_assuranceApi;
 };

@@ -32,18 +32,19 @@ std::optional<QString> textField(const Json& object, const char* key) {
 }
 
 qint64 expiresIn(const Json& object) {
+  // A year is far beyond any token's life; the cap only keeps the date arithmetic finite, for
+  // whole numbers and fractions alike.
+  constexpr qint64 kCap = 365LL * 24 * 3600;
   const auto found = object.find("expires_in");
   if (found == object.end() || found->is_null()) return HttpAuthApi::kDefaultExpiresIn;
-  if (found->is_number_integer()) return found->get<qint64>();
+  // Checked before is_number_integer(), which also holds for unsigned values.
   if (found->is_number_unsigned())
-    return static_cast<qint64>(std::min<std::uint64_t>(
-        found->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())));
+    return static_cast<qint64>(std::min<std::uint64_t>(found->get<std::uint64_t>(), kCap));
+  if (found->is_number_integer()) return std::clamp<qint64>(found->get<qint64>(), -kCap, kCap);
   if (found->is_number_float()) {
     const double seconds = std::trunc(found->get<double>());
-    // A year is far beyond any token's life; the cap only keeps the date arithmetic finite.
-    constexpr double kCap = 365.0 * 24 * 3600;
     if (std::isnan(seconds)) throw std::runtime_error("expires_in is not a number");
-    return static_cast<qint64>(std::clamp(seconds, -kCap, kCap));
+    return static_cast<qint64>(std::clamp<double>(seconds, -kCap, kCap));
   }
   throw std::runtime_error("wrong type for expires_in");
 }

@@ -8,6 +8,7 @@
 #include "core/api_exception.h"
 #include "grpc/completion.h"
 #include "grpc/grpc_status.h"
+#include "grpc/unary_reactor.h"
 
 LogoutClient::LogoutClient(std::shared_ptr<grpc::Channel> channel, QObject* parent)
     : QObject(parent), m_channel(std::move(channel)), m_relay(UiRelay::create(this)) {}
@@ -30,15 +31,26 @@ QCoro::Task<void> LogoutClient::logout(SessionState state) {
   m_context->set_deadline(std::chrono::system_clock::now() + kDeadline);
   m_context->AddMetadata("authorization", ("Bearer " + state.accessToken).toStdString());
 
-  Completion<grpc::Status> done;
+  struct Ending {
+    grpc::Status status;
+    bool headersReceived = false;
+  };
+  Completion<Ending> done;
+  auto* reactor =
+      new UnaryReactor([relay = m_relay, done, context = m_context](grpc::Status status, bool headers) {
+        relay->post(
+            [done, status, headers] { done.complete(Ending{.status = status, .headersReceived = headers}); });
+      });
+  // The call uses its channel until it ends, also after this client is gone.
+  reactor->keep(std::make_shared<std::pair<std::shared_ptr<Buffers>, std::shared_ptr<grpc::Channel>>>(
+      buffers, m_channel));
   grpc::GenericStub stub(m_channel);
-  stub.UnaryCall(m_context.get(), kMethod, grpc::StubOptions(), &buffers->request, &buffers->response,
-                 [relay = m_relay, done, context = m_context, buffers](grpc::Status status) {
-                   relay->post([done, status] { done.complete(status); });
-                 });
+  stub.PrepareUnaryCall(m_context.get(), kMethod, grpc::StubOptions(), &buffers->request, &buffers->response,
+                        reactor);
+  reactor->StartCall();
 
   QPointer guard(this);
-  const grpc::Status status = co_await done;
+  const Ending ending = co_await done;
   if (!guard) co_return;
-  if (!status.ok()) throw apiExceptionFromGrpc(status, *m_context);
+  if (!ending.status.ok()) throw apiExceptionFromGrpc(ending.status, *m_context, ending.headersReceived);
 }

@@ -1,5 +1,7 @@
 #include "grpc/update_channel.h"
 
+#include <QSslCertificate>
+
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
@@ -19,8 +21,13 @@ grpc::experimental::Interceptor* UpdateChannel::CreateClientInterceptor(grpc::ex
                                    m_relay);
 }
 
+bool UpdateChannel::holdsCertificate(const QByteArray& authorityPem) {
+  return !QSslCertificate::fromData(authorityPem, QSsl::Pem).isEmpty();
+}
+
 std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, const QByteArray& authorityPem,
                                                      std::shared_ptr<UiRelay> relay, UpdaterLookup lookup) {
+  if (!holdsCertificate(authorityPem)) return nullptr;
   grpc::SslCredentialsOptions tls;
   tls.pem_root_certs = authorityPem.toStdString();
 

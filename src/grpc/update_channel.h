@@ -27,9 +27,12 @@ class UpdateChannel final : public grpc::experimental::ClientInterceptorFactoryI
 
   // A channel to the endpoint: TLS with only the given authority (PEM) trusted, the endpoint's
   // TLS server name verified and sent as the HTTP/2 authority, and the connection options of the
-  // service access layer. Signals are posted through the relay.
+  // service access layer. Signals are posted through the relay. None when the authority holds no
+  // certificate: grpc++ would then trust the roots it finds in the environment instead.
   static std::shared_ptr<grpc::Channel> create(const Endpoint& endpoint, const QByteArray& authorityPem,
                                                std::shared_ptr<UiRelay> relay, UpdaterLookup lookup = {});
+
+  static bool holdsCertificate(const QByteArray& authorityPem);
 
   static constexpr int kConnectTimeoutMs = 10'000;
   static constexpr int kIdleTimeoutMs = 300'000;

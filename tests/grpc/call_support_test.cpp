@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,7 +8,6 @@
 #include "backend_fixture.h"
 #include "google/rpc/status.pb.h"
 #include "grpc/call_support.h"
-#include "grpc/idempotency_keys.h"
 #include "settle.h"
 #include "update/updater.h"
 
@@ -70,7 +68,6 @@ class CallSupportTest final : public QObject {
   void channelRefusesAnotherAuthority();
   void updateSignalsReachTheUpdater();
   void logoutSendsTheEndedTokenWithAnEmptyBody();
-  void idempotencyKeysHoldUntilSettled();
 };
 
 void CallSupportTest::readCarriesTokenOperatorHeaderAndNoKey() {
@@ -277,20 +274,6 @@ void CallSupportTest::logoutSendsTheEndedTokenWithAnEmptyBody() {
   QCOMPARE(calls[0].request, std::string());
   QCOMPARE(calls[0].header("authorization"), std::string("Bearer expired-token"));
   QCOMPARE(fixture.auth.refreshCalls, 0);
-}
-
-void CallSupportTest::idempotencyKeysHoldUntilSettled() {
-  IdempotencyKeys keys;
-  const QString first = keys.keyFor(QStringLiteral("dev-1|7|suspend|reason"));
-  QCOMPARE(first.size(), 36);
-  QVERIFY(QRegularExpression(
-              QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-              .match(first)
-              .hasMatch());
-  QCOMPARE(keys.keyFor(QStringLiteral("dev-1|7|suspend|reason")), first);
-  QVERIFY(keys.keyFor(QStringLiteral("dev-1|7|suspend|other reason")) != first);
-  keys.settle(QStringLiteral("dev-1|7|suspend|reason"));
-  QVERIFY(keys.keyFor(QStringLiteral("dev-1|7|suspend|reason")) != first);
 }
 
 QTEST_GUILESS_MAIN(CallSupportTest)

@@ -61,8 +61,12 @@ class GrpcTestServer::Reactor final : public grpc::ServerGenericBidiReactor {
 
  private:
   void writeNext() {
-    if (m_next < m_reply.messages.size() && m_reply.status.ok()) {
-      const std::string& message = m_reply.messages[m_next++];
+    const std::size_t shared = m_reply.stream ? m_reply.stream->size() : 0;
+    if (m_next < m_reply.messages.size() + shared && m_reply.status.ok()) {
+      const std::size_t index = m_next++;
+      const std::string& message = index < m_reply.messages.size()
+                                       ? m_reply.messages[index]
+                                       : (*m_reply.stream)[index - m_reply.messages.size()];
       grpc::Slice slice(message.data(), message.size());
       m_out = grpc::ByteBuffer(&slice, 1);
       StartWrite(&m_out);

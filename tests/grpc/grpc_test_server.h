@@ -30,6 +30,8 @@ class GrpcTestServer final {
     grpc::Status status = grpc::Status::OK;
     // Encoded answers: one for a unary call, any number for a stream.
     std::vector<std::string> messages;
+    // Sent after messages, shared with the script instead of copied (a long stream).
+    std::shared_ptr<const std::vector<std::string>> stream;
     std::multimap<std::string, std::string> headers;
     std::multimap<std::string, std::string> trailers;
     // Do not end the call after the messages; only the client's cancel (or deadline) ends it.

@@ -62,6 +62,8 @@ class HttpAuthApiTest final : public QObject {
   void refusalsMapToApiExceptions_data();
   void refusalsMapToApiExceptions();
   void exchangeLimitEndsTheRequest();
+  void hugeWholeNumberExpiresInOverflowedIntoExpiringSoon_data();
+  void hugeWholeNumberExpiresInOverflowedIntoExpiringSoon();
 };
 
 void HttpAuthApiTest::loginPostsOrderedBodyAndBuildsTheSession() {
@@ -161,6 +163,31 @@ void HttpAuthApiTest::refusalsMapToApiExceptions() {
   QCOMPARE(error->message(), message);
   QCOMPARE(error->retryAfterSeconds(), retryAfter);
   QCOMPARE(error->reason(), varnet::activation::v1::ERROR_REASON_UNSPECIFIED);
+}
+
+void HttpAuthApiTest::hugeWholeNumberExpiresInOverflowedIntoExpiringSoon_data() {
+  constexpr qint64 kYear = 365LL * 24 * 3600;
+  QTest::addColumn<QByteArray>("expiresIn");
+  QTest::addColumn<qint64>("seconds");
+  QTest::newRow("ordinary") << QByteArray("600") << qint64(600);
+  QTest::newRow("a year exactly") << QByteArray("31536000") << kYear;
+  QTest::newRow("largest signed 64-bit") << QByteArray("9223372036854775807") << kYear;
+  QTest::newRow("past signed 64-bit") << QByteArray("9223372036854775808") << kYear;
+  QTest::newRow("largest unsigned 64-bit") << QByteArray("18446744073709551615") << kYear;
+  QTest::newRow("huge fraction") << QByteArray("1e300") << kYear;
+  QTest::newRow("huge negative") << QByteArray("-9223372036854775808") << -kYear;
+  QTest::newRow("huge negative fraction") << QByteArray("-1e300") << -kYear;
+}
+
+void HttpAuthApiTest::hugeWholeNumberExpiresInOverflowedIntoExpiringSoon() {
+  QFETCH(QByteArray, expiresIn);
+  QFETCH(qint64, seconds);
+  Harness harness;
+  harness.server.setReply(reply(200, R"({"access_token":"a","expires_in":)" + expiresIn + "}"));
+  const auto result = harness.login();
+  QVERIFY(!result.error);
+  QCOMPARE(result.value->expiresAt, kNow.addSecs(seconds));
+  QCOMPARE(result.value->isExpiringSoon(kNow), seconds < 30);
 }
 
 void HttpAuthApiTest::exchangeLimitEndsTheRequest() {

@@ -2,14 +2,20 @@
 //   unary: 1,000 sequential GetDevice reads through GrpcActivationApi (session token, call
 //          support, hand-off to the UI thread) next to the same read on a plain grpc++ stub;
 //   watch: 100,000 device events to a DeviceWatch subscriber on the UI thread next to a plain
-//          grpc++ stream reader, with the process's resident memory before and after.
+//          grpc++ stream reader (and, for reference, a callback reader that only counts on
+//          grpc++'s thread), in interleaved rounds, with the process's resident memory before and
+//          after the first of each.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 
 #include <grpcpp/create_channel.h>
@@ -28,10 +34,11 @@ namespace {
 
 constexpr int kReads = 1000;
 constexpr int kEvents = 100'000;
+constexpr int kDefaultWatchRounds = 5;
 
-std::vector<std::string> events() {
-  std::vector<std::string> out;
-  out.reserve(kEvents);
+std::shared_ptr<const std::vector<std::string>> events() {
+  auto out = std::make_shared<std::vector<std::string>>();
+  out->reserve(kEvents);
   for (int i = 1; i <= kEvents; ++i) {
     v1::DeviceEvent event;
     event.set_seq(i);
@@ -39,7 +46,7 @@ std::vector<std::string> events() {
     event.mutable_device()->set_id("dev-" + std::to_string(i % 40));
     event.mutable_device()->set_label("Living room");
     event.mutable_device()->set_version(i);
-    out.push_back(event.SerializeAsString());
+    out->push_back(event.SerializeAsString());
   }
   return out;
 }
@@ -51,6 +58,14 @@ long residentKiB() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
   }
   return -1;
+}
+
+// Processor time of the whole process (every thread, user and system), in seconds.
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void report(const char* name, std::vector<double> micros) {
@@ -69,15 +84,120 @@ QCoro::Task<std::vector<double>> liveReads(ActivationApi* api) {
   co_return micros;
 }
 
+// The stream read through grpc++'s callback API, counting on grpc++'s own thread: what the live
+// client's reader costs before any hand-off to the UI thread.
+class CountingReader final : public grpc::ClientReadReactor<v1::DeviceEvent> {
+ public:
+  int run(v1::ActivationService::Stub* stub) {
+    m_context.AddMetadata("authorization", "Bearer bench-token");
+    stub->async()->WatchDevices(&m_context, &m_request, this);
+    StartRead(&m_event);
+    StartCall();
+    return m_done.get_future().get();
+  }
+  void OnReadDone(bool ok) override {
+    if (!ok) return;
+    ++m_count;
+    StartRead(&m_event);
+  }
+  void OnDone(const grpc::Status&) override { m_done.set_value(m_count); }
+
+ private:
+  grpc::ClientContext m_context;
+  v1::WatchDevicesRequest m_request;
+  v1::DeviceEvent m_event;
+  int m_count = 0;
+  std::promise<int> m_done;
+};
+
+struct WatchRun {
+  int events = 0;
+  double seconds = 0;
+  // Every thread of the process, the test server's included.
+  double processorSeconds = 0;
+
+  double rate() const { return events / seconds; }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void report(const char* name, const std::vector<WatchRun>& runs) {
+  std::vector<double> rates;
+  std::vector<double> processor;
+  for (const WatchRun& run : runs) {
+    rates.push_back(run.rate());
+    processor.push_back(run.processorSeconds * 1e6 / run.events);
+  }
+  std::printf("%-28s %d events: median %6.0f events/s, processor %5.1f us per event\n", name,
+              runs.front().events, median(rates), median(processor));
+}
+
+// Kept out of line, so that callgrind can split its counts at each (--dump-before=*run*Watch*).
+[[gnu::noinline]] WatchRun runLiveWatch(ActivationApi* api) {
+  WatchRun run;
+  // Waits as the console does, in an event loop that sleeps until there is work: processEvents()
+  // with a time limit never sleeps, and its spinning took a core from the reader.
+  QEventLoop untilEnded;
+  QElapsedTimer clock;
+  clock.start();
+  const double processor = processorSeconds();
+  auto watch = api->watchDevices(0);
+  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(), [&run] { ++run.events; });
+  QObject::connect(watch.get(), &DeviceWatch::completed, &untilEnded, &QEventLoop::quit);
+  QObject::connect(watch.get(), &DeviceWatch::failed, &untilEnded, &QEventLoop::quit);
+  untilEnded.exec();
+  run.seconds = clock.nsecsElapsed() / 1e9;
+  run.processorSeconds = processorSeconds() - processor;
+  return run;
+}
+
+[[gnu::noinline]] WatchRun runPlainWatch(v1::ActivationService::Stub* stub) {
+  WatchRun run;
+  QElapsedTimer clock;
+  clock.start();
+  const double processor = processorSeconds();
+  grpc::ClientContext context;
+  context.AddMetadata("authorization", "Bearer bench-token");
+  v1::WatchDevicesRequest request;
+  auto reader = stub->WatchDevices(&context, request);
+  v1::DeviceEvent event;
+  while (reader->Read(&event)) ++run.events;
+  reader->Finish();
+  run.seconds = clock.nsecsElapsed() / 1e9;
+  run.processorSeconds = processorSeconds() - processor;
+  return run;
+}
+
+[[gnu::noinline]] WatchRun runCallbackWatch(v1::ActivationService::Stub* stub) {
+  WatchRun run;
+  QElapsedTimer clock;
+  clock.start();
+  const double processor = processorSeconds();
+  run.events = CountingReader().run(stub);
+  run.seconds = clock.nsecsElapsed() / 1e9;
+  run.processorSeconds = processorSeconds() - processor;
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const std::vector<std::string> stream = events();
+  // --rounds N: fewer rounds for a run under callgrind.
+  const QStringList commandLine = QCoreApplication::arguments();
+  const qsizetype roundsAt = commandLine.indexOf(QStringLiteral("--rounds"));
+  const int watchRounds = roundsAt > 0 && roundsAt + 1 < commandLine.size()
+                              ? std::max(1, commandLine.at(roundsAt + 1).toInt())
+                              : kDefaultWatchRounds;
+  const auto stream = events();
   BackendFixture fixture([&stream](const GrpcTestServer::Call& call) {
     if (call.method == "/varnet.activation.v1.ActivationService/WatchDevices") {
       GrpcTestServer::Reply reply;
-      reply.messages = stream;
+      // Shared, not copied: the memory figures are the client's.
+      reply.stream = stream;
       return reply;
     }
     v1::Device device;
@@ -106,9 +226,12 @@ int main(int argc, char** argv) {
     stub->GetDevice(&context, request, &device);
   }
 
-  const auto live = settle(liveReads(api), 120'000);
-  if (!live.value) {
-    std::fprintf(stderr, "live reads failed\n");
+  // waitFor sleeps in an event loop between completions, as the console does.
+  std::vector<double> liveReadTimes;
+  try {
+    liveReadTimes = QCoro::waitFor(liveReads(api));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "live reads failed: %s\n", error.what());
     return 1;
   }
   std::vector<double> plain;
@@ -124,47 +247,37 @@ int main(int argc, char** argv) {
     stub->GetDevice(&context, request, &device);
     plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
-  report("unary, GrpcActivationApi", *live.value);
+  report("unary, GrpcActivationApi", liveReadTimes);
   report("unary, plain grpc++ stub", plain);
 
+  // The first live run, over a fresh stream, is the one whose memory growth counts.
   const long before = residentKiB();
-  int received = 0;
-  bool ended = false;
-  QElapsedTimer watchClock;
-  watchClock.start();
-  auto watch = api->watchDevices(0);
-  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(), [&] { ++received; });
-  QObject::connect(watch.get(), &DeviceWatch::completed, watch.get(), [&] { ended = true; });
-  QObject::connect(watch.get(), &DeviceWatch::failed, watch.get(), [&] { ended = true; });
-  while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  const double liveSeconds = watchClock.elapsed() / 1000.0;
-  watch.reset();
+  std::vector<WatchRun> live = {runLiveWatch(api)};
   QCoreApplication::processEvents();
   const long after = residentKiB();
-
   const long plainBefore = residentKiB();
-  watchClock.restart();
-  int plainReceived = 0;
-  {
-    grpc::ClientContext context;
-    context.AddMetadata("authorization", "Bearer bench-token");
-    v1::WatchDevicesRequest request;
-    auto reader = stub->WatchDevices(&context, request);
-    v1::DeviceEvent event;
-    while (reader->Read(&event)) ++plainReceived;
-    reader->Finish();
-  }
-  const double plainSeconds = watchClock.elapsed() / 1000.0;
+  std::vector<WatchRun> plainStream = {runPlainWatch(stub.get())};
   const long plainAfter = residentKiB();
+  std::vector<WatchRun> callback = {runCallbackWatch(stub.get())};
+  // This machine is shared: interleaved rounds, and medians.
+  for (int round = 1; round < watchRounds; ++round) {
+    live.push_back(runLiveWatch(api));
+    plainStream.push_back(runPlainWatch(stub.get()));
+    callback.push_back(runCallbackWatch(stub.get()));
+  }
+  std::vector<double> ratios;
+  for (int round = 0; round < watchRounds; ++round)
+    ratios.push_back(live[round].rate() / plainStream[round].rate());
 
-  std::printf("watch, DeviceWatch on UI     %d events in %.2f s = %.0f events/s\n", received, liveSeconds,
-              received / liveSeconds);
-  std::printf("watch, plain grpc++ reader   %d events in %.2f s = %.0f events/s\n", plainReceived,
-              plainSeconds, plainReceived / plainSeconds);
-  // The in-process test server copies the whole stream for each call, which both figures include.
-  std::printf("resident memory around the DeviceWatch: %ld KiB before, %ld KiB after (%+ld KiB)\n", before,
-              after, after - before);
-  std::printf("resident memory around the plain reader: %ld KiB before, %ld KiB after (%+ld KiB)\n",
+  report("watch, DeviceWatch on UI", live);
+  report("watch, plain grpc++ reader", plainStream);
+  report("watch, plain callback reader", callback);
+  std::printf("watch rate against the plain reader, median of %d rounds: %.2f (min %.2f, max %.2f)\n",
+              watchRounds, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("resident memory around the first DeviceWatch: %ld KiB before, %ld KiB after (%+ld KiB)\n",
+              before, after, after - before);
+  std::printf("resident memory around the first plain reader: %ld KiB before, %ld KiB after (%+ld KiB)\n",
               plainBefore, plainAfter, plainAfter - plainBefore);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "grpc/idempotency_keys.h"
+#include "core/idempotency_keys.h"
 
 #include <QUuid>
 
