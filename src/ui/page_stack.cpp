@@ -24,6 +24,13 @@ PageStack::PageStack(QWidget* parent) : QWidget(parent), m_layout(new QStackedLa
   m_layout->setContentsMargins(0, 0, 0, 0);
 }
 
+PageStack::~PageStack() {
+  // The pages die with the stack's children, after the stack itself: none may call back into it.
+  for (const QPointer<PushedPage>& page : std::as_const(m_pushed)) {
+    if (page) disconnect(page, nullptr, this, nullptr);
+  }
+}
+
 PushedPage* PageStack::top() const {
   return m_pushed.isEmpty() ? nullptr : m_pushed.constLast().data();
 }

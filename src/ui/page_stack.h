@@ -16,6 +16,7 @@ class PageStack final : public QWidget {
 
  public:
   explicit PageStack(QWidget* parent = nullptr);
+  ~PageStack() override;
 
   // A new home page; every pushed page and the old home page are closed.
   void setHome(QWidget* page);

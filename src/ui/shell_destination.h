@@ -13,9 +13,9 @@ struct AppContext;
 
 // One row of the shell's destination table.
 struct ShellDestination {
-  QString key;    // identifies the destination and its screen; what ShellNavigation selects
-  QString title;  // sidebar, menu and narrow bar
-  QString label;  // short label under the tab bar icon
+  QString key{};    // identifies the destination and its screen; what ShellNavigation selects
+  QString title{};  // sidebar, menu and narrow bar
+  QString label{};  // short label under the tab bar icon
   IconGlyph icon = IconGlyph::None;
   IconGlyph selectedIcon = IconGlyph::None;
   std::function<QWidget*(const AppContext&)> builder{};

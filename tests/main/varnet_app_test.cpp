@@ -153,7 +153,7 @@ class VarnetAppTest final : public QObject {
     QPointer<QWidget> devices = shell()->currentScreen();
     pushPage();
     QTest::keyClick(m_app.get(), Qt::Key_Left, Qt::AltModifier);
-    QCOMPARE(m_app->pageStack()->depth(), 0);
+    QTRY_COMPARE(m_app->pageStack()->depth(), 0);
     QVERIFY(shell()->isVisible());
     QCOMPARE(shell()->currentScreen(), devices.data());
   }

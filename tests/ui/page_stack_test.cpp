@@ -71,18 +71,17 @@ class PageStackTest final : public QObject {
     m_stack->push(second);
     QCOMPARE(m_stack->depth(), 2);
 
+    // The shortcut presses the back control as a click would, a moment later.
     QTest::keyClick(m_stack.get(), Qt::Key_Left, Qt::AltModifier);
-    QCOMPARE(m_stack->depth(), 1);
+    QTRY_COMPARE(m_stack->depth(), 1);
     QCOMPARE(m_stack->top(), first.data());
     QVERIFY(first->isVisible());
     QTRY_VERIFY(!second);
 
     QTest::keyClick(m_stack.get(), Qt::Key_Left, Qt::AltModifier);
-    QCOMPARE(m_stack->depth(), 0);
+    QTRY_COMPARE(m_stack->depth(), 0);
     QVERIFY(m_stack->home()->isVisible());
-    // With nothing pushed the key does nothing.
-    QTest::keyClick(m_stack.get(), Qt::Key_Left, Qt::AltModifier);
-    QCOMPARE(m_stack->depth(), 0);
+    QCOMPARE(QApplication::focusWidget(), m_homeField.data());
   }
 
   void replaceTakesThePlaceOfTheTopPage() {

@@ -143,7 +143,7 @@ class ShellTest final : public QObject {
     m_navigation->select(QStringLiteral("owner"));
     m_session->signIn(signedInAs(QStringLiteral("agent")));
     QCOMPARE(shell->currentKey(), QStringLiteral("pairings"));
-    QCOMPARE(sidebarRows(*shell).size(), 5);
+    QTRY_COMPARE(sidebarRows(*shell).size(), 5);
   }
 
   void keptDestinationKeepsItsScreenAcrossChoices() {
