@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLayout>
-#include <QScrollBar>
 
 #include "ui/controls/page_body.h"
 
@@ -24,13 +23,11 @@ bool PageScroll::viewportEvent(QEvent* event) {
 void PageScroll::placeColumn() {
   // The bar takes its width from the right of the viewport. Moving the body's left edge by as much
   // (no more than the room beside the column) puts the column's centre back where it was; the
-  // column never narrows for it, so its height and so the bar do not change in turn.
-  int shift = 0;
-  if (verticalScrollBar()->isVisible()) {
-    const int room = viewport()->width() - m_margins.left() - m_margins.right() - m_maxWidth;
-    shift = std::clamp(room, 0, verticalScrollBar()->width());
-  }
+  // column never narrows for it, so its height and so the bar do not change in turn. The width is
+  // read from the geometry, which is right even before the window first shows.
+  const int taken = std::max(contentsRect().width() - viewport()->width(), 0);
+  const int room = viewport()->width() - m_margins.left() - m_margins.right() - m_maxWidth;
   QMargins margins = m_margins;
-  margins.setLeft(m_margins.left() + shift);
+  margins.setLeft(m_margins.left() + std::clamp(room, 0, taken));
   if (m_body->layout()->contentsMargins() != margins) m_body->layout()->setContentsMargins(margins);
 }

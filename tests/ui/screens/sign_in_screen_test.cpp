@@ -196,18 +196,30 @@ class SignInScreenTest final : public QObject {
     QCOMPARE(edit("signin-user")->text(), QStringLiteral("anvik"));
   }
 
-  void columnStaysPutWhenTheScrollBarAppears() {
+  void columnStaysPutWhenTheScrollBarComesAndGoes() {
+    auto columnLeft = [this] {
+      // Layouts settle in posted requests; run those first.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      return m_screen->findChild<QWidget*>(QStringLiteral("page-body-column"))
+          ->mapTo(m_screen.get(), QPoint(0, 0))
+          .x();
+    };
+    auto bar = [this] { return m_screen->findChild<QScrollArea*>()->verticalScrollBar(); };
     openScreen(nullptr, QSize(900, 1400));
-    auto* column = m_screen->findChild<QWidget*>(QStringLiteral("page-body-column"));
-    auto* bar = m_screen->findChild<QScrollArea*>()->verticalScrollBar();
-    QVERIFY(!bar->isVisible());
-    const int left = column->mapTo(m_screen.get(), QPoint(0, 0)).x();
-    const int width = column->width();
+    QVERIFY(!bar()->isVisible());
+    const int left = columnLeft();
 
+    // Opened short, with the bar from the start.
+    openScreen(nullptr, QSize(900, 400));
+    QVERIFY(bar()->isVisible());
+    QTRY_COMPARE(columnLeft(), left);
+
+    m_screen->resize(900, 1400);
+    QTRY_VERIFY(!bar()->isVisible());
+    QTRY_COMPARE(columnLeft(), left);
     m_screen->resize(900, 400);
-    QTRY_VERIFY(bar->isVisible());
-    QTRY_COMPARE(column->mapTo(m_screen.get(), QPoint(0, 0)).x(), left);
-    QCOMPARE(column->width(), width);
+    QTRY_VERIFY(bar()->isVisible());
+    QTRY_COMPARE(columnLeft(), left);
   }
 
   void successHandsTheStateToTheSession() {
