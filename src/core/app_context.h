@@ -1,6 +1,8 @@
 #pragma once
 
 class Backend;
+class DemoPanel;
+class PageStack;
 class ServiceMode;
 class Session;
 class ShellNavigation;
@@ -11,4 +13,8 @@ struct AppContext {
   ServiceMode* serviceMode = nullptr;
   Backend* backend = nullptr;
   ShellNavigation* navigation = nullptr;
+  // The root's page stack, for pages pushed over the shell.
+  PageStack* pages = nullptr;
+  // The demo's marks and controls; null with the live service.
+  DemoPanel* demo = nullptr;
 };

@@ -4,12 +4,14 @@
 
 ShellNavigation::ShellNavigation(Session* session, QObject* parent) : QObject(parent) {
   connect(session, &Session::changed, this, [this, session] {
-    if (!session->isSignedIn()) select(0);
+    if (!session->isSignedIn()) select(QString());
   });
 }
 
-void ShellNavigation::select(int index) {
-  if (index == m_index) return;
-  m_index = index;
-  emit changed();
+void ShellNavigation::select(const QString& key) {
+  if (key != m_key) {
+    m_key = key;
+    emit changed();
+  }
+  emit chosen();
 }

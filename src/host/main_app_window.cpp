@@ -11,6 +11,10 @@ MainAppWindow::MainAppWindow(QWidget* content, QSettings* settings, QWidget* par
       m_settings(settings ? settings : new QSettings()),
       m_ownsSettings(settings == nullptr) {
   setCentralWidget(content);
+  // The title must be in place before the window is first shown: X11 takes its legacy WM_NAME only
+  // from a title set on the window itself, never from the application's display name.
+  const QString title = content ? content->windowTitle() : QString();
+  setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
   setMinimumSize(kMinimumContentSize);
   resize(std::max(kMinimumContentSize.width(), 1100), std::max(kMinimumContentSize.height(), 760));
 

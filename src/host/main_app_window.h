@@ -4,8 +4,8 @@
 
 class QSettings;
 
-// The one main window. It hosts the application's view and owns only its size rules and the
-// remembered frame; everything inside is drawn by the App library.
+// The one main window. It hosts the application's view and owns only its size rules, the
+// remembered frame and the view's title; everything inside is drawn by the App library.
 class MainAppWindow final : public QMainWindow {
   Q_OBJECT
 

@@ -11,6 +11,7 @@
 #include "main/app_theme.h"
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
+#include "update/app_identity.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::optional<QByteArray> loadPilotCa(const QString& path) {
 QWidget* appMain(const AppMainOptions& options) {
   Q_INIT_RESOURCE(app_assets);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvel"));
+  QApplication::setApplicationDisplayName(AppIdentity::program().name);
   AppTheme::install();
 
   auto* runtime = new AppRuntime(qApp);
@@ -45,6 +46,6 @@ QWidget* appMain(const AppMainOptions& options) {
   }
 
   Backend* backend = runtime->createBackend(*authority);
-  session->setAuth(backend->auth());
-  return new VarnetApp(session, backend, homePages());
+  return new VarnetApp(VarnetApp::Options{
+      .session = session, .backend = backend, .demo = runtime->demoPanel(), .pages = homePages()});
 }

@@ -3,6 +3,7 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "main/make_backend.h"
+#include "ui/demo_panel.h"
 #include "update/app_identity.h"
 #include "update/updater.h"
 
@@ -20,6 +21,9 @@ Session* AppRuntime::createSession() {
 }
 
 Backend* AppRuntime::createBackend(const QByteArray& certificateAuthority) {
-  m_backend = makeBackend(m_session.get(), certificateAuthority);
+  MadeBackend made = makeBackend(m_session.get(), certificateAuthority);
+  m_backend = std::move(made.backend);
+  m_demoPanel = std::move(made.demo);
+  m_session->setAuth(m_backend->auth());
   return m_backend.get();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class Backend;
+class DemoPanel;
 class Session;
 
 // The objects that live for the whole run of the program, owned here and never torn down before
@@ -19,10 +20,14 @@ class AppRuntime final : public QObject {
 
   void installUpdater();
   Session* createSession();
-  // The demo backend or the live one, as the build chose.
+  // The demo backend or the live one, as the build chose. The session signs in, refreshes and
+  // signs out through the backend's sign-in client from here on.
   Backend* createBackend(const QByteArray& certificateAuthority);
+  // The demo's marks and controls for the screens; null with the live backend.
+  DemoPanel* demoPanel() const { return m_demoPanel.get(); }
 
  private:
   std::unique_ptr<Session> m_session;
   std::unique_ptr<Backend> m_backend;
+  std::unique_ptr<DemoPanel> m_demoPanel;
 };

@@ -4,9 +4,18 @@
 
 #include <QByteArray>
 
-class Backend;
+#include "api/backend.h"
+#include "ui/demo_panel.h"
+
 class Session;
 
-// The backend the build chose: the demo store, or the live service with the pinned authority. Only
-// the chosen one is compiled, so a demo build carries no live service access.
-std::unique_ptr<Backend> makeBackend(Session* session, const QByteArray& certificateAuthority);
+// The backend the build chose and, with the demo, the panel of its marks and controls for the
+// screens (null with the live service).
+struct MadeBackend {
+  std::unique_ptr<Backend> backend;
+  std::unique_ptr<DemoPanel> demo;
+};
+
+// The demo store, or the live service with the pinned authority. Only the chosen one is compiled,
+// so a demo build carries no live service access.
+MadeBackend makeBackend(Session* session, const QByteArray& certificateAuthority);

@@ -1,7 +1,10 @@
 #include "main/make_backend.h"
 
 #include "fake/fake_backend.h"
+#include "ui/demo/fake_demo_panel.h"
 
-std::unique_ptr<Backend> makeBackend(Session* session, const QByteArray& /*certificateAuthority*/) {
-  return std::make_unique<FakeBackend>(FakeBackend::Options{.session = session});
+MadeBackend makeBackend(Session* session, const QByteArray& /*certificateAuthority*/) {
+  auto backend = std::make_unique<FakeBackend>(FakeBackend::Options{.session = session});
+  auto demo = std::make_unique<FakeDemoPanel>(backend.get());
+  return MadeBackend{.backend = std::move(backend), .demo = std::move(demo)};
 }

@@ -2,6 +2,7 @@
 
 #include "grpc/grpc_backend.h"
 
-std::unique_ptr<Backend> makeBackend(Session* session, const QByteArray& certificateAuthority) {
-  return std::make_unique<GrpcBackend>(session, certificateAuthority);
+MadeBackend makeBackend(Session* session, const QByteArray& certificateAuthority) {
+  return MadeBackend{.backend = std::make_unique<GrpcBackend>(session, certificateAuthority),
+                     .demo = nullptr};
 }

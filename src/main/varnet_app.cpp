@@ -7,20 +7,25 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "ui/controls/toast_host.h"
+#include "ui/page_stack.h"
+#include "update/app_identity.h"
 
-VarnetApp::VarnetApp(Session* session, Backend* backend, HomePages pages, QWidget* parent)
+VarnetApp::VarnetApp(Options options, QWidget* parent)
     : QWidget(parent),
-      m_session(session),
-      m_backend(backend),
-      m_pages(std::move(pages)),
+      m_session(options.session),
+      m_backend(options.backend),
+      m_demo(options.demo),
+      m_pages(std::move(options.pages)),
       m_serviceMode(new ServiceMode(this)),
       m_layout(new QVBoxLayout(this)),
-      m_toastHost(new ToastHost(this)) {
+      m_toastHost(new ToastHost(this)),
+      m_stack(new PageStack()) {
   setObjectName(QStringLiteral("varnet-app"));
-  setWindowTitle(QStringLiteral("Orvel"));
+  setWindowTitle(AppIdentity::program().name);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
   m_layout->addWidget(m_toastHost);
+  m_toastHost->setContent(m_stack);
 
   connect(m_session, &Session::changed, this, &VarnetApp::onSessionChanged);
   rebuildMenu();
@@ -30,9 +35,17 @@ VarnetApp::VarnetApp(Session* session, Backend* backend, HomePages pages, QWidge
 VarnetApp::~VarnetApp() = default;
 
 AppContext VarnetApp::context() {
-  if (!m_navigation) m_navigation = new ShellNavigation(m_session, this);
-  return AppContext{
-      .session = m_session, .serviceMode = m_serviceMode, .backend = m_backend, .navigation = m_navigation};
+  if (!m_navigation) {
+    m_navigation = new ShellNavigation(m_session, this);
+    // A choice of destination closes whatever was pushed over the shell, even the same one again.
+    connect(m_navigation, &ShellNavigation::chosen, m_stack, &PageStack::closePushed);
+  }
+  return AppContext{.session = m_session,
+                    .serviceMode = m_serviceMode,
+                    .backend = m_backend,
+                    .navigation = m_navigation,
+                    .pages = m_stack,
+                    .demo = m_demo};
 }
 
 void VarnetApp::onSessionChanged() {
@@ -47,7 +60,8 @@ void VarnetApp::showHome() {
   m_showingShell = m_session->isSignedIn();
   const auto& factory = m_showingShell ? m_pages.shell : m_pages.signIn;
   QWidget* page = factory ? factory(context()) : new QWidget();
-  m_toastHost->setContent(page);
+  // Closes the pages pushed over the old home page with it.
+  m_stack->setHome(page);
   m_home = page;
 }
 

@@ -7,6 +7,7 @@
 #include "core/app_context.h"
 #include "main/home_pages.h"
 
+class PageStack;
 class QVBoxLayout;
 class ServiceMode;
 class Session;
@@ -14,17 +15,27 @@ class ShellNavigation;
 class ToastHost;
 
 // The application root: hands the shared objects to every screen, chooses between the sign-in
-// screen and the shell from the session, and keeps the menu bar and the toast host around them.
+// screen and the shell from the session, holds the stack of pages pushed over them, and keeps the
+// menu bar and the toast host around them.
 class VarnetApp final : public QWidget {
   Q_OBJECT
 
  public:
-  VarnetApp(Session* session, Backend* backend, HomePages pages, QWidget* parent = nullptr);
+  struct Options {
+    Session* session = nullptr;
+    Backend* backend = nullptr;
+    // The demo's marks and controls; null with the live service.
+    DemoPanel* demo = nullptr;
+    HomePages pages = {};
+  };
+
+  explicit VarnetApp(Options options, QWidget* parent = nullptr);
   ~VarnetApp() override;
 
   // The navigation is made on first demand (the menu bar asks for it first).
   AppContext context();
   ServiceMode* serviceMode() const { return m_serviceMode; }
+  PageStack* pageStack() const { return m_stack; }
   QWidget* home() const { return m_home; }
   QMenuBar* menuBar() const { return m_menuBar; }
 
@@ -35,11 +46,13 @@ class VarnetApp final : public QWidget {
 
   Session* m_session;
   Backend* m_backend;
+  DemoPanel* m_demo;
   HomePages m_pages;
   ServiceMode* m_serviceMode;
   ShellNavigation* m_navigation = nullptr;
   QVBoxLayout* m_layout;
   ToastHost* m_toastHost;
+  PageStack* m_stack;
   QPointer<QWidget> m_home;
   QPointer<QMenuBar> m_menuBar;
   bool m_showingShell = false;

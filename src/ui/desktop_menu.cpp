@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "ui/shell_destination.h"
+#include "update/app_identity.h"
 
 DesktopMenu::DesktopMenu(const AppContext& context, ItemsProvider updateItems, QWidget* parent)
     : QMenuBar(parent), m_context(context) {
@@ -19,12 +20,14 @@ DesktopMenu::DesktopMenu(const AppContext& context, ItemsProvider updateItems, Q
     m_go = addMenu(QStringLiteral("Go"));
     m_go->setObjectName(QStringLiteral("menu-go"));
     for (int i = 0; i < std::min<qsizetype>(destinations.size(), 9); ++i) {
-      QAction* item = m_go->addAction(destinations.at(i).title);
+      const ShellDestination& destination = destinations.at(i);
+      QAction* item = m_go->addAction(destination.title);
       // Qt's Ctrl is the Command key on macOS.
       item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
       item->setShortcutContext(Qt::ApplicationShortcut);
       ShellNavigation* navigation = m_context.navigation;
-      connect(item, &QAction::triggered, navigation, [navigation, i] { navigation->select(i); });
+      connect(item, &QAction::triggered, navigation,
+              [navigation, key = destination.key] { navigation->select(key); });
     }
 
     m_account = addMenu(QStringLiteral("Account"));
@@ -38,16 +41,18 @@ DesktopMenu::DesktopMenu(const AppContext& context, ItemsProvider updateItems, Q
 }
 
 void DesktopMenu::buildApplicationMenu(const ItemsProvider& updateItems) {
-  QMenu* app = addMenu(QStringLiteral("Orvel"));
+  const AppIdentity identity = AppIdentity::program();
+  QMenu* app = addMenu(identity.name);
   app->setObjectName(QStringLiteral("menu-app"));
 
-  QAction* about = app->addAction(QStringLiteral("About Orvel"));
+  const QString aboutTitle = QStringLiteral("About ") + identity.name;
+  QAction* about = app->addAction(aboutTitle);
+  about->setObjectName(QStringLiteral("menu-about"));
   about->setMenuRole(QAction::AboutRole);
-  connect(about, &QAction::triggered, this, [this] {
-    QMessageBox::about(
-        window(), QStringLiteral("About Orvel"),
-        QStringLiteral("Orvel 1.0.0 Beta\nOperator console of the Varnet device activation service."));
-  });
+  const QString aboutText =
+      identity.versionLine() + QStringLiteral("\nOperator console of the Varnet device activation service.");
+  connect(about, &QAction::triggered, this,
+          [this, aboutTitle, aboutText] { QMessageBox::about(window(), aboutTitle, aboutText); });
 
   const QList<QAction*> updates = updateItems ? updateItems(app) : QList<QAction*>();
   if (!updates.isEmpty()) {
@@ -58,7 +63,7 @@ void DesktopMenu::buildApplicationMenu(const ItemsProvider& updateItems) {
   // Services, Hide, Hide Others and Show All are the macOS application menu's own; Qt merges them
   // there, and other platforms have none of them.
   app->addSeparator();
-  QAction* quit = app->addAction(QStringLiteral("Quit Orvel"));
+  QAction* quit = app->addAction(QStringLiteral("Quit ") + identity.name);
   quit->setMenuRole(QAction::QuitRole);
   quit->setShortcut(QKeySequence::Quit);
   connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);

@@ -1,5 +1,7 @@
 #include "ui/shell.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -9,7 +11,6 @@
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
-#include "fake/fake_backend_banner.h"
 #include "ui/controls/frozen_banner.h"
 #include "ui/controls/hairline.h"
 #include "ui/controls/icon_action.h"
@@ -17,6 +18,7 @@
 #include "ui/controls/selectable.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/tone_chip.h"
+#include "ui/demo_panel.h"
 #include "ui/screens/nav_bar.h"
 #include "ui/shell_nav_button.h"
 
@@ -33,10 +35,13 @@ void retire(QWidget* widget) {
 
 }  // namespace
 
-Shell::Shell(const AppContext& context, QWidget* parent)
+Shell::Shell(const AppContext& context, QWidget* parent) : Shell(context, allDestinations(), parent) {}
+
+Shell::Shell(const AppContext& context, QList<ShellDestination> table, QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_destinations(shellDestinations(*context.session)),
+      m_table(std::move(table)),
+      m_destinations(shellDestinations(*context.session, m_table)),
       m_root(new QVBoxLayout(this)),
       m_frozenBanner(new FrozenBanner()),
       m_content(new QHBoxLayout()),
@@ -45,7 +50,7 @@ Shell::Shell(const AppContext& context, QWidget* parent)
   m_root->setContentsMargins(0, 0, 0, 0);
   m_root->setSpacing(0);
   // Order from the top: navigation bar, banners, (narrow) identity line, content, (narrow) tab bar.
-  if (!m_context.backend->isLive()) m_root->addWidget(new FakeBackendBanner());
+  if (m_context.demo) m_root->addWidget(m_context.demo->createBanner());
   m_root->addWidget(m_frozenBanner);
   m_frozenBanner->setVisible(m_context.serviceMode->frozen());
   m_content->setContentsMargins(0, 0, 0, 0);
@@ -68,17 +73,13 @@ Shell::Shell(const AppContext& context, QWidget* parent)
   showSelected();
 }
 
-void Shell::select(int index) {
-  m_context.navigation->select(index);
+void Shell::select(const QString& key) {
+  m_context.navigation->select(key);
 }
 
 int Shell::effectiveIndex() const {
-  const int index = m_context.navigation->index();
-  return index >= 0 && index < visibleCount() ? index : 0;
-}
-
-QString Shell::currentTitle() const {
-  return m_screenTitle;
+  // No choice yet, or one this role may not see: the first destination.
+  return std::max(destinationIndex(m_destinations, m_context.navigation->key()), 0);
 }
 
 QString Shell::identityLine() const {
@@ -90,11 +91,12 @@ QString Shell::identityLine() const {
 void Shell::onSessionChanged() {
   if (!m_context.session->isSignedIn()) return;
   // A refreshed token may carry another role; the visible rows follow it.
-  QList<ShellDestination> destinations = shellDestinations(*m_context.session);
+  QList<ShellDestination> destinations = shellDestinations(*m_context.session, m_table);
   const bool sameRows = destinations.size() == m_destinations.size();
   m_destinations = std::move(destinations);
   rebuildChrome();
-  if (!sameRows || m_screenTitle != m_destinations.at(effectiveIndex()).title) showSelected();
+  if (!sameRows || m_screenKey != m_destinations.at(effectiveIndex()).key) showSelected();
+  dropHiddenKept();
 }
 
 void Shell::resizeEvent(QResizeEvent* event) {
@@ -167,7 +169,7 @@ QWidget* Shell::buildSidebar() {
                                                            .selectedIcon = destination.selectedIcon,
                                                            .selected = i == selected});
     row->setObjectName(QStringLiteral("nav-") + destination.title);
-    connect(row, &QAbstractButton::clicked, this, [this, i] { select(i); });
+    connect(row, &QAbstractButton::clicked, this, [this, key = destination.key] { select(key); });
     column->addWidget(row);
   }
   column->addStretch(1);
@@ -207,7 +209,7 @@ QWidget* Shell::buildTabBar() {
                                                            .selected = i == selected});
     tab->setObjectName(QStringLiteral("tab-") + destination.title);
     tab->setToolTip(destination.title);
-    connect(tab, &QAbstractButton::clicked, this, [this, i] { select(i); });
+    connect(tab, &QAbstractButton::clicked, this, [this, key = destination.key] { select(key); });
     row->addWidget(tab);
   }
   column->addLayout(row);
@@ -217,12 +219,42 @@ QWidget* Shell::buildTabBar() {
 
 void Shell::showSelected() {
   const ShellDestination& destination = m_destinations.at(effectiveIndex());
-  if (m_screen && m_screenTitle == destination.title) return;
-  retire(m_screen);
+  if (m_screen && m_screenKey == destination.key) return;
+  leaveScreen();
+  m_screenKey = destination.key;
   m_screenTitle = destination.title;
+  if (QWidget* kept = m_kept.value(destination.key)) {
+    m_screen = kept;
+    m_screen->show();
+    return;
+  }
   QWidget* screen = destination.builder(m_context);
   screen->setObjectName(screen->objectName().isEmpty() ? QStringLiteral("screen-") + destination.title
                                                        : screen->objectName());
   m_screen = new Selectable(screen);
   m_screenFrame->layout()->addWidget(m_screen);
+  if (destination.keepAlive) m_kept.insert(destination.key, m_screen);
+}
+
+void Shell::leaveScreen() {
+  if (!m_screen) return;
+  // A kept screen goes on beneath (its rows, its watch); any other is closed.
+  if (m_kept.value(m_screenKey) == m_screen) {
+    m_screen->hide();
+  } else {
+    retire(m_screen);
+  }
+  m_screen = nullptr;
+}
+
+void Shell::dropHiddenKept() {
+  // Kept screens of destinations this role no longer sees are closed.
+  for (auto it = m_kept.begin(); it != m_kept.end();) {
+    if (!it.value() || (destinationIndex(m_destinations, it.key()) < 0 && it.value() != m_screen)) {
+      retire(it.value());
+      it = m_kept.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }

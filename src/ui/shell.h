@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,7 @@ class QVBoxLayout;
 
 // The signed-in window: the navigation bar with the identity and sign-out, the banners that concern
 // the whole service, the destinations (a sidebar when wide, a tab bar when narrow) and the selected
-// destination's screen, built fresh each time it is chosen.
+// destination's screen, built fresh each time it is chosen unless its destination keeps it alive.
 class Shell final : public QWidget {
   Q_OBJECT
 
@@ -22,13 +23,16 @@ class Shell final : public QWidget {
   static constexpr int kSidebarWidth = 220;
 
   explicit Shell(const AppContext& context, QWidget* parent = nullptr);
+  // With a destination table of the caller's instead of the program's.
+  Shell(const AppContext& context, QList<ShellDestination> table, QWidget* parent = nullptr);
 
   bool isWide() const { return m_wide; }
   int visibleCount() const { return static_cast<int>(m_destinations.size()); }
-  // The title of the destination on screen.
-  QString currentTitle() const;
+  // The key and the title of the destination on screen.
+  QString currentKey() const { return m_screenKey; }
+  QString currentTitle() const { return m_screenTitle; }
   QWidget* currentScreen() const { return m_screen; }
-  void select(int index);
+  void select(const QString& key);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -39,10 +43,13 @@ class Shell final : public QWidget {
   void onSessionChanged();
   void rebuildChrome();
   void showSelected();
+  void leaveScreen();
+  void dropHiddenKept();
   QWidget* buildSidebar();
   QWidget* buildTabBar();
 
   AppContext m_context;
+  QList<ShellDestination> m_table;
   QList<ShellDestination> m_destinations;
   bool m_wide = true;
   QVBoxLayout* m_root;
@@ -55,5 +62,8 @@ class Shell final : public QWidget {
   QWidget* m_tabBar = nullptr;
   QWidget* m_screenFrame;
   QPointer<QWidget> m_screen;
+  QString m_screenKey;
   QString m_screenTitle;
+  // Screens of keep-alive destinations, by key, shown or hidden.
+  QHash<QString, QPointer<QWidget>> m_kept;
 };

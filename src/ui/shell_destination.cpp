@@ -14,26 +14,58 @@ std::function<QWidget*(const AppContext&)> placeholder(const QString& title) {
 
 const QList<ShellDestination>& allDestinations() {
   static const QList<ShellDestination> kAll = {
-      {QStringLiteral("Pairings"), QStringLiteral("Pairings"), IconGlyph::QrCode, IconGlyph::QrCodeScanner,
-       placeholder(QStringLiteral("Pairings")), false},
-      {QStringLiteral("Activate"), QStringLiteral("Activate"), IconGlyph::LibraryAdd, IconGlyph::LibraryAdd,
-       placeholder(QStringLiteral("Activate")), false},
-      {QStringLiteral("Devices"), QStringLiteral("Devices"), IconGlyph::Tv, IconGlyph::Tv,
-       placeholder(QStringLiteral("Devices")), false},
-      {QStringLiteral("Proposals"), QStringLiteral("Proposals"), IconGlyph::PeopleOutline, IconGlyph::People,
-       placeholder(QStringLiteral("Proposals")), false},
-      {QStringLiteral("Owner's console"), QStringLiteral("Owner"), IconGlyph::VerifiedUser,
-       IconGlyph::VerifiedUser, placeholder(QStringLiteral("Owner's console")), true},
-      {QStringLiteral("Settings"), QStringLiteral("Settings"), IconGlyph::Settings, IconGlyph::Settings,
-       [](const AppContext& context) { return new SettingsScreen(context); }, false},
+      {.key = QStringLiteral("pairings"),
+       .title = QStringLiteral("Pairings"),
+       .label = QStringLiteral("Pairings"),
+       .icon = IconGlyph::QrCode,
+       .selectedIcon = IconGlyph::QrCodeScanner,
+       .builder = placeholder(QStringLiteral("Pairings"))},
+      {.key = QStringLiteral("activate"),
+       .title = QStringLiteral("Activate"),
+       .label = QStringLiteral("Activate"),
+       .icon = IconGlyph::LibraryAdd,
+       .selectedIcon = IconGlyph::LibraryAdd,
+       .builder = placeholder(QStringLiteral("Activate"))},
+      {.key = QStringLiteral("devices"),
+       .title = QStringLiteral("Devices"),
+       .label = QStringLiteral("Devices"),
+       .icon = IconGlyph::Tv,
+       .selectedIcon = IconGlyph::Tv,
+       .builder = placeholder(QStringLiteral("Devices"))},
+      {.key = QStringLiteral("proposals"),
+       .title = QStringLiteral("Proposals"),
+       .label = QStringLiteral("Proposals"),
+       .icon = IconGlyph::PeopleOutline,
+       .selectedIcon = IconGlyph::People,
+       .builder = placeholder(QStringLiteral("Proposals"))},
+      {.key = QStringLiteral("owner"),
+       .title = QStringLiteral("Owner's console"),
+       .label = QStringLiteral("Owner"),
+       .icon = IconGlyph::VerifiedUser,
+       .selectedIcon = IconGlyph::VerifiedUser,
+       .builder = placeholder(QStringLiteral("Owner's console")),
+       .ownerOnly = true},
+      {.key = QStringLiteral("settings"),
+       .title = QStringLiteral("Settings"),
+       .label = QStringLiteral("Settings"),
+       .icon = IconGlyph::Settings,
+       .selectedIcon = IconGlyph::Settings,
+       .builder = [](const AppContext& context) { return new SettingsScreen(context); }},
   };
   return kAll;
 }
 
-QList<ShellDestination> shellDestinations(const Session& session) {
+QList<ShellDestination> shellDestinations(const Session& session, const QList<ShellDestination>& table) {
   QList<ShellDestination> visible;
-  for (const ShellDestination& destination : allDestinations()) {
+  for (const ShellDestination& destination : table) {
     if (!destination.ownerOnly || session.isOwner()) visible.append(destination);
   }
   return visible;
+}
+
+int destinationIndex(const QList<ShellDestination>& rows, const QString& key) {
+  for (int i = 0; i < rows.size(); ++i) {
+    if (rows.at(i).key == key) return i;
+  }
+  return -1;
 }

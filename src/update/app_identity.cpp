@@ -6,6 +6,10 @@ QString AppIdentity::label() const {
   return QStringLiteral("Version %1 %2 (%3)").arg(version, channel).arg(build);
 }
 
+QString AppIdentity::versionLine() const {
+  return QStringLiteral("%1 %2 %3").arg(name, version, channel);
+}
+
 QString AppIdentity::header() const {
   return QStringLiteral("%1/%2+%3").arg(id, version).arg(build);
 }

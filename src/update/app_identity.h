@@ -13,6 +13,8 @@ struct AppIdentity {
 
   // "Version 1.0.0 Beta (10)": what the operator sees.
   QString label() const;
+  // "Orvel 1.0.0 Beta": the name, version and channel, as the settings and the about box show it.
+  QString versionLine() const;
   // "orvel/1.0.0+10": what every service call carries as "x-varnet-app".
   QString header() const;
 

@@ -285,11 +285,12 @@ class SessionTest final : public QObject {
   void navigationReturnsToFirstDestinationOnSignOut() {
     ShellNavigation navigation(m_session.get());
     m_session->signIn(stateWith(QStringLiteral("t1"), 900));
-    navigation.select(3);
+    navigation.select(QStringLiteral("devices"));
     m_session->signIn(stateWith(QStringLiteral("t2"), 900));
-    QCOMPARE(navigation.index(), 3);
+    QCOMPARE(navigation.key(), QStringLiteral("devices"));
     m_session->signOut();
-    QCOMPARE(navigation.index(), 0);
+    // No key: the first destination the next session may see.
+    QCOMPARE(navigation.key(), QString());
   }
 };
 

@@ -333,8 +333,12 @@ class FakeBackendTest final : public QObject {
     QCOMPARE(seqs, (QList<qint64>{2, 3, 5}));
 
     watch->cancel();
+    // A second watch, opened after the last kept event, sees the next one arrive; by then the
+    // cancelled watch would have had it too.
+    auto control = demo.activation()->watchDevices(demo.store.eventSeq());
+    QSignalSpy controlEvents(control.get(), &DeviceWatch::received);
     demo.store.emitEvent(QStringLiteral("device.seen"), mine);
-    QTest::qWait(20);
+    QTRY_COMPARE(controlEvents.size(), 1);
     QCOMPARE(events.size(), 3);
   }
 

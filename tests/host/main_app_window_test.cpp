@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -39,6 +40,26 @@ class MainAppWindowTest final : public QObject {
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     QCOMPARE(second.geometry(), moved);
+  }
+
+  void titleIsSetBeforeTheWindowFirstShows_data() {
+    QTest::addColumn<QString>("contentTitle");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::newRow("the view's title") << "Orvel"
+                                      << "Orvel";
+    QTest::newRow("none: the program's display name") << "" << QGuiApplication::applicationDisplayName();
+  }
+  void titleIsSetBeforeTheWindowFirstShows() {
+    QFETCH(QString, contentTitle);
+    QFETCH(QString, windowTitle);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("frame.ini")), QSettings::IniFormat);
+    auto* content = new QLabel(QStringLiteral("content"));
+    content->setWindowTitle(contentTitle);
+    MainAppWindow window(content, &settings);
+    // The platform window takes its legacy name from this title when it is created at show().
+    QCOMPARE(window.windowTitle(), windowTitle);
+    QVERIFY(!window.windowTitle().isEmpty());
   }
 
   void firstRunIsCentred() {

@@ -9,7 +9,9 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "support/scripted_backend.h"
+#include "ui/controls/pushed_page.h"
 #include "ui/desktop_menu.h"
+#include "ui/page_stack.h"
 #include "ui/screens/sign_in_screen.h"
 #include "ui/shell.h"
 
@@ -27,6 +29,14 @@ class VarnetAppTest final : public QObject {
     return titles;
   }
   Shell* shell() { return qobject_cast<Shell*>(m_app->home()); }
+  // Pushes a page over the shell as a screen would, through the context.
+  QPointer<PushedPage> pushPage() {
+    auto* page = new PushedPage(PushedPage::Options{.title = QStringLiteral("AUR-0001"),
+                                                    .previousTitle = QStringLiteral("Devices"),
+                                                    .body = new QWidget()});
+    m_app->context().pages->push(page);
+    return page;
+  }
   void signInAs(const QString& role) {
     m_session->signIn(signedInAs(role));
     QVERIFY(shell());
@@ -37,7 +47,8 @@ class VarnetAppTest final : public QObject {
     m_session = std::make_unique<Session>();
     m_backend = std::make_unique<ScriptedBackend>();
     m_session->setAuth(&m_backend->signIn);
-    m_app = std::make_unique<VarnetApp>(m_session.get(), m_backend.get(), homePages());
+    m_app = std::make_unique<VarnetApp>(
+        VarnetApp::Options{.session = m_session.get(), .backend = m_backend.get(), .pages = homePages()});
     m_app->resize(1100, 760);
     m_app->show();
     QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
@@ -93,7 +104,7 @@ class VarnetAppTest final : public QObject {
   void signOutClearsTheFreezeAndTheNextShellStartsFresh() {
     signInAs(QStringLiteral("agent"));
     QPointer<QWidget> firstShell = m_app->home();
-    shell()->select(2);
+    shell()->select(QStringLiteral("devices"));
     m_app->serviceMode()->setFrozen(true);
     m_session->signOut();
     QVERIFY(!m_app->serviceMode()->frozen());
@@ -102,6 +113,49 @@ class VarnetAppTest final : public QObject {
     signInAs(QStringLiteral("agent"));
     QCOMPARE(shell()->currentTitle(), QStringLiteral("Pairings"));
     QVERIFY(!m_app->serviceMode()->frozen());
+  }
+
+  void goChoiceClosesPushedPages_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("another destination") << int(Qt::Key_5);
+    QTest::newRow("the destination shown") << int(Qt::Key_3);
+  }
+  void goChoiceClosesPushedPages() {
+    QFETCH(int, key);
+    signInAs(QStringLiteral("agent"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QPointer<QWidget> devices = shell()->currentScreen();
+    QPointer<PushedPage> first = pushPage();
+    QPointer<PushedPage> second = pushPage();
+    QVERIFY(second->isVisible());
+    QVERIFY(!shell()->isVisible());
+
+    QTest::keyClick(m_app.get(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+    QCOMPARE(m_app->pageStack()->depth(), 0);
+    QVERIFY(shell()->isVisible());
+    QTRY_VERIFY(!first && !second);
+    if (key == Qt::Key_3) QCOMPARE(shell()->currentScreen(), devices.data());
+  }
+
+  void signOutClosesPushedPages() {
+    signInAs(QStringLiteral("agent"));
+    QPointer<PushedPage> page = pushPage();
+    m_session->signOut();
+    QVERIFY(qobject_cast<SignInScreen*>(m_app->home()));
+    QVERIFY(m_app->home()->isVisible());
+    QCOMPARE(m_app->pageStack()->depth(), 0);
+    QTRY_VERIFY(!page);
+  }
+
+  void backFromAPushedPageFindsTheShellAsItWas() {
+    signInAs(QStringLiteral("agent"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QPointer<QWidget> devices = shell()->currentScreen();
+    pushPage();
+    QTest::keyClick(m_app.get(), Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(m_app->pageStack()->depth(), 0);
+    QVERIFY(shell()->isVisible());
+    QCOMPARE(shell()->currentScreen(), devices.data());
   }
 
   void tokenRefreshKeepsTheShell() {

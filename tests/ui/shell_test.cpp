@@ -7,6 +7,7 @@
 #include "support/scripted_backend.h"
 #include "ui/controls/frozen_banner.h"
 #include "ui/shell.h"
+#include "ui/shell_destination.h"
 #include "ui/shell_nav_button.h"
 
 class ShellTest final : public QObject {
@@ -18,13 +19,17 @@ class ShellTest final : public QObject {
   std::unique_ptr<ShellNavigation> m_navigation;
   std::unique_ptr<ScriptedBackend> m_backend;
 
-  std::unique_ptr<Shell> openShell(const QString& role, int width = 1100) {
+  AppContext context() {
+    return AppContext{.session = m_session.get(),
+                      .serviceMode = m_mode.get(),
+                      .backend = m_backend.get(),
+                      .navigation = m_navigation.get()};
+  }
+  std::unique_ptr<Shell> openShell(const QString& role, int width = 1100,
+                                   const QList<ShellDestination>& table = allDestinations()) {
     m_session->setAuth(&m_backend->signIn);
     m_session->signIn(signedInAs(role));
-    auto shell = std::make_unique<Shell>(AppContext{.session = m_session.get(),
-                                                    .serviceMode = m_mode.get(),
-                                                    .backend = m_backend.get(),
-                                                    .navigation = m_navigation.get()});
+    auto shell = std::make_unique<Shell>(context(), table);
     shell->resize(width, 700);
     shell->show();
     if (!QTest::qWaitForWindowExposed(shell.get())) return nullptr;
@@ -117,6 +122,65 @@ class ShellTest final : public QObject {
     }
     m_mode->setFrozen(false);
     QVERIFY(!banner->isVisible());
+  }
+
+  void navigationSelectsByKey() {
+    auto shell = openShell(QStringLiteral("auditor"));
+    QVERIFY(shell);
+    QCOMPARE(shell->currentKey(), QStringLiteral("pairings"));
+    m_navigation->select(QStringLiteral("owner"));
+    QCOMPARE(shell->currentKey(), QStringLiteral("owner"));
+    QCOMPARE(shell->currentTitle(), QStringLiteral("Owner's console"));
+    QVERIFY(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Owner's console"))->isSelected());
+    // A key this role may not see, or none at all, shows the first destination.
+    m_navigation->select(QStringLiteral("no-such-destination"));
+    QCOMPARE(shell->currentKey(), QStringLiteral("pairings"));
+  }
+
+  void ownerScreenGoesWhenTheRoleLosesIt() {
+    auto shell = openShell(QStringLiteral("auditor"));
+    QVERIFY(shell);
+    m_navigation->select(QStringLiteral("owner"));
+    m_session->signIn(signedInAs(QStringLiteral("agent")));
+    QCOMPARE(shell->currentKey(), QStringLiteral("pairings"));
+    QTRY_COMPARE(sidebarRows(*shell).size(), 5);
+  }
+
+  void keptDestinationKeepsItsScreenAcrossChoices() {
+    int built = 0;
+    auto builder = [&built](const QString& name) {
+      return [&built, name](const AppContext&) -> QWidget* {
+        ++built;
+        auto* screen = new QLabel(name);
+        screen->setObjectName(name);
+        return screen;
+      };
+    };
+    const QList<ShellDestination> table = {
+        {.key = QStringLiteral("list"),
+         .title = QStringLiteral("List"),
+         .builder = builder("list"),
+         .keepAlive = true},
+        {.key = QStringLiteral("other"), .title = QStringLiteral("Other"), .builder = builder("other")},
+    };
+    auto shell = openShell(QStringLiteral("agent"), 1100, table);
+    QVERIFY(shell);
+    QPointer<QWidget> list = shell->currentScreen();
+    QCOMPARE(built, 1);
+
+    QTest::mouseClick(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Other")), Qt::LeftButton);
+    QPointer<QWidget> other = shell->currentScreen();
+    QCOMPARE(shell->currentKey(), QStringLiteral("other"));
+    QVERIFY(list && !list->isVisible());
+
+    QTest::mouseClick(shell->findChild<ShellNavButton*>(QStringLiteral("nav-List")), Qt::LeftButton);
+    QCOMPARE(shell->currentScreen(), list.data());
+    QVERIFY(list->isVisible());
+    QCOMPARE(built, 2);
+    // The other destination does not ask to be kept: it was closed and is built again next time.
+    QTRY_VERIFY(!other);
+    QTest::mouseClick(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Other")), Qt::LeftButton);
+    QCOMPARE(built, 3);
   }
 
   void signOutActionSendsOneLogout() {

@@ -1,7 +1,7 @@
 // app_shots: renders the console's root on the demo backend to PNG files, signed out or signed in
 // as a demo user, in the light or dark palette, at a given size. For looking at the screens.
 //
-//   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go INDEX] [--frozen]
+//   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -15,6 +15,7 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "ui/controls/app_palette.h"
+#include "ui/demo/fake_demo_panel.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
                                 QStringLiteral("name"));
   const QCommandLineOption op(QStringLiteral("operator"), QStringLiteral("Operator to sign in to."),
                               QStringLiteral("id"), QStringLiteral("demo-b"));
-  const QCommandLineOption go(QStringLiteral("go"), QStringLiteral("Destination index."),
-                              QStringLiteral("index"), QStringLiteral("0"));
+  const QCommandLineOption go(QStringLiteral("go"),
+                              QStringLiteral("Destination key (devices, settings, ...)."),
+                              QStringLiteral("key"));
   const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Show the service as frozen."));
   parser.addOptions({out, dark, size, user, op, go, frozen});
   parser.addHelpOption();
@@ -40,7 +42,9 @@ int main(int argc, char** argv) {
   Session session;
   FakeBackend backend(FakeBackend::Options{.session = &session, .latency = std::chrono::milliseconds(0)});
   session.setAuth(backend.auth());
-  VarnetApp root(&session, &backend, homePages());
+  FakeDemoPanel demo(&backend);
+  VarnetApp root(
+      VarnetApp::Options{.session = &session, .backend = &backend, .demo = &demo, .pages = homePages()});
   const QStringList wh = parser.value(size).split(QLatin1Char('x'));
   root.resize(wh.value(0).toInt(), wh.value(1).toInt());
   root.show();
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
                            .totp = QStringLiteral("123456")};
       SessionState state = co_await backend.auth()->login(std::move(request));
       session.signIn(std::move(state));
-      root.context().navigation->select(parser.value(go).toInt());
+      root.context().navigation->select(parser.value(go));
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
     }
     QTimer::singleShot(400, &root, [&] {

@@ -3,15 +3,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "api/backend.h"
-#include "core/api_exception.h"
 #include "core/session.h"
-#include "fake/fake_backend.h"
-#include "fake/fake_backend_banner.h"
-#include "fake/fake_identities.h"
 #include "ui/controls/app_card.h"
 #include "ui/controls/app_text_field.h"
 #include "ui/controls/form_group.h"
@@ -20,7 +15,10 @@
 #include "ui/controls/page_body.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/styled_label.h"
+#include "ui/demo_panel.h"
+#include "ui/screens/error_presentation.h"
 #include "ui/screens/nav_bar.h"
+#include "ui/screens/page_scroll.h"
 
 namespace {
 
@@ -33,15 +31,16 @@ QString required(const QString& text) {
 SignInScreen::SignInScreen(const AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_form(new FormGroup(this)) {
   setObjectName(QStringLiteral("signin-screen"));
-  const bool demo = !m_context.backend->isLive();
+  DemoPanel* demo = m_context.demo;
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   outer->addWidget(new NavBar(NavBar::Options{.title = QStringLiteral("Orvel")}));
-  if (demo) outer->addWidget(new FakeBackendBanner());
+  if (demo) outer->addWidget(demo->createBanner());
 
-  auto* body = new PageBody(520);
+  constexpr int kColumnWidth = 520;
+  auto* body = new PageBody(kColumnWidth);
   auto* mark = new IconView(IconGlyph::Antenna, 56, [](const AppColors& c) { return c.tint; });
   body->column()->addWidget(mark, 0, Qt::AlignLeft);
   body->column()->addSpacing(8);
@@ -113,15 +112,10 @@ SignInScreen::SignInScreen(const AppContext& context, QWidget* parent)
 
   if (demo) {
     body->column()->addSpacing(20);
-    body->addWidget(new FakeIdentities(dynamic_cast<FakeBackend*>(m_context.backend)));
+    body->addWidget(demo->createIdentities());
   }
   body->column()->addStretch(1);
-
-  auto* scroll = new QScrollArea();
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(new PageScroll(body, kColumnWidth), 1);
 
   showError();
 }
@@ -142,24 +136,20 @@ QCoro::Task<> SignInScreen::signIn(LoginRequest request) {
   QPointer guard(this);
   AuthApi* auth = m_context.backend->auth();
   Session* session = m_context.session;
+  std::exception_ptr failure;
   try {
     SessionState state = co_await auth->login(std::move(request));
     if (!guard) co_return;
-    session->setAuth(auth);
     // The root replaces this screen by the shell from here on; nothing more happens here.
     session->signIn(std::move(state));
     if (guard) setBusy(false);
     co_return;
-  } catch (const ApiException& error) {
-    if (!guard) co_return;
-    m_attemptError = error.message();
-    if (error.reason() == varnet::activation::v1::ERROR_REASON_RATE_LIMITED) {
-      m_attemptError += QStringLiteral(" (retry after %1 s)").arg(error.retryAfterSeconds());
-    }
   } catch (...) {
-    if (!guard) co_return;
-    m_attemptError = QStringLiteral("Sign-in failed. Check the connection and try again.");
+    failure = std::current_exception();
   }
+  if (!guard) co_return;
+  m_attemptError = ErrorPresentation::formLine(
+      failure, QStringLiteral("Sign-in failed. Check the connection and try again."));
   setBusy(false);
   showError();
 }

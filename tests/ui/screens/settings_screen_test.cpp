@@ -1,17 +1,22 @@
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_backend.h"
+#include "fake/fake_demo.h"
 #include "fake/fake_store.h"
 #include "support/scripted_backend.h"
 #include "ui/controls/app_tile.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/switch_row.h"
 #include "ui/controls/toggle_switch.h"
+#include "ui/demo/fake_demo_panel.h"
 #include "ui/screens/settings_screen.h"
+#include "update/app_identity.h"
 
 class SettingsScreenTest final : public QObject {
   Q_OBJECT
@@ -21,9 +26,12 @@ class SettingsScreenTest final : public QObject {
   ServiceMode m_mode;
   ShellNavigation m_navigation{&m_session};
 
-  AppContext contextFor(Backend* backend) {
-    return AppContext{
-        .session = &m_session, .serviceMode = &m_mode, .backend = backend, .navigation = &m_navigation};
+  AppContext contextFor(Backend* backend, DemoPanel* demo = nullptr) {
+    return AppContext{.session = &m_session,
+                      .serviceMode = &m_mode,
+                      .backend = backend,
+                      .navigation = &m_navigation,
+                      .demo = demo};
   }
   static QString labelText(QWidget* screen, const char* key) {
     return screen->findChild<QLabel*>(QLatin1String(key))->text();
@@ -41,6 +49,7 @@ class SettingsScreenTest final : public QObject {
     SettingsScreen screen(contextFor(&backend));
     QCOMPARE(labelText(&screen, "settings-backend-title"), QStringLiteral("Live service"));
     QCOMPARE(labelText(&screen, "settings-version"), QStringLiteral("Orvel 1.0.0 Beta"));
+    QCOMPARE(labelText(&screen, "settings-version"), AppIdentity::program().versionLine());
     QVERIFY(showsText(&screen,
                       QStringLiteral("The Orvel connects to the Varnet service over one fixed, encrypted "
                                      "route. There is nothing to configure.")));
@@ -50,7 +59,8 @@ class SettingsScreenTest final : public QObject {
   void fakeControlsFollowTheStore() {
     FakeBackend backend(FakeBackend::Options{.session = &m_session, .latency = std::chrono::milliseconds(0)});
     FakeStore* store = backend.store();
-    SettingsScreen screen(contextFor(&backend));
+    FakeDemoPanel demo(&backend);
+    SettingsScreen screen(contextFor(&backend, &demo));
     screen.resize(760, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -69,6 +79,44 @@ class SettingsScreenTest final : public QObject {
                       Qt::LeftButton);
     QVERIFY(!store->gatewayOffline());
     QTRY_VERIFY(!screen.findChild<SwitchRow*>(QStringLiteral("fake-gateway-offline"))->value());
+  }
+
+  void focusStaysOnADemoControlAcrossAStoreChange() {
+    FakeDemo demo;
+    FakeDemoPanel panel(&demo.backend);
+    SettingsScreen screen(AppContext{.session = &demo.session,
+                                     .serviceMode = &m_mode,
+                                     .backend = &demo.backend,
+                                     .navigation = &m_navigation,
+                                     .demo = &panel});
+    screen.resize(760, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QPointer<ToggleSwitch> toggle =
+        screen.findChild<SwitchRow*>(QStringLiteral("fake-gateway-offline"))->toggle();
+    QPointer<QWidget> frozenRow = screen.findChild<QWidget*>(QStringLiteral("fake-frozen"));
+    toggle->setFocus(Qt::TabFocusReason);
+
+    // The switch asks the store, the store changes, and the same switch shows the new value.
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QVERIFY(demo.store.gatewayOffline());
+    QVERIFY(toggle && toggle->value());
+    QCOMPARE(QApplication::focusWidget(), toggle.data());
+
+    // Two owners freeze the service: the inert row turns over where it stands.
+    QVERIFY(showsText(&screen, QStringLiteral("Service mode normal")));
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("cadmo")));
+    const auto proposal = call(demo.assurance()->freeze(QStringLiteral("drill")));
+    QVERIFY(proposal.ok());
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("dessa")));
+    QVERIFY(call(demo.assurance()->decideOwnerProposal(QString::fromStdString(proposal.value->id()), true,
+                                                       QStringLiteral("agreed")))
+                .ok());
+    QVERIFY(demo.store.frozen());
+    QVERIFY(showsText(&screen, QStringLiteral("Service FROZEN (via owner proposal)")));
+    QVERIFY(!showsText(&screen, QStringLiteral("Service mode normal")));
+    QCOMPARE(screen.findChild<QWidget*>(QStringLiteral("fake-frozen")), frozenRow.data());
+    QCOMPARE(QApplication::focusWidget(), toggle.data());
   }
 };
 

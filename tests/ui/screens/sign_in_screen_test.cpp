@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/api_exception.h"
@@ -11,7 +13,27 @@
 #include "support/scripted_backend.h"
 #include "ui/controls/app_text_field.h"
 #include "ui/controls/primary_button.h"
+#include "ui/demo_panel.h"
 #include "ui/screens/sign_in_screen.h"
+
+namespace {
+
+// Stands in for the demo's marks: plain widgets the test can find by name.
+class StandInDemoPanel final : public DemoPanel {
+ public:
+  QWidget* createBanner() override { return named("stand-in-banner"); }
+  QWidget* createIdentities() override { return named("stand-in-identities"); }
+  QWidget* createControls() override { return named("stand-in-controls"); }
+
+ private:
+  static QWidget* named(const char* name) {
+    auto* widget = new QLabel(QLatin1String(name));
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+  }
+};
+
+}  // namespace
 
 class SignInScreenTest final : public QObject {
   Q_OBJECT
@@ -34,12 +56,13 @@ class SignInScreenTest final : public QObject {
       QTest::keyClicks(edit(key), text);
     }
   }
-  void openScreen() {
+  void openScreen(DemoPanel* demo = nullptr, QSize size = {400, 600}) {
     m_screen = std::make_unique<SignInScreen>(AppContext{.session = m_session.get(),
                                                          .serviceMode = m_mode.get(),
                                                          .backend = m_backend.get(),
-                                                         .navigation = m_navigation.get()});
-    m_screen->resize(400, 600);
+                                                         .navigation = m_navigation.get(),
+                                                         .demo = demo});
+    m_screen->resize(size);
     m_screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_screen.get()));
   }
@@ -161,14 +184,50 @@ class SignInScreenTest final : public QObject {
     QCOMPARE(errorLine(), QStringLiteral("bad code"));
   }
 
+  void demoPanelBringsItsBannerAndIdentitiesAndFillsTheForm() {
+    QVERIFY(!m_screen->findChild<QWidget*>(QStringLiteral("stand-in-banner")));
+    QCOMPARE(edit("signin-operator")->text(), QString());
+    StandInDemoPanel demo;
+    openScreen(&demo);
+    QVERIFY(m_screen->findChild<QWidget*>(QStringLiteral("stand-in-banner"))->isVisible());
+    QVERIFY(m_screen->findChild<QWidget*>(QStringLiteral("stand-in-identities")));
+    QVERIFY(!m_screen->findChild<QWidget*>(QStringLiteral("stand-in-controls")));
+    QCOMPARE(edit("signin-operator")->text(), QStringLiteral("demo-b"));
+    QCOMPARE(edit("signin-user")->text(), QStringLiteral("anvik"));
+  }
+
+  void columnStaysPutWhenTheScrollBarComesAndGoes() {
+    auto columnLeft = [this] {
+      // Layouts settle in posted requests; run those first.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      return m_screen->findChild<QWidget*>(QStringLiteral("page-body-column"))
+          ->mapTo(m_screen.get(), QPoint(0, 0))
+          .x();
+    };
+    auto bar = [this] { return m_screen->findChild<QScrollArea*>()->verticalScrollBar(); };
+    openScreen(nullptr, QSize(900, 1400));
+    QVERIFY(!bar()->isVisible());
+    const int left = columnLeft();
+
+    // Opened short, with the bar from the start.
+    openScreen(nullptr, QSize(900, 400));
+    QVERIFY(bar()->isVisible());
+    QTRY_COMPARE(columnLeft(), left);
+
+    m_screen->resize(900, 1400);
+    QTRY_VERIFY(!bar()->isVisible());
+    QTRY_COMPARE(columnLeft(), left);
+    m_screen->resize(900, 400);
+    QTRY_VERIFY(bar()->isVisible());
+    QTRY_COMPARE(columnLeft(), left);
+  }
+
   void successHandsTheStateToTheSession() {
-    m_session->setAuth(nullptr);
     fill(QStringLiteral("demo-b"), QStringLiteral("borel"), QStringLiteral("pw"), QStringLiteral("123456"));
     QTest::mouseClick(m_screen->findChild<PrimaryButton*>(QStringLiteral("signin-submit")), Qt::LeftButton);
     m_backend->signIn.succeed(signedInAs(QStringLiteral("approver"), QStringLiteral("borel")));
     QTRY_VERIFY(m_session->isSignedIn());
     QCOMPARE(m_session->state()->subject, QStringLiteral("borel"));
-    QCOMPARE(m_session->auth(), static_cast<AuthApi*>(&m_backend->signIn));
     QVERIFY(!m_session->message());
   }
 };

@@ -9,7 +9,6 @@ class FakeIdentities final : public QWidget {
   Q_OBJECT
 
  public:
-  static const QString kUsers;
   static const QString kPasswords;
   static const QString kPolicy;
 
@@ -17,4 +16,6 @@ class FakeIdentities final : public QWidget {
 
   // "Operators: " and each demo operator as its id and name.
   static QString operatorsLine(const FakeBackend& backend);
+  // "Users: " and each demo user as their name and role, from the demo store.
+  static QString usersLine(const FakeBackend& backend);
 };

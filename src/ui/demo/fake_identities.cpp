@@ -1,15 +1,13 @@
-#include "fake/fake_identities.h"
+#include "ui/demo/fake_identities.h"
 
 #include <QVBoxLayout>
 
+#include "core/roles.h"
 #include "fake/fake_backend.h"
 #include "fake/fake_store.h"
 #include "ui/controls/app_card.h"
 #include "ui/controls/styled_label.h"
 
-const QString FakeIdentities::kUsers = QStringLiteral(
-    "Users: anvik (agent), borel (approver), cadmo (auditor, owner's console), dessa (witness, owner's "
-    "console).");
 const QString FakeIdentities::kPasswords = QStringLiteral("Any non-empty password; any 6-digit TOTP code.");
 const QString FakeIdentities::kPolicy =
     QStringLiteral("demo-a requires an approver for activations; demo-b does not.");
@@ -20,6 +18,16 @@ QString FakeIdentities::operatorsLine(const FakeBackend& backend) {
     parts.append(QString::fromStdString(op.id()) + QStringLiteral(" (") + QString::fromStdString(op.name()) +
                  QLatin1Char(')'));
   return QStringLiteral("Operators: ") + parts.join(QStringLiteral(", "));
+}
+
+QString FakeIdentities::usersLine(const FakeBackend& backend) {
+  QStringList parts;
+  for (const FakeUser& user : backend.store()->users()) {
+    // Only owner roles see the owner's console; the card tells a newcomer which users those are.
+    const QString where = Roles::isOwner(user.role) ? QStringLiteral(", owner's console") : QString();
+    parts.append(user.name + QStringLiteral(" (") + user.role + where + QLatin1Char(')'));
+  }
+  return QStringLiteral("Users: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 FakeIdentities::FakeIdentities(FakeBackend* backend, QWidget* parent) : QWidget(parent) {
@@ -36,7 +44,7 @@ FakeIdentities::FakeIdentities(FakeBackend* backend, QWidget* parent) : QWidget(
   };
   line(QStringLiteral("Fake identities"), TextRole::Headline, "fake-identities-title");
   line(operatorsLine(*backend), TextRole::Footnote, "fake-identities-operators");
-  line(kUsers, TextRole::Footnote, "fake-identities-users");
+  line(usersLine(*backend), TextRole::Footnote, "fake-identities-users");
   line(kPasswords, TextRole::Footnote, "fake-identities-passwords");
   line(kPolicy, TextRole::Footnote, "fake-identities-policy");
   auto* layout = new QVBoxLayout(this);

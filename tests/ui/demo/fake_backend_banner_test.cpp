@@ -3,10 +3,10 @@
 
 #include "core/session.h"
 #include "fake/fake_backend.h"
-#include "fake/fake_backend_banner.h"
-#include "fake/fake_identities.h"
 #include "fake/fake_store.h"
 #include "ui/controls/styled_label.h"
+#include "ui/demo/fake_backend_banner.h"
+#include "ui/demo/fake_identities.h"
 
 class FakeBackendBannerTest final : public QObject {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "fake/fake_backend_banner.h"
+#include "ui/demo/fake_backend_banner.h"
 
 const QString FakeBackendBanner::kText =
     QStringLiteral("FAKE BACKEND — no server. Everything on this screen is simulated in memory.");

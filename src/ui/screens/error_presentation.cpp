@@ -1,0 +1,104 @@
+#include "ui/screens/error_presentation.h"
+
+#include <optional>
+
+#include "core/api_exception.h"
+#include "core/service_mode.h"
+#include "core/session.h"
+#include "ui/controls/show_toast.h"
+
+namespace pb = varnet::activation::v1;
+
+namespace {
+
+// The refusal inside error, or null when the failure did not come from the service.
+const ApiException* refusalIn(const std::exception_ptr& error, std::optional<ApiException>& holder) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ApiException& refusal) {
+    holder.emplace(refusal);
+    return &*holder;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+enum class Effect { None, MarkFrozen, OfferSignOut };
+
+struct Presented {
+  QString text;
+  Effect effect = Effect::None;
+};
+
+// The first rule that matches wins: the refusal's reason first, whatever status code carries it,
+// then the status code.
+Presented decide(const std::exception_ptr& error) {
+  std::optional<ApiException> holder;
+  const ApiException* refusal = refusalIn(error, holder);
+  if (!refusal) return {QStringLiteral("Something went wrong. Try again.")};
+  const QString& message = refusal->message();
+  switch (refusal->reason()) {
+    case pb::ERROR_REASON_FROZEN:
+      return {QStringLiteral("Refused: service frozen (") + message + QLatin1Char(')'), Effect::MarkFrozen};
+    case pb::ERROR_REASON_RATE_LIMITED:
+      return {QStringLiteral("Rate limited — retry after %1 s. ").arg(refusal->retryAfterSeconds()) +
+              message};
+    case pb::ERROR_REASON_CAP_REACHED:
+      return {QStringLiteral("Daily cap reached: ") + message};
+    case pb::ERROR_REASON_SELF_APPROVAL:
+      return {QStringLiteral("self-approval refused: ") + message};
+    case pb::ERROR_REASON_IDEMPOTENCY_CONFLICT:
+      return {QStringLiteral("Idempotency conflict: this request key was already used for a different "
+                             "request. Start the action again. ") +
+              message};
+    case pb::ERROR_REASON_GATEWAY_UNREACHABLE:
+      return {QStringLiteral("Gateway unreachable: this step needs the operator's gateway (pairing code "
+                             "lookup). Writes that only push to it are accepted and queued. ") +
+              message};
+    default:
+      break;
+  }
+  switch (refusal->code()) {
+    case ApiException::kUnauthenticated:
+      return {QStringLiteral("Session ended. Sign in again. ") + message, Effect::OfferSignOut};
+    case ApiException::kUnavailable:
+      return {QStringLiteral("Service unavailable. Gateways keep enforcing from their own store. ") +
+              message};
+    default:
+      return {ApiException::codeName(refusal->code()) + QLatin1Char(' ') + refusal->reasonSlug() +
+              QStringLiteral(": ") + message};
+  }
+}
+
+}  // namespace
+
+namespace ErrorPresentation {
+
+QString formLine(const std::exception_ptr& error, const QString& otherwise) {
+  std::optional<ApiException> holder;
+  const ApiException* refusal = refusalIn(error, holder);
+  if (!refusal) return otherwise;
+  QString line = refusal->message();
+  if (refusal->reason() == pb::ERROR_REASON_RATE_LIMITED)
+    line += QStringLiteral(" (retry after %1 s)").arg(refusal->retryAfterSeconds());
+  return line;
+}
+
+QString toastText(const std::exception_ptr& error) {
+  return decide(error).text;
+}
+
+void present(const QWidget* where, const AppContext& context, const std::exception_ptr& error) {
+  const Presented presented = decide(error);
+  ToastOptions options{.error = true};
+  if (presented.effect == Effect::MarkFrozen) {
+    context.serviceMode->setFrozen(true);
+  } else if (presented.effect == Effect::OfferSignOut) {
+    Session* session = context.session;
+    options.actionLabel = QStringLiteral("Sign out");
+    options.onAction = [session] { session->signOut(); };
+  }
+  showToast(where, presented.text, options);
+}
+
+}  // namespace ErrorPresentation
