@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// Who is calling the demo store. The store never looks the caller up itself, so the same store
-// can serve the in-process demo backend (which takes the signed-in session) and a development
-// server (which takes the bearer token's owner).
+// Who is calling the demo store: the owner of the caller's bearer token, which the in-process
+// demo backend and the development server both look up with FakeStore::lookupToken. The store
+// takes the caller as given, so that it can serve either.
 struct FakeActor {
   QString operatorId;
   QString subject;

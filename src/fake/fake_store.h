@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include "core/auth_api.h"
 #include "core/session_state.h"
 #include "fake/fake_actor.h"
+#include "fake/fake_demo_identities.h"
 #include "fake/fake_idempotency.h"
 #include "fake/fake_store_options.h"
 #include "fake/fake_tokens.h"
@@ -26,6 +28,13 @@
 // explicitly and answers like the service would, refusing with ApiException. Changes are
 // announced through changed(); device changes also as events (eventEmitted), the last 500 of
 // which are kept for watches that resume.
+//
+// One class over several files, one job each: fake_store.cpp (construction, sign-in, the checks
+// and traces every request shares), fake_store_reads.cpp, fake_store_devices.cpp (the device
+// writes), fake_store_proposals.cpp (proposals and carrying them out), fake_store_assurance.cpp
+// and fake_store_clock.cpp (syncs, events, expiries, pairing codes). Every write goes through
+// write() in fake_store_write.h. Records are addressed by id: nothing holds a reference into the
+// world across a call that may write to it.
 class FakeStore final : public QObject {
   Q_OBJECT
 
@@ -39,7 +48,6 @@ class FakeStore final : public QObject {
   static constexpr qint64 kPairingLifetimeSeconds = 10 * 60;
   static constexpr int kPairingAttempts = 5;
   static constexpr qint64 kProposalLifetimeSeconds = 24 * 60 * 60;
-  static constexpr int kDevicesPerAccount = 5;
 
   explicit FakeStore(QObject* parent = nullptr);
   explicit FakeStore(FakeStoreOptions options, QObject* parent = nullptr);
@@ -71,6 +79,7 @@ class FakeStore final : public QObject {
     return m_world.approverRequired.contains(operatorId);
   }
   const QList<FakeUser>& users() const { return m_world.users; }
+  FakeDemoIdentities identities() const;
   std::optional<Device> device(const QString& deviceId) const;
   QHash<QString, GwDevice> gatewayView(const QString& operatorId) const {
     return m_world.gateways.value(operatorId);
@@ -141,64 +150,140 @@ class FakeStore final : public QObject {
   void eventEmitted(const varnet::activation::v1::DeviceEvent& event);
 
  private:
-  struct Call;
+  // One request as the service handles it: who asked, the request's id, when it arrived.
+  struct Call {
+    FakeActor actor;
+    QString requestId;
+    QDateTime now;
+  };
 
-  Call begin(const FakeActor& actor);
-  void requireOperatorRole(const Call& call) const;
-  void requireOwner(const Call& call) const;
+  // Who may make a request.
+  enum class Audience {
+    // Anyone signed in to the console, while its application credentials stand.
+    Console,
+    // The console's operating roles, agent and approver.
+    Operator,
+    // The owners' roles, auditor and witness, on their own service.
+    Owner,
+  };
+
+  // The device a write is based on, as the caller last saw it.
+  struct BasedOn {
+    QString deviceId;
+    qint64 expectedVersion = 0;
+  };
+
+  // What a write checks before its body runs (see write()).
+  struct WriteRules {
+    // The request's kind, part of what its idempotency key stands for.
+    const char* method = "";
+    Audience audience = Audience::Operator;
+    // The owners' writes go through a frozen service: unfreezing is one of them.
+    bool whileFrozen = false;
+    std::optional<BasedOn> basedOn{};
+  };
+
+  // One change of a device record, with its traces.
+  struct DeviceChange {
+    QString action;
+    QString event;
+    QString reason;
+    std::function<void(Device&)> apply;
+  };
+
+  // A new device from a pairing code.
+  struct NewDevice {
+    QString code;
+    QString label;
+    QString accountId;
+    QString base;
+    QStringList addons;
+    QString replaces;
+  };
+
+  struct NewProposal {
+    QString action;
+    QString subject;
+    QString summary;
+    FakeProposalAction carriedOut;
+    bool owner = false;
+    // Journaled with the creation; the summary when empty.
+    QString reason{};
+  };
+
+  struct Revocation {
+    Device device;
+    std::optional<Proposal> keyRotation;
+  };
+
+  // ---- Shared by every request (fake_store.cpp) ----
+  Call admit(const FakeActor& actor, Audience audience);
   void requireWritable() const;
-  void requireConsoleCredentials(const Call& call) const;
+  // The preamble and postamble every write shares; defined in fake_store_write.h.
+  template <class Answer, class Request, class Body>
+  Answer write(const FakeActor& actor, const Request& request, const WriteRules& rules, Body body);
+  void checkBasedOn(const Call& call, const BasedOn& basedOn) const;
   varnet::activation::v1::ResponseMeta responseMeta(const Call& call) const;
-  Device& deviceFor(const Call& call, const QString& deviceId);
-  void checkVersion(const Device& device, qint64 expectedVersion) const;
-  void checkNotFinal(const Device& device) const;
-  void checkPackages(const QString& base, const QStringList& addons) const;
-  FakePairing* pairingFor(const Call& call, const QString& code);
-  // What the gateway reports: codes still open and those completed within the hour.
-  QList<varnet::activation::v1::PendingPairing> shownPairings(const QString& operatorId,
-                                                              const QDateTime& at) const;
-  void countFailedAttempt(const Call& call, const QString& code);
-  void checkAccountLimit(const QString& operatorId, const QString& accountId) const;
+  // The caller's device, refused when unknown or another operator's. Valid until the next write.
+  const Device& deviceFor(const Call& call, const QString& deviceId) const;
+  // Applies the change, raises the version, leaves the push pending and schedules it, journals
+  // and emits. Returns the record as changed.
+  Device changeDevice(const Call& call, const QString& deviceId, const DeviceChange& change);
+  void journal(const Call& call, const QString& action, const QString& subjectType, const QString& subjectId,
+               const std::string& before, const std::string& after, const QString& reason);
+  void journalDevice(const Call& call, const QString& action, const Device& before, const Device& after,
+                     const QString& reason);
+  FakePairing* pairingFor(const QString& operatorId, const QString& code);
+  void countFailedAttempt(const QString& operatorId, const QString& code);
+  void addAnomaly(const QString& kind, const QString& operatorId, const QString& subject,
+                  const QString& detail);
+  const varnet::activation::v1::Operator* operatorRecord(const QString& operatorId) const;
+  QString newId(const char* prefix);
+  void notify();
 
-  const varnet::activation::v1::JournalEntry& journal(const Call& call, const QString& action,
-                                                      const QString& subjectType, const QString& subjectId,
-                                                      const std::string& before, const std::string& after,
-                                                      const QString& reason);
-  const varnet::activation::v1::JournalEntry& journalDevice(const Call& call, const QString& action,
-                                                            const Device& before, const Device& after,
-                                                            const QString& reason);
-  // Bumps the version, leaves the push pending and schedules it.
-  void commitDeviceChange(Device& device);
-  Proposal& openProposal(const Call& call, const QString& action, const QString& subject,
-                         const QString& summary, FakeProposalAction carriedOut, bool owner,
-                         const QString& reason = {});
-  Device pairNewDevice(const Call& call, FakePairing& pairing, const QString& label, const QString& accountId,
-                       const QString& base, const QStringList& addons, const QString& replaces,
-                       const QString& reason);
-  Device revokeNow(const Call& call, Device& device, varnet::activation::v1::RevokeReason reason,
-                   const QString& reference, const QString& replacedBy, std::optional<Proposal>* keyRotation);
-  void carryOut(const Call& call, Proposal& proposal);
-  Proposal ownerAction(const FakeActor& actor, const google::protobuf::Message& request,
-                       const varnet::activation::v1::RequestMeta& meta, const QString& reason,
-                       const char* method, const QString& action, const QString& summary,
+  // ---- Device writes, direct and approved alike (fake_store_devices.cpp) ----
+  // The activation as asked, tidied and checked: pairing open, packages known, account not full.
+  varnet::activation::v1::ActivateDeviceRequest checkActivation(
+      const Call& call, const varnet::activation::v1::ActivateDeviceRequest& request);
+  void checkReplacement(const Call& call, const varnet::activation::v1::ReplaceDeviceRequest& request);
+  Device pairNewDevice(const Call& call, const NewDevice& spec, const QString& reason);
+  // Pairs the new television and revokes the old device, which it replaces.
+  std::pair<Device, Revocation> replaceNow(const Call& call,
+                                           const varnet::activation::v1::ReplaceDeviceRequest& request,
+                                           const QString& reason);
+  Revocation revokeNow(const Call& call, const QString& deviceId, varnet::activation::v1::RevokeReason reason,
+                       const QString& reference, const QString& replacedBy);
+  Device removeNow(const Call& call, const varnet::activation::v1::RemoveDeviceRequest& request,
+                   const QString& reason);
+
+  // ---- Proposals (fake_store_proposals.cpp) ----
+  Proposal openProposal(const Call& call, const NewProposal& proposal);
+  // Looked up afresh on every use: carrying a proposal out may add to the list it is in.
+  Proposal* findProposal(bool owner, const std::string& proposalId);
+  Proposal decide(const Call& call, bool owner, const std::string& proposalId, bool approve,
+                  const QString& reason);
+  // The write the proposal stands for, as the approver; the device it produced, if any.
+  std::optional<Device> carryOut(const Call& call, const Proposal& proposal);
+  template <class Request>
+  Proposal ownerAction(const FakeActor& actor, const Request& request, const char* method,
                        FakeProposalAction::Kind kind);
-  Proposal decide(const Call& call, QList<Proposal>& list, const std::string& proposalId, bool approve,
-                  const QString& reason, bool owner);
+
+  // ---- Assurance (fake_store_assurance.cpp) ----
   QList<varnet::activation::v1::Difference> differences(const QString& operatorId) const;
   varnet::activation::v1::Counts serviceCounts(const QString& operatorId) const;
   varnet::activation::v1::Counts gatewayCounts(const QString& operatorId) const;
   varnet::activation::v1::ChainVerdict chainVerdict(const Call& call, qint64 fromSeq,
                                                     const QString& expected) const;
-  void addAnomaly(const QString& kind, const QString& operatorId, const QString& subject,
-                  const QString& detail);
-  const varnet::activation::v1::Operator* operatorRecord(const QString& operatorId) const;
-  QString newId(const char* prefix);
+
+  // ---- The clock's work (fake_store_clock.cpp) ----
+  // What the gateway reports: codes still open and those completed within the hour.
+  QList<varnet::activation::v1::PendingPairing> shownPairings(const QString& operatorId,
+                                                              const QDateTime& at) const;
   void syncNow(const QString& deviceId);
   void expireProposals();
   void refreshPairings();
   void reportActivity();
   void armTimer();
-  void notify();
 
   FakeStoreOptions m_options;
   QRandomGenerator m_random;

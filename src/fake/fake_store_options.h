@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QDateTime>
+
+#include "fake/fake_world.h"
 
 // How a demo store runs. The defaults are the product's; tests pass their own clock and drive
 // the store's tick() themselves.
@@ -20,4 +23,6 @@ struct FakeStoreOptions {
   std::chrono::milliseconds syncDelay{1000};
   // The demo data and the identifiers drawn later follow from it.
   quint32 seed = 20261216;
+  // Empty: the demo's own seeded world. A test that needs exact data brings its own small one.
+  std::optional<FakeWorld> world;
 };

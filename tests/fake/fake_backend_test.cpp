@@ -10,6 +10,17 @@ namespace pb = varnet::activation::v1;
 
 namespace {
 
+// Each operator with a few active, synced devices and two codes on screen.
+SmallWorld smallDemo() {
+  SmallWorld world = FakeDemo::smallWorld();
+  for (const QString& op : {QStringLiteral("demo-a"), QStringLiteral("demo-b")}) {
+    for (int i = 1; i <= 3; ++i)
+      world.device({.operatorId = op, .id = QStringLiteral("dev_%1_%2").arg(op).arg(i)});
+    world.pairing(op, QStringLiteral("135790"), 120).pairing(op, QStringLiteral("246802"), 30);
+  }
+  return world;
+}
+
 std::optional<pb::PendingPairing> openPairing(FakeDemo& demo) {
   const auto answer = call(demo.activation()->listPendingPairings());
   if (!answer.ok()) return std::nullopt;
@@ -52,7 +63,7 @@ class FakeBackendTest final : public QObject {
   void initTestCase() { qRegisterMetaType<pb::DeviceEvent>(); }
 
   void activationOnDemoBBecomesADeviceSyncedOneSecondLater() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     auto watch = demo.activation()->watchDevices(demo.store.eventSeq());
     QSignalSpy events(watch.get(), &DeviceWatch::received);
@@ -93,7 +104,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void activationOnDemoAIsAProposalThatBorelMayApproveAndAnvikMayNot() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
     const auto pairing = openPairing(demo);
     QVERIFY(pairing);
@@ -129,7 +140,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void nonApproverDecisionIsPermissionDenied() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("borel")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
     const auto removal = call(
@@ -151,7 +162,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void staleExpectedVersionIsAbortedWithTheCurrentRecord() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
     const QString id = QString::fromStdString(device.id());
@@ -177,7 +188,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void repeatedIdempotencyKeyReturnsTheSameAnswer() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const auto pairing = openPairing(demo);
     QVERIFY(pairing);
@@ -203,13 +214,13 @@ class FakeBackendTest final : public QObject {
   }
 
   void chainVerifiesAndReportsTheFirstRewrittenRow() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("cadmo")));
     const auto whole = call(demo.assurance()->verifyJournalChain({}, 0));
     QVERIFY(whole.ok());
     QVERIFY(whole.value->ok());
     const qint64 head = demo.store.journal().headSeq();
-    QVERIFY(head > 100);
+    QVERIFY(head >= 6);
     QCOMPARE(whole.value->head().seq(), head);
     QCOMPARE(whole.value->head().hash(), demo.store.journal().head()->hash());
 
@@ -229,7 +240,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void gatewayOfflineAndBackSyncsThePendingPushes() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const auto page = call(demo.activation()->listDevices({}, {pb::DEVICE_STATUS_ACTIVE}));
     QList<pb::Device> chosen;
@@ -283,7 +294,7 @@ class FakeBackendTest final : public QObject {
         QCOMPARE(e.kind(), std::string("push.synced"));
         synced.append(e.seq());
       }
-    QVERIFY(synced.size() >= 2);
+    QCOMPARE(synced.size(), 2);
     for (int i = 1; i < synced.size(); ++i) QCOMPARE(synced.at(i), synced.at(i - 1) + 1);
     for (int i = 0; i < 2; ++i) {
       const pb::Device now = *demo.store.device(QString::fromStdString(chosen.at(i).id()));
@@ -297,7 +308,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void theFiveHundredAndFirstEventPushesTheFirstOut() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
     for (int i = 0; i < 500; ++i) demo.store.emitEvent(QStringLiteral("device.seen"), device);
@@ -315,7 +326,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void watchReplaysAfterFromSeqThenFollowsLiveEventsOfItsOperator() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     const pb::Device mine = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
     pb::Device theirs = mine;
@@ -333,12 +344,11 @@ class FakeBackendTest final : public QObject {
     QCOMPARE(seqs, (QList<qint64>{2, 3, 5}));
 
     watch->cancel();
-    // A second watch, opened after the last kept event, sees the next one arrive; by then the
-    // cancelled watch would have had it too.
-    auto control = demo.activation()->watchDevices(demo.store.eventSeq());
-    QSignalSpy controlEvents(control.get(), &DeviceWatch::received);
+    // A second watch, still open, marks when the event has been handed to every watch.
+    auto marker = demo.activation()->watchDevices(demo.store.eventSeq());
+    QSignalSpy marked(marker.get(), &DeviceWatch::received);
     demo.store.emitEvent(QStringLiteral("device.seen"), mine);
-    QTRY_COMPARE(controlEvents.size(), 1);
+    QTRY_COMPARE(marked.size(), 1);
     QCOMPARE(events.size(), 3);
   }
 
@@ -381,7 +391,7 @@ class FakeBackendTest final : public QObject {
     QFETCH(QString, password);
     QFETCH(QString, totp);
     QFETCH(QString, message);
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     const auto answer = call(demo.backend.auth()->login(
         LoginRequest{.operatorId = operatorId, .user = user, .password = password, .totp = totp}));
     QCOMPARE(answer.code(), ApiException::kUnauthenticated);
@@ -389,7 +399,7 @@ class FakeBackendTest final : public QObject {
   }
 
   void signInGivesTheUsersRoleAndAFifteenMinuteToken() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     const auto answer = call(demo.backend.auth()->login(LoginRequest{.operatorId = QStringLiteral("demo-a"),
                                                                      .user = QStringLiteral("dessa"),
                                                                      .password = QStringLiteral(" "),
@@ -411,8 +421,83 @@ class FakeBackendTest final : public QObject {
     QCOMPARE(demo.store.lookupToken(renewed.value->accessToken).actor.subject, QStringLiteral("dessa"));
   }
 
+  // Three calls with a token past its fifteen minutes: one refresh serves them all.
+  void expiredAccessTokenIsRefreshedOnceForEveryCallThatNeedsIt() {
+    FakeDemo demo(smallDemo());
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    const QString first = demo.session.state()->accessToken;
+    demo.now = demo.now.addSecs(16 * 60);
+    QCOMPARE(demo.store.lookupToken(first).status, FakeTokens::Status::Expired);
+
+    const auto packages = launch(demo.activation()->listPackages());
+    const auto devices = launch(demo.activation()->listDevices({}, {}));
+    const auto pairings = launch(demo.activation()->listPendingPairings());
+    QTRY_VERIFY(packages->done && devices->done && pairings->done);
+    QVERIFY(packages->ok() && devices->ok() && pairings->ok());
+    QCOMPARE(demo.auth.refreshes, 1);
+    const QString renewed = demo.session.state()->accessToken;
+    QVERIFY(renewed != first);
+    QCOMPARE(demo.store.lookupToken(renewed).status, FakeTokens::Status::Valid);
+    QCOMPARE(demo.store.lookupToken(first).status, FakeTokens::Status::Unknown);
+  }
+
+  // The store's clock passes the token's life while the console's does not: the store refuses the
+  // token, one forced refresh follows, and the write goes through once, under its key.
+  void tokenTheStoreRefusesIsRefreshedByForceAndTheCallMadeAgain() {
+    FakeDemo demo(smallDemo());
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
+    const QDateTime consoleTime = demo.now;
+    demo.session.setClock([consoleTime] { return consoleTime; });
+    demo.now = demo.now.addSecs(16 * 60);
+
+    const DeviceWriteArgs args{.deviceId = QString::fromStdString(device.id()),
+                               .expectedVersion = device.version(),
+                               .reason = QStringLiteral("after expiry"),
+                               .idempotencyKey = QStringLiteral("0f4b7a0e-5a7c-4c1e-9d59-3f0e8b1d2c77")};
+    const auto suspended = call(demo.activation()->suspendDevice(args));
+    QVERIFY(suspended.ok());
+    QCOMPARE(suspended.value->version(), device.version() + 1);
+    QCOMPARE(demo.auth.refreshes, 1);
+    QVERIFY(demo.session.isSignedIn());
+    // The same key again is the same write: answered as before.
+    const auto repeated = call(demo.activation()->suspendDevice(args));
+    QVERIFY(repeated.ok());
+    QCOMPARE(repeated.value->version(), suspended.value->version());
+    QCOMPARE(demo.auth.refreshes, 1);
+  }
+
+  // Signing out revokes the session's tokens at the store. Used again, the access token is refused,
+  // a watch with it fails as unauthenticated, and a call's forced refresh is refused too, which
+  // ends the session.
+  void loggedOutTokenIsRefusedAndTheSessionEnds() {
+    FakeDemo demo(smallDemo());
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    const SessionState old = *demo.session.state();
+    demo.session.signOut();
+    QTRY_COMPARE(demo.store.lookupToken(old.accessToken).status, FakeTokens::Status::Unknown);
+    demo.session.signIn(old);
+
+    auto watch = demo.activation()->watchDevices(0);
+    std::optional<int> watchCode;
+    connect(watch.get(), &DeviceWatch::failed, this,
+            [&watchCode](const ApiException& e) { watchCode = e.code(); });
+    QTRY_VERIFY(watchCode.has_value());
+    QCOMPARE(*watchCode, ApiException::kUnauthenticated);
+    QVERIFY(demo.session.isSignedIn());
+    QCOMPARE(demo.auth.refreshes, 0);
+
+    const auto refused = call(demo.activation()->listPackages());
+    QCOMPARE(refused.code(), ApiException::kUnavailable);
+    QVERIFY(refused.error->message().startsWith(QStringLiteral("Error making call: ")));
+    QCOMPARE(demo.auth.refreshes, 1);
+    QVERIFY(!demo.session.isSignedIn());
+    QCOMPARE(demo.session.message(),
+             std::optional<QString>(QString::fromLatin1(Session::kSessionEndedMessage)));
+  }
+
   void callsWithoutASessionAreUnauthenticated() {
-    FakeDemo demo;
+    FakeDemo demo(smallDemo());
     QCOMPARE(call(demo.activation()->listPackages()).code(), ApiException::kUnauthenticated);
     auto watch = demo.activation()->watchDevices(0);
     QSignalSpy failed(watch.get(), &DeviceWatch::failed);

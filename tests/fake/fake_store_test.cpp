@@ -11,10 +11,20 @@ namespace pb = varnet::activation::v1;
 
 namespace {
 
-pb::Device firstWith(FakeDemo& demo, pb::DeviceStatus status) {
-  const auto page = call(demo.activation()->listDevices({}, {status}));
-  if (!page.ok() || page.value->devices().empty()) return {};
-  return page.value->devices(0);
+const QString kOpenCode = QStringLiteral("246813");
+
+// demo-b with two active devices, one of them with add-ons, a revoked one and a code on screen.
+SmallWorld demoB() {
+  SmallWorld world = FakeDemo::smallWorld();
+  world.device({.id = QStringLiteral("dev_plain")})
+      .device({.id = QStringLiteral("dev_sports"), .addons = {QStringLiteral("addon.sports")}})
+      .device({.id = QStringLiteral("dev_revoked"), .status = pb::DEVICE_STATUS_REVOKED})
+      .pairing(QStringLiteral("demo-b"), kOpenCode);
+  return world;
+}
+
+pb::Device deviceOf(FakeDemo& demo, const char* id) {
+  return *demo.store.device(QLatin1String(id));
 }
 
 Outcome<pb::SetPackageResponse> setPackage(FakeDemo& demo, const pb::Device& device, const QString& base,
@@ -102,16 +112,77 @@ class FakeStoreTest final : public QObject {
       QVERIFY2(decided.ok(), decided.error ? decided.error->what() : "no answer");
       QCOMPARE(decided.value->state(), pb::PROPOSAL_STATE_APPROVED);
     }
-    QVERIFY(actions.contains("device.activate") && actions.contains("device.remove"));
+    QVERIFY(actions.contains("device.activate") && actions.contains("device.remove") &&
+            actions.contains("device.replace"));
     const auto every = call(demo.activation()->listProposals({}));
     QSet<int> states;
-    for (const pb::Proposal& p : every.value->proposals()) states.insert(p.state());
-    QCOMPARE(states.size(), 3);  // approved, rejected, expired; none left waiting
+    for (const pb::Proposal& p : every.value->proposals()) {
+      // What waits now is only what the approvals opened: the key rotation after a stolen box.
+      if (p.state() == pb::PROPOSAL_STATE_PROPOSED) {
+        QCOMPARE(p.action(), std::string("keys.rotate"));
+        continue;
+      }
+      states.insert(p.state());
+    }
+    QCOMPARE(states.size(), 3);  // approved, rejected, expired
     QVERIFY(call(demo.assurance()->verifyJournalChain({}, 0)).code() == ApiException::kPermissionDenied);
   }
 
-  void catalogueIsSortedByPosition() {
+  // Approving the replacement of a stolen box opens a key rotation while the approval is being
+  // carried out, which grows the very list the approved proposal is in.
+  void approvingAStolenReplacementDoesNotWriteIntoTheMovedProposalList() {
     FakeDemo demo;
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
+    const auto before = call(demo.activation()->listProposals({}));
+    pb::Proposal replacement;
+    for (const pb::Proposal& p : before.value->proposals())
+      if (p.action() == "device.replace" && p.state() == pb::PROPOSAL_STATE_PROPOSED) replacement = p;
+    QVERIFY(!replacement.id().empty());
+    const pb::Device old = *demo.store.device(QString::fromStdString(replacement.subject()));
+
+    const auto approved = decide(demo, replacement, true);
+    QVERIFY2(approved.ok(), approved.error ? approved.error->what() : "no answer");
+    QCOMPARE(approved.value->id(), replacement.id());
+    QCOMPARE(approved.value->action(), std::string("device.replace"));
+    QCOMPARE(approved.value->state(), pb::PROPOSAL_STATE_APPROVED);
+    QCOMPARE(approved.value->decider(), std::string("borel"));
+    const pb::Device fresh = *demo.store.device(QString::fromStdString(approved.value->result().id()));
+    QCOMPARE(fresh.replaces(), old.id());
+    QCOMPARE(fresh.status(), pb::DEVICE_STATUS_ACTIVE);
+    QCOMPARE(fresh.account_id(), old.account_id());
+    const pb::Device revoked = *demo.store.device(QString::fromStdString(old.id()));
+    QCOMPARE(revoked.status(), pb::DEVICE_STATUS_REVOKED);
+    QCOMPARE(revoked.revoke_reason(), pb::REVOKE_REASON_STOLEN);
+    QCOMPARE(revoked.replaced_by(), fresh.id());
+
+    // Every other proposal is as it was, and one key rotation waits for the stolen box's bundles.
+    const auto after = call(demo.activation()->listProposals({}));
+    QCOMPARE(after.value->proposals_size(), before.value->proposals_size() + 1);
+    int rotations = 0;
+    for (const pb::Proposal& p : after.value->proposals()) {
+      if (p.id() == replacement.id()) {
+        QCOMPARE(p.state(), pb::PROPOSAL_STATE_APPROVED);
+        QCOMPARE(p.result().id(), fresh.id());
+        continue;
+      }
+      bool known = false;
+      for (const pb::Proposal& q : before.value->proposals()) {
+        if (q.id() != p.id()) continue;
+        known = true;
+        QCOMPARE(p.state(), q.state());
+        QCOMPARE(p.decider(), q.decider());
+      }
+      if (known) continue;
+      QCOMPARE(p.action(), std::string("keys.rotate"));
+      QCOMPARE(p.subject(), old.id());
+      QCOMPARE(p.state(), pb::PROPOSAL_STATE_PROPOSED);
+      ++rotations;
+    }
+    QCOMPARE(rotations, 1);
+  }
+
+  void catalogueIsSortedByPosition() {
+    FakeDemo demo(FakeDemo::smallWorld());
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
     const auto packages = call(demo.activation()->listPackages());
     QVERIFY(packages.value->size() >= 6);
@@ -137,9 +208,9 @@ class FakeStoreTest final : public QObject {
     QFETCH(QString, base);
     QFETCH(QStringList, addons);
     QFETCH(int, reason);
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
+    const pb::Device device = deviceOf(demo, "dev_plain");
     const auto answer = setPackage(demo, device, base, addons);
     QCOMPARE(answer.code(), 3);
     QCOMPARE(int(answer.reason()), reason);
@@ -147,9 +218,9 @@ class FakeStoreTest final : public QObject {
   }
 
   void revokedDevicesRefuseEveryWrite() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const pb::Device revoked = firstWith(demo, pb::DEVICE_STATUS_REVOKED);
+    const pb::Device revoked = deviceOf(demo, "dev_revoked");
     QCOMPARE(setPackage(demo, revoked, QStringLiteral("base.family"), {}).reason(),
              pb::ERROR_REASON_REVOKED_DEVICE);
     QCOMPARE(
@@ -162,20 +233,18 @@ class FakeStoreTest final : public QObject {
   }
 
   void ownersNeverOperateDevicesAndOperatorsNeverReachTheOwnersService() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("cadmo")));
-    const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    QCOMPARE(setPackage(demo, device, QStringLiteral("base.family"), {}).code(),
+    QCOMPARE(setPackage(demo, deviceOf(demo, "dev_plain"), QStringLiteral("base.family"), {}).code(),
              ApiException::kPermissionDenied);
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("borel")));
     QCOMPARE(call(demo.assurance()->getDigest({})).code(), ApiException::kPermissionDenied);
   }
 
   void stolenRevocationOpensAKeyRotationProposal() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    const auto before = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
+    const pb::Device device = deviceOf(demo, "dev_sports");
     const auto revoked = call(demo.activation()->revokeDevice(
         RevokeDeviceArgs{.deviceId = QString::fromStdString(device.id()),
                          .expectedVersion = device.version(),
@@ -186,14 +255,16 @@ class FakeStoreTest final : public QObject {
     QCOMPARE(revoked.value->status(), pb::DEVICE_STATUS_REVOKED);
     QCOMPARE(revoked.value->revoke_reason(), pb::REVOKE_REASON_STOLEN);
     const auto after = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
-    QCOMPARE(after.value->proposals_size(), before.value->proposals_size() + 1);
+    QCOMPARE(after.value->proposals_size(), 1);
     const pb::Proposal rotation = after.value->proposals(0);
     QCOMPARE(rotation.action(), std::string("keys.rotate"));
     QCOMPARE(rotation.subject(), device.id());
+    // The bundles of the base package and of the add-on.
     QVERIFY(QString::fromStdString(rotation.summary()).contains(QStringLiteral("news")));
+    QVERIFY(QString::fromStdString(rotation.summary()).contains(QStringLiteral("sports-live")));
 
     // Lost is not a key matter.
-    const pb::Device other = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
+    const pb::Device other = deviceOf(demo, "dev_plain");
     QVERIFY(
         call(demo.activation()->revokeDevice(RevokeDeviceArgs{.deviceId = QString::fromStdString(other.id()),
                                                               .expectedVersion = other.version(),
@@ -202,37 +273,173 @@ class FakeStoreTest final : public QObject {
                                                               .idempotencyKey = {}}))
             .ok());
     QCOMPARE(call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED})).value->proposals_size(),
-             after.value->proposals_size());
+             1);
   }
 
   void replacementPairsTheNewDeviceAndRevokesTheOldOne() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const pb::Device old = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
-    const auto pairings = call(demo.activation()->listPendingPairings());
-    QString code;
-    for (const pb::PendingPairing& p : pairings.value->pairings())
-      if (p.completed_device_id().empty()) code = QString::fromStdString(p.code());
+    const pb::Device old = deviceOf(demo, "dev_sports");
     const auto answer = call(
         demo.activation()->replaceDevice(ReplaceDeviceArgs{.oldDeviceId = QString::fromStdString(old.id()),
                                                            .expectedVersion = old.version(),
-                                                           .pairingCode = code,
+                                                           .pairingCode = kOpenCode,
                                                            .reason = pb::REVOKE_REASON_FAULTY,
                                                            .reference = QStringLiteral("RMA-5521"),
                                                            .label = {},
                                                            .idempotencyKey = {}}));
     QVERIFY(answer.ok());
     QVERIFY(!answer.value->has_proposal());
+    QVERIFY(!answer.value->has_key_rotation_proposal());
     QCOMPARE(answer.value->old_device().status(), pb::DEVICE_STATUS_REVOKED);
     QCOMPARE(answer.value->old_device().replaced_by(), answer.value->new_device().id());
     QCOMPARE(answer.value->new_device().replaces(), old.id());
     QCOMPARE(answer.value->new_device().label(), old.label());
     QCOMPARE(answer.value->new_device().base_package(), old.base_package());
+    QCOMPARE(answer.value->new_device().addons_size(), 1);
     QCOMPARE(answer.value->new_device().account_id(), old.account_id());
   }
 
+  // What a direct write checks, carrying out its approved proposal checks too: the version the
+  // proposer saw, and the replacement rate.
+  void approvedRemovalAndReplacementCheckWhatTheDirectWritesCheck_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("changedMeanwhile");
+    QTest::addColumn<bool>("anotherReplacedFirst");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("removal, device changed meanwhile")
+        << false << true << false << int(pb::ERROR_REASON_STALE_VERSION);
+    QTest::newRow("removal as proposed") << false << false << false << int(pb::ERROR_REASON_UNSPECIFIED);
+    QTest::newRow("replacement, device changed meanwhile")
+        << true << true << false << int(pb::ERROR_REASON_STALE_VERSION);
+    QTest::newRow("replacement, the account's third this month approved first")
+        << true << false << true << int(pb::ERROR_REASON_REPLACEMENT_VELOCITY);
+    QTest::newRow("replacement as proposed") << true << false << false << int(pb::ERROR_REASON_UNSPECIFIED);
+  }
+
+  void approvedRemovalAndReplacementCheckWhatTheDirectWritesCheck() {
+    QFETCH(bool, replace);
+    QFETCH(bool, changedMeanwhile);
+    QFETCH(bool, anotherReplacedFirst);
+    QFETCH(int, reason);
+    // Two boxes of one account, which had two replacements this month already.
+    const QString account = QStringLiteral("AUR-100200");
+    SmallWorld world = FakeDemo::smallWorld();
+    for (const char* id : {"dev_box", "dev_other"})
+      world.device({.operatorId = QStringLiteral("demo-a"), .id = QLatin1String(id), .account = account});
+    for (int i = 0; i < 2; ++i)
+      world.device({.operatorId = QStringLiteral("demo-a"),
+                    .id = QStringLiteral("dev_swap%1").arg(i),
+                    .account = account,
+                    .replaces = QStringLiteral("dev_gone%1").arg(i),
+                    .pairedDaysAgo = 5 + i});
+    world.pairing(QStringLiteral("demo-a"), kOpenCode)
+        .pairing(QStringLiteral("demo-a"), QStringLiteral("975310"));
+    FakeDemo demo(std::move(world));
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
+    auto proposeReplacement = [&demo](const QString& deviceId, const QString& code) {
+      const auto answer = call(demo.activation()->replaceDevice(
+          ReplaceDeviceArgs{.oldDeviceId = deviceId,
+                            .expectedVersion = demo.store.device(deviceId)->version(),
+                            .pairingCode = code,
+                            .reason = pb::REVOKE_REASON_FAULTY,
+                            .reference = {},
+                            .label = {},
+                            .idempotencyKey = {}}));
+      return answer.ok() && answer.value->has_proposal() ? answer.value->proposal() : pb::Proposal();
+    };
+    const QString box = QStringLiteral("dev_box");
+    const qint64 version = demo.store.device(box)->version();
+    pb::Proposal proposed;
+    if (replace) {
+      proposed = proposeReplacement(box, kOpenCode);
+    } else {
+      const auto answer =
+          call(demo.activation()->removeDevice(DeviceWriteArgs{.deviceId = box,
+                                                               .expectedVersion = version,
+                                                               .reason = QStringLiteral("moved away"),
+                                                               .idempotencyKey = {}}));
+      QVERIFY(answer.ok());
+      proposed = *answer.value;
+    }
+    QCOMPARE(proposed.state(), pb::PROPOSAL_STATE_PROPOSED);
+    const pb::Proposal other = anotherReplacedFirst
+                                   ? proposeReplacement(QStringLiteral("dev_other"), QStringLiteral("975310"))
+                                   : pb::Proposal();
+    if (changedMeanwhile)
+      QVERIFY(call(demo.activation()->suspendDevice(DeviceWriteArgs{.deviceId = box,
+                                                                    .expectedVersion = version,
+                                                                    .reason = QStringLiteral("overdue"),
+                                                                    .idempotencyKey = {}}))
+                  .ok());
+
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
+    if (anotherReplacedFirst) QVERIFY(decide(demo, other, true).ok());
+    const pb::Device before = *demo.store.device(box);
+    const auto decided = decide(demo, proposed, true);
+    if (reason == pb::ERROR_REASON_UNSPECIFIED) {
+      QVERIFY2(decided.ok(), decided.error ? decided.error->what() : "no answer");
+      QCOMPARE(demo.store.device(box)->status(),
+               replace ? pb::DEVICE_STATUS_REVOKED : pb::DEVICE_STATUS_REMOVED);
+      return;
+    }
+    QCOMPARE(int(decided.reason()), reason);
+    // Refused: the proposal still waits, and nothing was carried out.
+    const auto waiting = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
+    QCOMPARE(waiting.value->proposals_size(), 1);
+    QCOMPARE(waiting.value->proposals(0).id(), proposed.id());
+    QCOMPARE(demo.store.device(box)->version(), before.version());
+  }
+
+  // An approved activation is the direct one carried out later: the same tidying of add-ons and
+  // the same refusal while the gateway cannot be asked for the code.
+  void approvedActivationIsTheDirectActivation() {
+    SmallWorld world = FakeDemo::smallWorld();
+    world.pairing(QStringLiteral("demo-a"), kOpenCode).pairing(QStringLiteral("demo-b"), kOpenCode);
+    FakeDemo demo(std::move(world));
+    const ActivateDeviceArgs args{
+        .pairingCode = kOpenCode,
+        .basePackage = QStringLiteral("base.family"),
+        .addons = {QStringLiteral("addon.uhd"), QStringLiteral("addon.kids"), QStringLiteral("addon.uhd")},
+        .label = QStringLiteral("  Den TV  "),
+        .accountRef = {},
+        .idempotencyKey = {}};
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    const auto direct = call(demo.activation()->activateDevice(args));
+    QVERIFY(direct.ok() && direct.value->has_device());
+
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
+    const auto proposed = call(demo.activation()->activateDevice(args));
+    QVERIFY(proposed.ok() && proposed.value->has_proposal());
+    // While the gateway cannot be asked for the code, both are refused in the same words.
+    demo.store.setGatewayOffline(true);
+    const auto directAway = call(demo.activation()->activateDevice(args));
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
+    const auto approvedAway = decide(demo, proposed.value->proposal(), true);
+    demo.store.setGatewayOffline(false);
+    QCOMPARE(directAway.code(), ApiException::kUnavailable);
+    QCOMPARE(directAway.reason(), pb::ERROR_REASON_GATEWAY_UNREACHABLE);
+    QCOMPARE(directAway.error->message(),
+             QStringLiteral("the gateway 10.41.0.12:8443 cannot be reached to look the pairing code up"));
+    QCOMPARE(approvedAway.code(), directAway.code());
+    QCOMPARE(approvedAway.reason(), directAway.reason());
+    QCOMPARE(approvedAway.error->message(), directAway.error->message());
+
+    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
+    const auto approved = decide(demo, proposed.value->proposal(), true);
+    QVERIFY2(approved.ok(), approved.error ? approved.error->what() : "no answer");
+    const pb::Device viaProposal = approved.value->result();
+    const pb::Device viaDirect = direct.value->device();
+    for (const pb::Device& d : {viaProposal, viaDirect}) {
+      QCOMPARE(QList<std::string>(d.addons().begin(), d.addons().end()),
+               (QList<std::string>{"addon.kids", "addon.uhd"}));
+      QCOMPARE(d.label(), std::string("Den TV"));
+    }
+    QCOMPARE(demo.store.device(QString::fromStdString(viaProposal.id()))->addons_size(), 2);
+  }
+
   void frozenServiceRefusesWritesUntilTwoOwnersUnfreeze() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QSignalSpy changed(&demo.store, &FakeStore::changed);
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("cadmo")));
     const auto proposal = call(demo.assurance()->freeze(QStringLiteral("suspicious activations overnight")));
@@ -252,7 +459,7 @@ class FakeStoreTest final : public QObject {
     QVERIFY(call(demo.assurance()->getDigest({})).value->frozen());
 
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
+    const pb::Device device = deviceOf(demo, "dev_plain");
     const auto refused = setPackage(demo, device, QStringLiteral("base.family"), {});
     QCOMPARE(refused.code(), ApiException::kFailedPrecondition);
     QCOMPARE(refused.reason(), pb::ERROR_REASON_FROZEN);
@@ -271,31 +478,54 @@ class FakeStoreTest final : public QObject {
   }
 
   void proposalsExpireAfterADay() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const auto waiting = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
-    QVERIFY(waiting.value->proposals_size() > 0);
-    const pb::Proposal proposal = waiting.value->proposals(0);
-    demo.now = FakeStore::fromTs(proposal.expires_at());
+    const pb::Device device = deviceOf(demo, "dev_plain");
+    const auto proposal = call(
+        demo.activation()->removeDevice(DeviceWriteArgs{.deviceId = QString::fromStdString(device.id()),
+                                                        .expectedVersion = device.version(),
+                                                        .reason = QStringLiteral("customer moved abroad"),
+                                                        .idempotencyKey = {}}));
+    QVERIFY(proposal.ok());
+    demo.now = FakeStore::fromTs(proposal.value->expires_at());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("borel")));
-    QCOMPARE(decide(demo, proposal, true).reason(), pb::ERROR_REASON_INVALID_STATE);
-    const auto all = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_EXPIRED}));
-    bool expired = false;
-    for (const pb::Proposal& p : all.value->proposals()) expired = expired || p.id() == proposal.id();
-    QVERIFY(expired);
+    QCOMPARE(decide(demo, *proposal.value, true).reason(), pb::ERROR_REASON_INVALID_STATE);
+    const auto expired = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_EXPIRED}));
+    QCOMPARE(expired.value->proposals_size(), 1);
+    QCOMPARE(expired.value->proposals(0).id(), proposal.value->id());
+    QCOMPARE(demo.store.device(QString::fromStdString(device.id()))->status(), pb::DEVICE_STATUS_ACTIVE);
   }
 
   void reconciliationFindsTheDriftAndARepairProposalClearsIt() {
-    FakeDemo demo;
+    SmallWorld world = FakeDemo::smallWorld();
+    world
+        .device({.operatorId = QStringLiteral("demo-a"),
+                 .id = QStringLiteral("dev_drift"),
+                 .addons = {QStringLiteral("addon.cinema")}})
+        .device({.operatorId = QStringLiteral("demo-a"), .id = QStringLiteral("dev_fine")});
+    // The gateway lost the add-on of one device and holds one the service never had.
+    world.gateway(QStringLiteral("demo-a"))[QStringLiteral("dev_drift")].addons.clear();
+    world.gateway(QStringLiteral("demo-a"))
+        .insert(QStringLiteral("dev_ghost"), GwDevice{.basePackage = QStringLiteral("base.premium"),
+                                                      .addons = {},
+                                                      .status = pb::DEVICE_STATUS_ACTIVE});
+    FakeDemo demo(std::move(world));
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("cadmo")));
     const auto run = call(demo.assurance()->runReconciliation(true));
     QVERIFY(run.ok());
     QVERIFY(run.value->gateway_reachable());
-    QVERIFY(run.value->differences_size() >= 2);
+    QCOMPARE(run.value->differences_size(), 2);
+    QCOMPARE(run.value->differences(0).device_id(), std::string("dev_drift"));
+    QCOMPARE(run.value->differences(0).field(), std::string("addons"));
+    QCOMPARE(run.value->differences(0).service_value(), std::string("addon.cinema"));
+    QCOMPARE(run.value->differences(1).device_id(), std::string("dev_ghost"));
+    QCOMPARE(run.value->differences(1).field(), std::string("presence"));
+    QCOMPARE(run.value->service_devices(), 2);
+    QCOMPARE(run.value->gateway_devices(), 3);
     QVERIFY(run.value->has_repair_proposal());
     const auto digest = call(demo.assurance()->getDigest({}));
     QCOMPARE(digest.value->operators_size(), 2);
-    QCOMPARE(digest.value->operators(0).differences_size(), run.value->differences_size());
+    QCOMPARE(digest.value->operators(0).differences_size(), 2);
     QVERIFY(digest.value->chain_verdict().ok());
 
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("borel")));
@@ -305,13 +535,14 @@ class FakeStoreTest final : public QObject {
     QCOMPARE(again.value->differences_size(), 0);
     QVERIFY(!again.value->has_repair_proposal());
     const auto runs = call(demo.assurance()->listReconciliations());
+    QCOMPARE(runs.value->runs_size(), 2);
     QCOMPARE(runs.value->runs(0).id(), again.value->id());
     for (const pb::Difference& d : runs.value->runs(1).differences()) QVERIFY(d.repaired());
   }
 
   void unreachableGatewayShowsInTheOwnersViews() {
-    FakeDemo demo;
-    QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("cadmo")));
+    FakeDemo demo(demoB());
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("cadmo")));
     const auto live = call(demo.assurance()->readGateway());
     QVERIFY(live.value->reachable());
     QVERIFY(QString::fromStdString(live.value->devices_json()).startsWith(QStringLiteral("{\"count\":")));
@@ -322,11 +553,11 @@ class FakeStoreTest final : public QObject {
             away.value->licences_json().empty());
     const auto run = call(demo.assurance()->runReconciliation(false));
     QVERIFY(!run.value->gateway_reachable());
-    QVERIFY(!call(demo.assurance()->getDigest({})).value->operators(0).relay_connected());
+    QVERIFY(!call(demo.assurance()->getDigest({})).value->operators(1).relay_connected());
   }
 
   void digestRefusesAMalformedOrFutureDate() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("dessa")));
     QCOMPARE(call(demo.assurance()->getDigest(QStringLiteral("02/03/2026"))).code(), 3);
     QCOMPARE(call(demo.assurance()->getDigest(QStringLiteral("2099-01-01"))).code(), 11);
@@ -336,13 +567,9 @@ class FakeStoreTest final : public QObject {
   }
 
   void pairingIsWithdrawnAfterFiveFailedTries() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const auto pairings = call(demo.activation()->listPendingPairings());
-    QString code;
-    for (const pb::PendingPairing& p : pairings.value->pairings())
-      if (p.completed_device_id().empty()) code = QString::fromStdString(p.code());
-    ActivateDeviceArgs args{.pairingCode = code,
+    ActivateDeviceArgs args{.pairingCode = kOpenCode,
                             .basePackage = QStringLiteral("addon.sports"),
                             .addons = {},
                             .label = QStringLiteral("Office TV"),
@@ -355,13 +582,14 @@ class FakeStoreTest final : public QObject {
   }
 
   void journalRowsOfAWriteCarryTheRequestAndChainOn() {
-    FakeDemo demo;
+    FakeDemo demo(demoB());
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
-    const pb::Device device = firstWith(demo, pb::DEVICE_STATUS_ACTIVE);
+    const pb::Device device = deviceOf(demo, "dev_plain");
     const auto answer =
         setPackage(demo, device, QStringLiteral("base.premium"), {QStringLiteral("addon.uhd")});
     QVERIFY(answer.ok());
     const auto rows = call(demo.activation()->listJournal(QString::fromStdString(device.id())));
+    QCOMPARE(rows.value->entries_size(), 2);
     const pb::JournalEntry& row = rows.value->entries(0);
     QCOMPARE(row.action(), std::string("device.set_package"));
     QCOMPARE(row.actor(), std::string("anvik"));
@@ -374,7 +602,10 @@ class FakeStoreTest final : public QObject {
   }
 
   void televisionsShowNewCodesNowAndThenAndExpiredOnesGo() {
-    FakeDemo demo(true);
+    SmallWorld world = demoB();
+    world.pairing(QStringLiteral("demo-b"), QStringLiteral("111111"), 300)
+        .pairing(QStringLiteral("demo-b"), QStringLiteral("222222"), 500);
+    FakeDemo demo({.world = std::move(world.world), .simulateActivity = true});
     QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
     auto pendingCodes = [&demo] {
       QSet<std::string> codes;
@@ -384,7 +615,7 @@ class FakeStoreTest final : public QObject {
       return codes;
     };
     const QSet<std::string> first = pendingCodes();
-    QCOMPARE(first.size(), 3);
+    QCOMPARE(first, (QSet<std::string>{kOpenCode.toStdString(), "111111", "222222"}));
     const qint64 events = demo.store.eventSeq();
     for (int i = 0; i < 24; ++i) demo.advance(30 * 1000);
     const QSet<std::string> later = pendingCodes();
@@ -405,19 +636,18 @@ class FakeStoreTest final : public QObject {
                                      .autoTick = true,
                                      .simulateActivity = false,
                                      .syncDelay = std::chrono::milliseconds(20),
-                                     .seed = 7});
+                                     .seed = 7,
+                                     .world = demoB().world});
     FakeBackend backend(
         FakeBackend::Options{.session = &session, .store = &store, .latency = std::chrono::milliseconds(5)});
+    session.setAuth(backend.auth());
     const auto login = call(backend.auth()->login(LoginRequest{.operatorId = QStringLiteral("demo-b"),
                                                                .user = QStringLiteral("anvik"),
                                                                .password = QStringLiteral("pw"),
                                                                .totp = QStringLiteral("123456")}));
     QVERIFY(login.ok());
     session.signIn(*login.value);
-    const pb::Device device = [&] {
-      const auto page = call(backend.activation()->listDevices({}, {pb::DEVICE_STATUS_ACTIVE}));
-      return page.value->devices(0);
-    }();
+    const pb::Device device = *store.device(QStringLiteral("dev_plain"));
     const auto suspended = call(
         backend.activation()->suspendDevice(DeviceWriteArgs{.deviceId = QString::fromStdString(device.id()),
                                                             .expectedVersion = device.version(),
