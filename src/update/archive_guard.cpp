@@ -1,9 +1,11 @@
 #include "update/archive_guard.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <QFile>
+#include <QIODevice>
 #include <QSet>
 #include <QStringList>
 
@@ -13,8 +15,11 @@ constexpr quint32 kEndOfDirectory = 0x06054b50;
 constexpr quint32 kZip64Locator = 0x07064b50;
 constexpr quint32 kZip64End = 0x06064b50;
 constexpr quint32 kDirectoryEntry = 0x02014b50;
-constexpr quint32 kSymlinkMode = 0120000;
+constexpr quint16 kZip64Extra = 0x0001;
 constexpr quint32 kFileTypeMask = 0170000;
+constexpr quint32 kRegularMode = 0100000;
+constexpr quint32 kFolderMode = 0040000;
+constexpr quint32 kSymlinkMode = 0120000;
 
 quint64 little(const QByteArray& bytes, qsizetype at, int width) {
   quint64 value = 0;
@@ -24,14 +29,29 @@ quint64 little(const QByteArray& bytes, qsizetype at, int width) {
 
 struct Entry {
   QString name;
-  bool link = false;
+  quint32 type = 0;  // the Unix file type bits; 0 when the archiver recorded none
+  quint64 size = 0;  // declared unpacked size
 };
 
-std::optional<QList<Entry>> readDirectory(QFile& file) {
+// The real unpacked size of an entry whose 32-bit field is saturated sits in its zip64 extra field.
+quint64 declaredSize(const QByteArray& extra, quint64 size32) {
+  if (size32 != 0xffffffff) return size32;
+  for (qsizetype at = 0; at + 4 <= extra.size();) {
+    const auto id = static_cast<quint16>(little(extra, at, 2));
+    const auto length = static_cast<qsizetype>(little(extra, at + 2, 2));
+    if (at + 4 + length > extra.size()) break;
+    if (id == kZip64Extra && length >= 8) return little(extra, at + 4, 8);
+    at += 4 + length;
+  }
+  return size32;
+}
+
+std::optional<QList<Entry>> readDirectory(QIODevice& file) {
   const qint64 size = file.size();
   const qint64 tailSize = std::min<qint64>(size, 22 + 65535);
   if (tailSize < 22 || !file.seek(size - tailSize)) return std::nullopt;
   const QByteArray tail = file.read(tailSize);
+  if (tail.size() != tailSize) return std::nullopt;
   qsizetype end = -1;
   for (qsizetype at = tail.size() - 22; at >= 0; --at) {
     if (little(tail, at, 4) == kEndOfDirectory) {
@@ -48,14 +68,17 @@ std::optional<QList<Entry>> readDirectory(QFile& file) {
     if (locatorAt < 0 || !file.seek(locatorAt)) return std::nullopt;
     const QByteArray locator = file.read(20);
     if (locator.size() != 20 || little(locator, 0, 4) != kZip64Locator) return std::nullopt;
-    if (!file.seek(static_cast<qint64>(little(locator, 8, 8)))) return std::nullopt;
+    const quint64 recordAt = little(locator, 8, 8);
+    if (recordAt > static_cast<quint64>(size) || !file.seek(static_cast<qint64>(recordAt)))
+      return std::nullopt;
     const QByteArray record = file.read(56);
     if (record.size() != 56 || little(record, 0, 4) != kZip64End) return std::nullopt;
     count = little(record, 32, 8);
     directorySize = little(record, 40, 8);
     directoryOffset = little(record, 48, 8);
   }
-  if (directoryOffset + directorySize > static_cast<quint64>(size) ||
+  if (directoryOffset > static_cast<quint64>(size) ||
+      directorySize > static_cast<quint64>(size) - directoryOffset ||
       !file.seek(static_cast<qint64>(directoryOffset)))
     return std::nullopt;
   const QByteArray directory = file.read(static_cast<qint64>(directorySize));
@@ -68,9 +91,11 @@ std::optional<QList<Entry>> readDirectory(QFile& file) {
     const auto extraLength = static_cast<qsizetype>(little(directory, at + 30, 2));
     const auto commentLength = static_cast<qsizetype>(little(directory, at + 32, 2));
     const auto external = static_cast<quint32>(little(directory, at + 38, 4));
-    if (at + 46 + nameLength > directory.size()) return std::nullopt;
+    if (at + 46 + nameLength + extraLength > directory.size()) return std::nullopt;
     entries.append(Entry{.name = QString::fromUtf8(directory.mid(at + 46, nameLength)),
-                         .link = ((external >> 16) & kFileTypeMask) == kSymlinkMode});
+                         .type = (external >> 16) & kFileTypeMask,
+                         .size = declaredSize(directory.mid(at + 46 + nameLength, extraLength),
+                                              little(directory, at + 24, 4))});
     at += 46 + nameLength + extraLength + commentLength;
   }
   return entries;
@@ -83,6 +108,26 @@ QStringList components(const QString& name) {
   return normal.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// The parts of a name as a case-insensitive, normalising file system tells them apart.
+QStringList normalised(const QString& name) {
+  QStringList parts;
+  for (const QString& part : components(name)) {
+    if (part != QLatin1String("."))
+      parts.append(part.normalized(QString::NormalizationForm_C).toCaseFolded());
+  }
+  return parts;
+}
+
+bool escapes(const QString& name, const QStringList& parts) {
+  return name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
+         (name.size() > 1 && name.at(1) == QLatin1Char(':')) || parts.contains(QStringLiteral("..")) ||
+         name.contains(QChar(0));
+}
+
+bool special(quint32 type) {
+  return type != 0 && type != kRegularMode && type != kFolderMode && type != kSymlinkMode;
+}
+
 bool inside(const std::filesystem::path& root, const std::filesystem::path& candidate) {
   const auto relative = candidate.lexically_relative(root);
   return !relative.empty() && *relative.begin() != "..";
@@ -90,27 +135,43 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& cand
 
 }  // namespace
 
-std::optional<QString> ArchiveGuard::refusedEntry(const QString& zipPath) {
-  QFile file(zipPath);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  const auto entries = readDirectory(file);
-  if (!entries) return QString();
+std::optional<QString> ArchiveGuard::refusal(QIODevice& archive) {
+  const auto entries = readDirectory(archive);
+  if (!entries) return QStringLiteral("the archive is not readable");
+  const auto outside = [](const QString& name) {
+    return QStringLiteral("the archive has an entry outside its folder (%1)").arg(name);
+  };
   QSet<QString> links;
   for (const auto& entry : *entries) {
-    if (entry.link) links.insert(components(entry.name).join(QLatin1Char('/')));
+    if (entry.type == kSymlinkMode) links.insert(normalised(entry.name).join(QLatin1Char('/')));
   }
+  const quint64 cap = 4 * static_cast<quint64>(archive.size()) + kUnpackedAllowance;
+  quint64 total = 0;
+  QSet<QString> seen;
   for (const auto& entry : *entries) {
-    const QStringList parts = components(entry.name);
-    if (entry.name.startsWith(QLatin1Char('/')) || entry.name.startsWith(QLatin1Char('\\')) ||
-        (entry.name.size() > 1 && entry.name.at(1) == QLatin1Char(':')) ||
-        parts.contains(QStringLiteral("..")) || entry.name.contains(QChar(0)))
-      return entry.name;
+    const QStringList parts = normalised(entry.name);
+    if (escapes(entry.name, parts)) return outside(entry.name);
+    if (special(entry.type)) return QStringLiteral("the archive has a special file (%1)").arg(entry.name);
+    const QString key = parts.join(QLatin1Char('/'));
+    if (!key.isEmpty()) {
+      if (seen.contains(key)) return QStringLiteral("the archive names %1 twice").arg(entry.name);
+      seen.insert(key);
+    }
     // A later entry written through an earlier link would land wherever the link points.
     for (qsizetype depth = 1; depth < parts.size(); ++depth) {
-      if (links.contains(parts.mid(0, depth).join(QLatin1Char('/')))) return entry.name;
+      if (links.contains(parts.mid(0, depth).join(QLatin1Char('/')))) return outside(entry.name);
     }
+    // Zip bombs: the declared sizes may add up to no more than the cap.
+    if (entry.size > cap - total) return QStringLiteral("the archive unpacks to more than %1 bytes").arg(cap);
+    total += entry.size;
   }
   return std::nullopt;
+}
+
+std::optional<QString> ArchiveGuard::refusal(const QString& zipPath) {
+  QFile file(zipPath);
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("the archive is not readable");
+  return refusal(file);
 }
 
 std::optional<QString> ArchiveGuard::escapingLink(const QString& folder) {

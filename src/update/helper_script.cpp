@@ -2,7 +2,30 @@
 
 namespace {
 
-constexpr const char* kScript = R"(#!/bin/sh
+// Shared by the helper and the repair. The marker lies in the update folder, beside PREV.
+constexpr const char* kMarkerPath = R"sh(MARK="${PREV%/}"
+MARK="${MARK%/*}/@MARKER@"
+)sh";
+
+// The swap's two temporary names, hidden beside the app so that both renames stay in its folder.
+constexpr const char* kAppPaths = R"sh(NAME="${CUR%/}"
+NAME="${NAME##*/}"
+FOLDER="${CUR%/}"
+FOLDER="${FOLDER%/*}"
+INCOMING="$FOLDER/.$NAME.incoming"
+OUTGOING="$FOLDER/.$NAME.outgoing"
+)sh";
+
+// Read-only folders are made writable first; succeeds only when the target is really gone.
+constexpr const char* kRemoveAll = R"sh(remove_all() {
+  [ -e "$1" ] || [ -L "$1" ] || return 0
+  [ -L "$1" ] || chmod -R u+w -- "$1" 2>/dev/null
+  rm -rf -- "$1"
+  ! { [ -e "$1" ] || [ -L "$1" ]; }
+}
+)sh";
+
+constexpr const char* kHelper = R"sh(#!/bin/sh
 # In-app update helper: waits for the app to quit, swaps in the new bundle and opens it.
 # Arguments: PID CUR NEW PREV OPEN LOG
 PID="$1"
@@ -17,9 +40,7 @@ WAIT_TICKS=@WAIT_TICKS@
 
 exec >>"$LOG" 2>&1
 printf '%s\n' "== $(date) helper start pid=$PID cur=$CUR new=$NEW"
-NAME="${CUR%/}"
-NAME="${NAME##*/}"
-
+@MARKER_PATH@@APP_PATHS@@REMOVE_ALL@
 ticks=0
 while kill -0 "$PID" 2>/dev/null; do
   ticks=$((ticks + 1))
@@ -36,32 +57,111 @@ if ! mkdir -p -- "$PREV"; then
   exit 1
 fi
 
-rm -rf -- "$PREV/$NAME"
-if ! mv -- "$CUR" "$PREV/$NAME"; then
-  printf '%s\n' "cannot move the current app; nothing changed"
-  rm -rf -- "$PREV/$NAME" 2>/dev/null
+# Nothing has changed yet: whatever cannot be cleared out of the way stops the update here, before
+# a move could land inside it.
+for leftover in "$PREV/$NAME" "$INCOMING" "$OUTGOING"; do
+  if ! remove_all "$leftover"; then
+    printf '%s\n' "cannot remove $leftover; nothing changed"
+    "$OPEN" "$CUR"
+    exit 1
+  fi
+done
+
+# From here until the marker goes, the next start of the app repairs a helper that was stopped.
+if ! { printf '%s' "$CUR" >"$MARK.tmp" && mv -f -- "$MARK.tmp" "$MARK"; }; then
+  printf '%s\n' "cannot write $MARK; nothing changed"
+  rm -f -- "$MARK.tmp"
   "$OPEN" "$CUR"
   exit 1
 fi
 
-restore() {
-  printf '%s\n' "restoring the previous app: $1"
-  rm -rf -- "$CUR"
-  mv -- "$PREV/$NAME" "$CUR"
+# The current app never left its place: clear the copy away, open the app, stop.
+abandon() {
+  if remove_all "$INCOMING"; then rm -f -- "$MARK"; else printf '%s\n' "cannot remove $INCOMING"; fi
   "$OPEN" "$CUR"
   exit 1
 }
 
-"$DITTO" "$NEW" "$CUR" || restore "ditto failed"
-[ -f "$CUR/Contents/Info.plist" ] || restore "the copy has no Info.plist"
-"$XATTR" -dr com.apple.quarantine "$CUR" 2>/dev/null || true
+keep() {
+  printf '%s\n' "keeping the current app: $1"
+  abandon
+}
 
-rm -rf -- "$NEW"
+# The copy goes beside the current app, which stays in place until the copy is whole.
+"$DITTO" "$NEW" "$INCOMING" || keep "ditto failed"
+[ -f "$INCOMING/Contents/Info.plist" ] || keep "the copy has no Info.plist"
+"$XATTR" -dr com.apple.quarantine "$INCOMING" 2>/dev/null || true
+
+# Two renames inside one folder: at every moment one whole app is in place or about to be.
+if ! mv -- "$CUR" "$OUTGOING"; then
+  printf '%s\n' "cannot move the current app; nothing changed"
+  abandon
+fi
+if ! mv -- "$INCOMING" "$CUR"; then
+  printf '%s\n' "restoring the previous app: the copy cannot be moved into place"
+  if mv -- "$OUTGOING" "$CUR" && remove_all "$INCOMING"; then rm -f -- "$MARK"; fi
+  "$OPEN" "$CUR"
+  exit 1
+fi
+
+if ! mv -- "$OUTGOING" "$PREV/$NAME"; then
+  printf '%s\n' "cannot keep the replaced app in $PREV"
+  remove_all "$PREV/$NAME"
+  remove_all "$OUTGOING" || printf '%s\n' "cannot remove $OUTGOING"
+fi
+rm -f -- "$MARK"
+remove_all "$NEW" || printf '%s\n' "cannot remove $NEW"
 printf '%s\n' "swapped; opening"
 "$OPEN" "$CUR"
 printf '%s\n' "== done"
 exit 0
-)";
+)sh";
+
+constexpr const char* kRepair =
+    R"sh(# Repairs a hand-off whose helper was stopped half-way. Arguments: PREV LOG
+PREV="$1"
+LOG="${2:-/dev/null}"
+exec >>"$LOG" 2>&1
+@MARKER_PATH@[ -f "$MARK" ] || exit 0
+CUR="$(cat -- "$MARK"; printf x)"
+CUR="${CUR%x}"
+[ -n "$CUR" ] || { rm -f -- "$MARK"; exit 0; }
+printf '%s\n' "== $(date) repair of an interrupted update cur=$CUR"
+@APP_PATHS@@REMOVE_ALL@
+# Before the second rename the previous app goes back; after it the new one stays.
+if [ ! -e "$CUR" ] && [ -d "$OUTGOING" ]; then
+  if ! mv -- "$OUTGOING" "$CUR"; then
+    printf '%s\n' "cannot move $OUTGOING back"
+    exit 1
+  fi
+  printf '%s\n' "restored the previous app"
+elif [ -d "$OUTGOING" ] && [ -d "$PREV" ] && [ ! -e "$PREV/$NAME" ]; then
+  mv -- "$OUTGOING" "$PREV/$NAME" || remove_all "$PREV/$NAME"
+fi
+status=0
+for leftover in "$INCOMING" "$OUTGOING"; do
+  if ! remove_all "$leftover"; then
+    printf '%s\n' "cannot remove $leftover"
+    status=1
+  fi
+done
+[ "$status" -ne 0 ] || rm -f -- "$MARK"
+printf '%s\n' "== repaired"
+exit "$status"
+)sh";
+
+constexpr const char* kRemoval = R"sh(# Arguments: the path to delete with its contents.
+@REMOVE_ALL@remove_all "$1"
+)sh";
+
+QString withParts(const char* script) {
+  QString text = QString::fromUtf8(script);
+  text.replace(QLatin1String("@MARKER_PATH@"), QString::fromUtf8(kMarkerPath));
+  text.replace(QLatin1String("@APP_PATHS@"), QString::fromUtf8(kAppPaths));
+  text.replace(QLatin1String("@REMOVE_ALL@"), QString::fromUtf8(kRemoveAll));
+  text.replace(QLatin1String("@MARKER@"), QLatin1String(HelperScript::kMarkerName));
+  return text;
+}
 
 }  // namespace
 
@@ -72,7 +172,7 @@ QString HelperScript::shellQuoted(const QString& text) {
 }
 
 QString HelperScript::text(const Options& options) {
-  QString script = QString::fromUtf8(kScript);
+  QString script = withParts(kHelper);
   script.replace(QLatin1String("@DITTO@"), shellQuoted(options.tools.ditto));
   script.replace(QLatin1String("@XATTR@"), shellQuoted(options.tools.xattr));
   script.replace(QLatin1String("@WAIT_TICKS@"), QString::number(options.waitTicks));
@@ -80,4 +180,12 @@ QString HelperScript::text(const Options& options) {
   script.replace(QLatin1String("@WAIT_SECONDS@"),
                  tenths % 10 == 0 ? QString::number(tenths / 10) : QString::number(tenths / 10.0, 'f', 1));
   return script;
+}
+
+QString HelperScript::repairText() {
+  return withParts(kRepair);
+}
+
+QString HelperScript::removalText() {
+  return withParts(kRemoval);
 }

@@ -4,9 +4,11 @@
 
 #include "update/tool_paths.h"
 
-// The hand-off helper: a POSIX shell script that waits for the program to quit, moves the old
-// bundle aside, copies the new one in and opens it, restoring the old one when the copy fails.
-// Every path reaches it as a positional argument and is only ever expanded inside double quotes.
+// The hand-off helper: a POSIX shell script that waits for the program to quit, copies the new
+// bundle beside the old one, swaps the two by renaming and opens the result. While it swaps, a
+// marker in the update folder names the bundle; the repair script, run at the next start, finishes
+// or undoes a swap that was stopped half-way. Every path reaches them as a positional argument and
+// is only ever expanded inside double quotes.
 class HelperScript final {
  public:
   struct Options {
@@ -15,7 +17,15 @@ class HelperScript final {
     int waitTicks = 600;
   };
 
+  // Beside "previous" in the update folder; holds the running bundle's path.
+  static constexpr const char* kMarkerName = "handoff.pending";
+
   static QString text(const Options& options);
+  // Run with "sh -c": arguments PREV and LOG, as for the helper. Does nothing without a marker.
+  static QString repairText();
+  // Run with "sh -c": deletes its one argument with its contents, read-only folders included, and
+  // fails when it is still there.
+  static QString removalText();
   // The text in single quotes, safe as one shell word whatever it holds.
   static QString shellQuoted(const QString& text);
 };

@@ -9,6 +9,9 @@ HttpFetch::HttpFetch(Limits limits, ChunkHandler onChunk) : m_limits(limits), m_
   m_timer.setSingleShot(true);
   connect(&m_timer, &QTimer::timeout, this,
           [this] { settle(Outcome::TimedOut, QStringLiteral("timed out")); });
+  m_deadline.setSingleShot(true);
+  connect(&m_deadline, &QTimer::timeout, this,
+          [this] { settle(Outcome::TimedOut, QStringLiteral("timed out")); });
 }
 
 HttpFetch::~HttpFetch() {
@@ -30,6 +33,7 @@ QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, co
 
 void HttpFetch::start(QNetworkAccessManager& network, const QUrl& url) {
   QNetworkRequest request(url);
+  m_deadline.start(m_limits.overall);
   arm(m_limits.connect);
   m_reply = network.get(request);
   connect(m_reply, &QNetworkReply::requestSent, this, [this] { arm(m_limits.headers); });
@@ -108,6 +112,7 @@ void HttpFetch::settle(Outcome outcome, QString message) {
              .status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0,
              .message = std::move(message)};
   m_timer.stop();
+  m_deadline.stop();
   if (m_reply) {
     m_reply->disconnect(this);
     // Not from inside the reply's own signal: the client would report its error twice.

@@ -14,7 +14,7 @@
 
 class QNetworkAccessManager;
 
-// One streamed GET with the platform's default trust and three time limits. The body is handed
+// One streamed GET with the platform's default trust and four time limits. The body is handed
 // over chunk by chunk as it arrives; the caller words the failures.
 class HttpFetch final : public QObject {
   Q_OBJECT
@@ -24,6 +24,8 @@ class HttpFetch final : public QObject {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds headers;
     std::chrono::milliseconds betweenChunks;
+    // From the start to the last byte: a peer that drips keeps every other limit satisfied.
+    std::chrono::milliseconds overall;
   };
 
   enum class Outcome { Complete, Stopped, TimedOut, Unreachable, Untrusted, BadStatus, Failed };
@@ -60,5 +62,6 @@ class HttpFetch final : public QObject {
   ChunkHandler m_onChunk;
   QPointer<QNetworkReply> m_reply;
   QTimer m_timer;
+  QTimer m_deadline;
   std::optional<Result> m_result;
 };

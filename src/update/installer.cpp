@@ -1,48 +1,80 @@
 #include "update/installer.h"
 
-#include <QCryptographicHash>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QUrl>
 
 #include "update/archive_guard.h"
+#include "update/file_digest.h"
 #include "update/helper_script.h"
 #include "update/tool_run.h"
 #include "update/update_exception.h"
+#include "update/write_error.h"
+
+namespace {
+
+// A timer cannot wait much longer than this; no download is given more.
+constexpr std::chrono::milliseconds kLongestDeadline = std::chrono::hours(24);
+
+bool present(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+UpdateException folderNotCreated(const QString& path) {
+  return UpdateException::failed(QStringLiteral("the update folder %1 could not be created").arg(path));
+}
+
+}  // namespace
+
+std::chrono::milliseconds Installer::downloadDeadline(qint64 size) const {
+  const qint64 rate = std::max<qint64>(m_options.slowestRate, 1);
+  const auto bySize =
+      std::chrono::milliseconds(std::min<qint64>(size / rate, kLongestDeadline.count() / 1000) * 1000);
+  return std::max(m_options.limits.overall, bySize);
+}
 
 QCoro::Task<QString> Installer::download(const Release& release, const Progress& progress) {
   const QUrl url(release.zipUrl, QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != QLatin1String("https"))
     throw UpdateException(QStringLiteral("The update address is not a secure web address."));
 
-  if (!QDir().mkpath(m_options.updateDir))
-    throw UpdateException(
-        QStringLiteral("The update folder %1 could not be created.").arg(m_options.updateDir));
+  if (!QDir().mkpath(m_options.updateDir)) throw folderNotCreated(m_options.updateDir);
   const QString target =
       QStringLiteral("%1/%2-%3.zip").arg(m_options.updateDir, m_options.identity.id).arg(release.build);
   const QString partialPath = target + QStringLiteral(".part");
   QFile::remove(partialPath);
   QFile partial(partialPath);
-  if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw UpdateException(
-        QStringLiteral("The download could not be written (%1).").arg(partial.errorString()));
+  const auto notWritten = [&partial](int systemError) {
+    return UpdateException::failed(
+        QStringLiteral("the download could not be written (%1)").arg(writeErrorText(partial, systemError)));
+  };
+  // Unbuffered, so that a write the disk refuses fails at once instead of in a later flush.
+  if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) throw notWritten(0);
 
-  // Hashing the bytes as they are written spares a second pass over the file on the UI thread.
-  QCryptographicHash sha256(QCryptographicHash::Sha256);
   qint64 received = 0;
   const HttpFetch::ChunkHandler onChunk = [&](const QByteArray& chunk) -> std::optional<QString> {
     received += chunk.size();
     if (received > release.zipSize)
       return QStringLiteral("The download is larger than announced; it was stopped.");
-    if (partial.write(chunk) != chunk.size())
-      return QStringLiteral("The download could not be written (%1).").arg(partial.errorString());
-    sha256.addData(chunk);
+    errno = 0;
+    if (partial.write(chunk) != chunk.size()) return notWritten(errno).message();
     if (progress) progress(received, release.zipSize);
     return std::nullopt;
   };
-  const auto result = co_await HttpFetch::get(*m_options.network, url, m_options.limits, onChunk);
+  HttpFetch::Limits limits = m_options.limits;
+  limits.overall = downloadDeadline(release.zipSize);
+  const auto result = co_await HttpFetch::get(*m_options.network, url, limits, onChunk);
+  const bool synced = ::fsync(partial.handle()) == 0;
+  const int syncError = synced ? 0 : errno;
   partial.close();
 
   switch (result.outcome) {
@@ -65,38 +97,43 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
   if (received != release.zipSize)
     throw UpdateException(
         QStringLiteral("The download is incomplete (%1 of %2 bytes).").arg(received).arg(release.zipSize));
-  if (QString::fromLatin1(sha256.result().toHex()) != release.zipSha256) {
+  if (!synced || partial.error() != QFileDevice::NoError) throw notWritten(syncError);
+  // What counts is what the disk holds, not what arrived.
+  const auto digest = co_await FileDigest::sha256(partialPath);
+  if (!digest) throw UpdateException::failed(QStringLiteral("the download could not be read back"));
+  if (QString::fromLatin1(digest->toHex()) != release.zipSha256) {
     QFile::remove(partialPath);
     throw UpdateException(QStringLiteral("The download does not match its checksum; it was discarded."));
   }
   QFile::remove(target);
   if (!QFile::rename(partialPath, target))
-    throw UpdateException(QStringLiteral("The download could not be moved into place."));
+    throw UpdateException::failed(QStringLiteral("the download could not be moved into place"));
   co_return target;
+}
+
+QCoro::Task<bool> Installer::removeAll(const QString& path) {
+  const QStringList arguments{QStringLiteral("-c"), HelperScript::removalText(), QStringLiteral("sh"), path};
+  co_await ToolRun::run(m_options.tools.sh, arguments);
+  co_return !present(path);
 }
 
 QCoro::Task<QString> Installer::unpack(const QString& archive) {
   const QString staging = stagingDir();
-  QDir(staging).removeRecursively();
-  if (!QDir().mkpath(staging))
-    throw UpdateException(QStringLiteral("The update folder %1 could not be created.").arg(staging));
+  const bool cleared = co_await removeAll(staging);
+  if (!cleared)
+    throw UpdateException::failed(QStringLiteral("the staging folder %1 could not be cleared").arg(staging));
+  if (!QDir().mkpath(staging)) throw folderNotCreated(staging);
 
-  if (const auto refused = ArchiveGuard::refusedEntry(archive)) {
-    if (refused->isEmpty())
-      throw UpdateException(QStringLiteral("The update could not be unpacked: the archive is not readable."));
-    throw UpdateException(
-        QStringLiteral("The update archive has an entry outside its folder (%1); it was refused.")
-            .arg(*refused));
-  }
+  if (const auto refused = ArchiveGuard::refusal(archive)) throw UpdateException::failed(*refused);
   const QStringList dittoArguments{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
   const ToolRun ditto = co_await ToolRun::run(m_options.tools.ditto, dittoArguments);
   if (ditto.exitCode != 0)
     throw UpdateException(QStringLiteral("The update could not be unpacked: %1").arg(ditto.firstErrorLine()));
   if (const auto link = ArchiveGuard::escapingLink(staging)) {
-    QDir(staging).removeRecursively();
-    throw UpdateException(
-        QStringLiteral("The update archive has an entry outside its folder (%1); it was refused.")
-            .arg(QDir(staging).relativeFilePath(*link)));
+    const QString name = QDir(staging).relativeFilePath(*link);
+    co_await removeAll(staging);
+    throw UpdateException::failed(
+        QStringLiteral("the archive has an entry outside its folder (%1)").arg(name));
   }
 
   QStringList apps;
@@ -142,28 +179,38 @@ QCoro::Task<> Installer::check(const QString& app, const AppEntry& entry, const 
 }
 
 QCoro::Task<> Installer::handOff(const QString& currentApp, const QString& newApp) {
-  if (!QDir().mkpath(m_options.updateDir))
-    throw UpdateException(
-        QStringLiteral("The update folder %1 could not be created.").arg(m_options.updateDir));
+  if (!QDir().mkpath(m_options.updateDir)) throw folderNotCreated(m_options.updateDir);
   const QString scriptPath = m_options.updateDir + QStringLiteral("/helper.sh");
-  QFile script(scriptPath);
+  // All or nothing: a script cut short by a full disk must never run.
+  QSaveFile script(scriptPath);
   const QByteArray text =
       HelperScript::text({.tools = m_options.tools, .waitTicks = m_options.helperWaitTicks}).toUtf8();
-  if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text) != text.size())
-    throw UpdateException(
-        QStringLiteral("The update helper could not be written (%1).").arg(script.errorString()));
-  script.close();
+  // commit() alone misses a failure of the flush inside it; flush() reports it.
+  errno = 0;
+  const bool written =
+      script.open(QIODevice::WriteOnly) && script.write(text) == text.size() && script.flush();
+  const int systemError = written ? 0 : errno;
+  if (!written || !script.commit())
+    throw UpdateException::failed(QStringLiteral("the update helper could not be written (%1)")
+                                      .arg(writeErrorText(script, systemError)));
   const QStringList chmodArguments{QStringLiteral("700"), scriptPath};
   co_await ToolRun::run(m_options.tools.chmod, chmodArguments);
 
   QProcess helper;
   helper.setProgram(m_options.tools.sh);
   helper.setArguments({scriptPath, QString::number(m_options.processId), currentApp, newApp, previousDir(),
-                       m_options.tools.open, m_options.updateDir + QStringLiteral("/helper.log")});
+                       m_options.tools.open, logPath()});
   helper.setStandardInputFile(QProcess::nullDevice());
   helper.setStandardOutputFile(QProcess::nullDevice());
   helper.setStandardErrorFile(QProcess::nullDevice());
   if (!helper.startDetached())
-    throw UpdateException(
-        QStringLiteral("The update helper could not be started (%1).").arg(helper.errorString()));
+    throw UpdateException::failed(
+        QStringLiteral("the update helper could not be started (%1)").arg(helper.errorString()));
+}
+
+QCoro::Task<> Installer::repairHandOff() {
+  if (!present(m_options.updateDir + QLatin1Char('/') + QLatin1String(HelperScript::kMarkerName))) co_return;
+  const QStringList arguments{QStringLiteral("-c"), HelperScript::repairText(), QStringLiteral("sh"),
+                              previousDir(), logPath()};
+  co_await ToolRun::run(m_options.tools.sh, arguments);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QString>
@@ -26,12 +27,17 @@ class Installer final {
     // The process the helper waits for before it touches anything.
     qint64 processId = 0;
     int helperWaitTicks = 600;
+    // The overall limit is the least a download is given; a large archive gets longer.
     HttpFetch::Limits limits = kDownloadLimits;
+    // The slowest transfer a download is allowed to be, in bytes per second.
+    qint64 slowestRate = kSlowestRate;
   };
 
   static constexpr HttpFetch::Limits kDownloadLimits{.connect = std::chrono::seconds(15),
                                                      .headers = std::chrono::seconds(30),
-                                                     .betweenChunks = std::chrono::seconds(60)};
+                                                     .betweenChunks = std::chrono::seconds(60),
+                                                     .overall = std::chrono::minutes(10)};
+  static constexpr qint64 kSlowestRate = 64 * 1024;
 
   using Progress = std::function<void(qint64 received, qint64 announced)>;
 
@@ -39,6 +45,10 @@ class Installer final {
 
   QString stagingDir() const { return m_options.updateDir + QStringLiteral("/staging"); }
   QString previousDir() const { return m_options.updateDir + QStringLiteral("/previous"); }
+  QString logPath() const { return m_options.updateDir + QStringLiteral("/helper.log"); }
+
+  // How long a download of this many bytes may take from start to end.
+  std::chrono::milliseconds downloadDeadline(qint64 size) const;
 
   // Yields the verified archive.
   QCoro::Task<QString> download(const Release& release, const Progress& progress);
@@ -47,9 +57,14 @@ class Installer final {
   QCoro::Task<> check(const QString& app, const AppEntry& entry, const Release& release);
   // Completes once the helper runs; the caller quits next.
   QCoro::Task<> handOff(const QString& currentApp, const QString& newApp);
+  // When a helper was stopped in the middle of a swap, puts one whole app back in place and clears
+  // the swap's leftovers. Nothing happens on an ordinary start.
+  QCoro::Task<> repairHandOff();
 
  private:
   QCoro::Task<QString> plistValue(const QString& plist, const QString& key);
+  // Deletes a folder with its contents, read-only parts included; true when it is gone.
+  QCoro::Task<bool> removeAll(const QString& path);
 
   Options m_options;
 };

@@ -51,6 +51,9 @@ ManifestVerifier ManifestVerifier::builtIn() {
 }
 
 Manifest ManifestVerifier::verify(const QString& document) const {
+  // The parser takes a NUL for the end of the text and would ignore whatever follows it.
+  if (document.contains(QChar(0)))
+    throw ManifestException(QStringLiteral("The update manifest is not valid JSON."));
   Json envelope;
   try {
     envelope = Json::parse(document.toStdString());
@@ -86,14 +89,17 @@ Manifest ManifestVerifier::verify(const QString& document) const {
     throw ManifestException(QStringLiteral("The update signature has the wrong length."));
   if (!Ed25519::verify(*key, *payload, *sig))
     throw ManifestException(QStringLiteral("The update manifest signature is wrong; it was not trusted."));
+  return readPayload(*payload);
+}
 
+Manifest ManifestVerifier::readPayload(const QByteArray& payload) {
   const QString notJson = QStringLiteral("The update payload is not valid JSON.");
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = utf8(*payload);
-  if (utf8.hasError()) throw ManifestException(notJson);
+  const QString decoded = utf8(payload);
+  if (utf8.hasError() || payload.contains('\0')) throw ManifestException(notJson);
   Json body;
   try {
-    body = Json::parse(payload->toStdString());
+    body = Json::parse(payload.toStdString());
   } catch (const Json::parse_error&) {
     throw ManifestException(notJson);
   }
@@ -103,5 +109,6 @@ Manifest ManifestVerifier::verify(const QString& document) const {
   const auto apps = body.find("apps");
   if (seq == body.end() || !ManifestValues::isInteger(*seq) || apps == body.end() || !apps->is_object())
     throw ManifestException(QStringLiteral("The update payload is incomplete."));
-  return Manifest(ManifestValues::toInteger(*seq), *apps);
+  // Moved, not copied: copying is recursive, and a deeply nested value would exhaust the stack.
+  return Manifest(ManifestValues::toInteger(*seq), std::move(*apps));
 }

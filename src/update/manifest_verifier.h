@@ -18,6 +18,8 @@ class ManifestVerifier final {
 
   // Throws ManifestException; the first failing step decides the message.
   Manifest verify(const QString& document) const;
+  // The steps after the signature check: the signed payload bytes as a Manifest.
+  static Manifest readPayload(const QByteArray& payload);
 
  private:
   QMap<QString, QString> m_trustedKeys;

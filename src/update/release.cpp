@@ -6,7 +6,9 @@
 #include "update/manifest_values.h"
 
 Release Release::fromJson(const nlohmann::ordered_json& object) {
-  static const QRegularExpression kSha256(QStringLiteral("^[0-9a-f]{64}$"));
+  // Anchored as a whole: "$" alone would also match before a final line break.
+  static const QRegularExpression kSha256(
+      QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
   Release release;
   release.zipSha256 = ManifestValues::requiredText(object, "zip_sha256").toLower();
   if (!kSha256.match(release.zipSha256).hasMatch())

@@ -10,7 +10,8 @@ class SeqStore final {
 
   // 0 when nothing readable is stored; never fails.
   qint64 highest() const;
-  // Stores n when it is higher; file-system failures throw std::runtime_error.
+  // Stores n when it is higher, holding "seq.json.lock" meanwhile so that two processes accepting
+  // at once keep the higher number; file-system failures throw std::runtime_error.
   void accept(qint64 n) const;
 
  private:

@@ -41,7 +41,7 @@ Updater::Options Updater::defaults(const AppIdentity& identity) {
 Updater* Updater::install(const AppIdentity& identity) {
   auto* updater = new Updater(defaults(identity), QCoreApplication::instance());
   updater->registerInstance();
-  updater->checkAtLaunch();
+  updater->start();
   return updater;
 }
 
@@ -75,6 +75,27 @@ void Updater::recompute() {
   const auto before = offeredBuild(m_decision);
   m_decision = UpdateDecision::decide(m_options.identity, m_entry, m_serverMinimum, m_serverRefusal);
   if (offeredBuild(m_decision) != before) m_dismissed = false;
+}
+
+Installer Updater::makeInstaller() const {
+  return Installer({.identity = m_options.identity,
+                    .updateDir = m_options.updateDir,
+                    .tools = m_options.tools,
+                    .network = m_network,
+                    .processId = m_options.processId,
+                    .helperWaitTicks = m_options.helperWaitTicks,
+                    .limits = m_options.downloadLimits,
+                    .slowestRate = m_options.slowestDownloadRate});
+}
+
+QCoro::Task<> Updater::start() {
+  m_repairing = true;
+  QPointer guard(this);
+  Installer repairer = makeInstaller();
+  co_await repairer.repairHandOff();
+  if (!guard) co_return;
+  m_repairing = false;
+  co_await checkAtLaunch();
 }
 
 QCoro::Task<> Updater::checkAtLaunch() {
@@ -146,7 +167,7 @@ QCoro::Task<QString> Updater::httpGet(const QUrl& url) {
     if (body.size() > kManifestMaxBytes) return QStringLiteral("The update manifest is too large.");
     return std::nullopt;
   };
-  const auto result = co_await HttpFetch::get(*m_network, url, kManifestLimits, onChunk);
+  const auto result = co_await HttpFetch::get(*m_network, url, m_options.manifestLimits, onChunk);
   switch (result.outcome) {
     case HttpFetch::Outcome::Complete:
       co_return QString::fromUtf8(body);
@@ -172,7 +193,7 @@ QCoro::Task<> Updater::installNow() {
     set({.error = QStringLiteral("There is no newer version in the update store to install.")});
     co_return;
   }
-  if (m_phase != UpdatePhase::Idle) co_return;
+  if (m_phase != UpdatePhase::Idle || m_repairing) co_return;
   const auto currentApp = UpdateLocation::appPathFromExecutable(m_options.executablePath);
   if (const auto problem =
           UpdateLocation::installLocationProblem(currentApp, m_options.identity.name, m_options.processId)) {
@@ -182,12 +203,7 @@ QCoro::Task<> Updater::installNow() {
 
   const Release release = *m_decision.release;
   const AppEntry entry = *m_entry;
-  Installer installer({.identity = m_options.identity,
-                       .updateDir = m_options.updateDir,
-                       .tools = m_options.tools,
-                       .network = m_network,
-                       .processId = m_options.processId,
-                       .helperWaitTicks = m_options.helperWaitTicks});
+  Installer installer = makeInstaller();
   set({.phase = UpdatePhase::Downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
   QPointer guard(this);
   std::optional<QString> failure;

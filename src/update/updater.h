@@ -13,6 +13,7 @@
 #include "update/app_entry.h"
 #include "update/app_identity.h"
 #include "update/http_fetch.h"
+#include "update/installer.h"
 #include "update/manifest_verifier.h"
 #include "update/server_signals.h"
 #include "update/tool_paths.h"
@@ -38,18 +39,23 @@ class Updater final : public QObject {
     // Asks the platform to end the program.
     std::function<void()> quitApp;
     int helperWaitTicks = 600;
+    HttpFetch::Limits manifestLimits = kManifestLimits;
+    // The archive's limits; its overall deadline grows with its size (see Installer).
+    HttpFetch::Limits downloadLimits = Installer::kDownloadLimits;
+    qint64 slowestDownloadRate = Installer::kSlowestRate;
   };
 
   static constexpr HttpFetch::Limits kManifestLimits{.connect = std::chrono::seconds(10),
                                                      .headers = std::chrono::seconds(15),
-                                                     .betweenChunks = std::chrono::seconds(15)};
+                                                     .betweenChunks = std::chrono::seconds(15),
+                                                     .overall = std::chrono::seconds(30)};
   static constexpr qint64 kManifestMaxBytes = 1'048'576;
 
   // This build's settings for the identity.
   static Options defaults(const AppIdentity& identity);
 
-  // Creates the program's updater, registers it and starts the launch check. Called once, before
-  // the interface starts.
+  // Creates the program's updater, registers it and starts it. Called once, before the interface
+  // starts.
   static Updater* install(const AppIdentity& identity);
   // The registered updater, or null when none is installed.
   static Updater* installed();
@@ -68,6 +74,9 @@ class Updater final : public QObject {
   const std::optional<QString>& info() const { return m_info; }
   bool dismissed() const { return m_dismissed; }
 
+  // What a start of the program runs: the repair of a hand-off stopped half-way, then the launch
+  // check. No installation starts before the repair has ended.
+  QCoro::Task<> start();
   // A quiet check: failures show only while the update is mandatory.
   QCoro::Task<> checkAtLaunch();
   // The operator asked: the failure or the up-to-date information always shows.
@@ -100,6 +109,7 @@ class Updater final : public QObject {
   QCoro::Task<> checkManifest(bool asked);
   void failCheck(bool asked, const QString& message);
   QCoro::Task<QString> httpGet(const QUrl& url);
+  Installer makeInstaller() const;
 
   Options m_options;
   QNetworkAccessManager* m_network;
@@ -114,4 +124,5 @@ class Updater final : public QObject {
   std::optional<QString> m_serverRefusal;
   std::set<qint64> m_followedUp;
   bool m_checking = false;
+  bool m_repairing = false;
 };

@@ -90,6 +90,9 @@ class AppEntryTest final : public QObject {
                                     << missing("zip_sha256");
     QTest::newRow("sha256 of 63") << with(QStringLiteral("latest.zip_sha256"), std::string(63, 'a'))
                                   << QStringLiteral("The release has no valid sha256.");
+    QTest::newRow("sha256 of 64 and a final newline")
+        << with(QStringLiteral("latest.zip_sha256"), std::string(64, 'a') + "\n")
+        << QStringLiteral("The release has no valid sha256.");
     QTest::newRow("sha256 not hex") << with(QStringLiteral("latest.zip_sha256"), std::string(63, 'a') + "g")
                                     << QStringLiteral("The release has no valid sha256.");
     QTest::newRow("size 0") << with(QStringLiteral("latest.zip_size"), 0)

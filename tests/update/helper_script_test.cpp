@@ -1,11 +1,17 @@
+#include <unistd.h>
+
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QtTest>
 
 #include "update/helper_script.h"
+#include "update/installer.h"
 #include "update/stand_in_tools.h"
+#include "update/wait_for.h"
 
 // Runs the real helper under /bin/sh with stand-in tools, in folders whose names hold spaces and
-// quotes, and checks what it leaves behind.
+// quotes, and checks what it leaves behind. However a run ends, the program folder holds exactly
+// one program, and nothing is nested inside another (checked after every test).
 class HelperScriptTest final : public QObject {
   Q_OBJECT
 
@@ -16,6 +22,19 @@ class HelperScriptTest final : public QObject {
     m_root = m_dir->filePath(QStringLiteral("it's a \"test\" $(touch pwned) dir"));
     makeBundle(current(), "10");
     makeBundle(staged(), "12");
+  }
+
+  void cleanup() {
+    QCOMPARE(QDir(QFileInfo(current()).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Orvel.app")});
+    QVERIFY(QFileInfo::exists(current() + QStringLiteral("/Contents/Info.plist")));
+    QVERIFY(!QFileInfo::exists(current() + QStringLiteral("/Orvel.app")));
+    QVERIFY(!QFileInfo::exists(previous() + QStringLiteral("/Orvel.app/Orvel.app")));
+    QVERIFY(!QFileInfo::exists(marker()));
+    // Whatever a test made read-only or foreign must not outlive it.
+    QProcess::execute(QStringLiteral("/bin/chmod"),
+                      {QStringLiteral("-R"), QStringLiteral("u+w"), m_dir->path()});
   }
 
   void swapsOpensAndCleansUp() {
@@ -55,22 +74,27 @@ class HelperScriptTest final : public QObject {
     QVERIFY(HelperScript::text({.tools = {}, .waitTicks = 600}).contains("app still running after 60 s"));
   }
 
-  void failedCopyRestoresThePreviousApp() {
-    m_tools->replace(QStringLiteral("ditto"),
-                     QStringLiteral("mkdir -p \"$2/Contents\"; echo half > \"$2/Contents/half\"; exit 1\n"));
+  void failedCopyKeepsTheCurrentApp_data() {
+    QTest::addColumn<QString>("ditto");
+    QTest::addColumn<QByteArray>("logLine");
+    QTest::newRow("copy fails half-way")
+        << QStringLiteral("mkdir -p \"$2/Contents\"; echo half > \"$2/Contents/half\"; exit 1\n")
+        << QByteArray("keeping the current app: ditto failed");
+    QTest::newRow("copy without Info.plist")
+        << QStringLiteral("mkdir -p \"$2/Contents\"\n")
+        << QByteArray("keeping the current app: the copy has no Info.plist");
+  }
+
+  void failedCopyKeepsTheCurrentApp() {
+    QFETCH(QString, ditto);
+    QFETCH(QByteArray, logLine);
+    m_tools->replace(QStringLiteral("ditto"), ditto);
     QCOMPARE(runHelper(finishedProcessId()), 1);
     QCOMPARE(version(current()), QByteArray("10"));
     QVERIFY(!QFileInfo::exists(current() + QStringLiteral("/Contents/half")));
     QVERIFY(!QFileInfo::exists(previous() + QStringLiteral("/Orvel.app")));
     QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
-    QVERIFY(readAll(logPath()).contains("restoring the previous app: ditto failed"));
-  }
-
-  void copyWithoutInfoPlistIsRestored() {
-    m_tools->replace(QStringLiteral("ditto"), QStringLiteral("mkdir -p \"$2/Contents\"\n"));
-    QCOMPARE(runHelper(finishedProcessId()), 1);
-    QCOMPARE(version(current()), QByteArray("10"));
-    QVERIFY(readAll(logPath()).contains("restoring the previous app: the copy has no Info.plist"));
+    QVERIFY(readAll(logPath()).contains(logLine));
   }
 
   void unmovableAppIsReopenedUnchanged() {
@@ -83,19 +107,172 @@ class HelperScriptTest final : public QObject {
     QCOMPARE(version(current()), QByteArray("10"));
     QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
     QVERIFY(readAll(logPath()).contains(("cannot create " + previous()).toUtf8()));
+    QFile::remove(previous());
+  }
+
+  // rm -rf leaves a read-only folder's contents behind, and mv then moves into what is left.
+  void readOnlyFolderNeverNestsTheApp_data() {
+    QTest::addColumn<QString>("readOnlyIn");  // "backup", "new"
+    QTest::addColumn<QString>("ditto");       // "": the stand-in's copy
+    QTest::addColumn<bool>("newHasInfoPlist");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("currentVersion");
+    QTest::addColumn<QByteArray>("previousVersion");  // "": no backup
+    QTest::addColumn<QByteArray>("logLine");
+    QTest::newRow("in the earlier backup")
+        << QStringLiteral("backup") << QString() << true << 0 << QByteArray("12") << QByteArray("10")
+        << QByteArray("swapped; opening");
+    QTest::newRow("in the new copy") << QStringLiteral("new") << QString() << true << 0 << QByteArray("12")
+                                     << QByteArray("10") << QByteArray("swapped; opening");
+    QTest::newRow("in a copy that fails")
+        << QStringLiteral("new") << QStringLiteral("/bin/cp -R \"$1\" \"$2\"; exit 1\n") << true << 1
+        << QByteArray("10") << QByteArray() << QByteArray("keeping the current app: ditto failed");
+    QTest::newRow("in a copy without Info.plist")
+        << QStringLiteral("new") << QString() << false << 1 << QByteArray("10") << QByteArray()
+        << QByteArray("keeping the current app: the copy has no Info.plist");
+  }
+
+  void readOnlyFolderNeverNestsTheApp() {
+    QFETCH(QString, readOnlyIn);
+    QFETCH(QString, ditto);
+    QFETCH(bool, newHasInfoPlist);
+    QFETCH(int, status);
+    QFETCH(QByteArray, currentVersion);
+    QFETCH(QByteArray, previousVersion);
+    QFETCH(QByteArray, logLine);
+    if (!StandInTools::permissionsHold()) QSKIP("root without setpriv writes into read-only folders");
+    const QString backup = previous() + QStringLiteral("/Orvel.app");
+    if (readOnlyIn == QLatin1String("backup")) {
+      makeBundle(backup, "8");
+      makeReadOnlyFolder(backup + QStringLiteral("/Contents/Resources"));
+    } else {
+      makeReadOnlyFolder(staged() + QStringLiteral("/Contents/Resources"));
+    }
+    if (!newHasInfoPlist) QVERIFY(QFile::remove(staged() + QStringLiteral("/Contents/Info.plist")));
+    if (!ditto.isEmpty()) m_tools->replace(QStringLiteral("ditto"), ditto);
+
+    QCOMPARE(runHelper(finishedProcessId()), status);
+    QCOMPARE(version(current()), currentVersion);
+    QCOMPARE(version(backup), previousVersion);
+    QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
+    QVERIFY2(readAll(logPath()).contains(logLine), readAll(logPath()).constData());
+  }
+
+  void unremovableBackupStopsBeforeAnythingChanges() {
+    if (::geteuid() != 0 || !StandInTools::permissionsHold())
+      QSKIP("needs root to give a folder to another user, and setpriv to drop root's powers after");
+    const QString backup = previous() + QStringLiteral("/Orvel.app");
+    makeBundle(backup, "8");
+    const QString foreign = backup + QStringLiteral("/Contents/Resources");
+    makeReadOnlyFolder(foreign);
+    QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+
+    QCOMPARE(runHelper(finishedProcessId()), 1);
+    QCOMPARE(version(current()), QByteArray("10"));
+    QCOMPARE(version(staged()), QByteArray("12"));
+    QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
+    QVERIFY(readAll(logPath()).contains(("cannot remove " + backup + "; nothing changed").toUtf8()));
+    QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 0, 0), 0);
+  }
+
+  // The helper dies in the middle of its work, and the next start of the program repairs.
+  void helperKilledHalfWayIsRepairedAtTheNextStart_data() {
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("during the copy")
+        << QStringLiteral("ditto")
+        << QStringLiteral(
+               "mkdir -p \"$2/Contents\"; echo half > \"$2/Contents/half\"; kill -9 $PPID; exit 1\n");
+    QTest::newRow("with the copy whole, before the swap")
+        << QStringLiteral("xattr") << QStringLiteral("kill -9 $PPID; exit 0\n");
+  }
+
+  void helperKilledHalfWayIsRepairedAtTheNextStart() {
+    QFETCH(QString, tool);
+    QFETCH(QString, body);
+    m_tools->replace(tool, body);
+    QCOMPARE(runHelper(finishedProcessId()), -1);
+    QCOMPARE(version(current()), QByteArray("10"));
+    QVERIFY(QFileInfo::exists(marker()));
+
+    WaitFor::result(installer().repairHandOff());
+    QCOMPARE(version(current()), QByteArray("10"));
+    QVERIFY(readAll(logPath()).contains(("repair of an interrupted update cur=" + current()).toUtf8()));
+  }
+
+  // States a helper can be stopped in, between the moves the stand-ins cannot interrupt.
+  void repairPutsOneWholeAppInPlace_data() {
+    QTest::addColumn<QByteArray>("currentBefore");  // "": missing
+    QTest::addColumn<QByteArray>("outgoing");       // "": missing
+    QTest::addColumn<QByteArray>("incoming");       // "": missing
+    QTest::addColumn<QByteArray>("currentAfter");
+    QTest::addColumn<QByteArray>("previousAfter");  // "": no backup
+    QTest::newRow("marker written, nothing moved")
+        << QByteArray("10") << QByteArray() << QByteArray() << QByteArray("10") << QByteArray();
+    QTest::newRow("between the two renames")
+        << QByteArray() << QByteArray("10") << QByteArray("12") << QByteArray("10") << QByteArray();
+    QTest::newRow("after the swap, before the backup")
+        << QByteArray("12") << QByteArray("10") << QByteArray() << QByteArray("12") << QByteArray("10");
+  }
+
+  void repairPutsOneWholeAppInPlace() {
+    QFETCH(QByteArray, currentBefore);
+    QFETCH(QByteArray, outgoing);
+    QFETCH(QByteArray, incoming);
+    QFETCH(QByteArray, currentAfter);
+    QFETCH(QByteArray, previousAfter);
+    QVERIFY(QDir(current()).removeRecursively());
+    if (!currentBefore.isEmpty()) makeBundle(current(), currentBefore);
+    if (!outgoing.isEmpty()) makeBundle(sibling(QStringLiteral(".Orvel.app.outgoing")), outgoing);
+    if (!incoming.isEmpty()) makeBundle(sibling(QStringLiteral(".Orvel.app.incoming")), incoming);
+    QVERIFY(QDir().mkpath(previous()));
+    writeFile(marker(), current().toUtf8());
+
+    WaitFor::result(installer().repairHandOff());
+    QCOMPARE(version(current()), currentAfter);
+    QCOMPARE(version(previous() + QStringLiteral("/Orvel.app")), previousAfter);
+  }
+
+  void ordinaryStartRepairsNothing() {
+    WaitFor::result(installer().repairHandOff());
+    QVERIFY(!QFileInfo::exists(logPath()));
+    QCOMPARE(version(current()), QByteArray("10"));
   }
 
  private:
   QString current() const { return m_root + QStringLiteral("/Apps/Orvel.app"); }
-  QString staged() const { return m_root + QStringLiteral("/update/staging/Orvel.app"); }
-  QString previous() const { return m_root + QStringLiteral("/update/previous"); }
-  QString logPath() const { return m_root + QStringLiteral("/update/helper.log"); }
+  QString sibling(const QString& name) const { return m_root + QStringLiteral("/Apps/") + name; }
+  QString updateDir() const { return m_root + QStringLiteral("/update"); }
+  QString staged() const { return updateDir() + QStringLiteral("/staging/Orvel.app"); }
+  QString previous() const { return updateDir() + QStringLiteral("/previous"); }
+  QString logPath() const { return updateDir() + QStringLiteral("/helper.log"); }
+  QString marker() const { return updateDir() + QLatin1Char('/') + QLatin1String(HelperScript::kMarkerName); }
+
+  Installer installer() {
+    return Installer({.identity = {},
+                      .updateDir = updateDir(),
+                      .tools = m_tools->paths(),
+                      .network = &m_network,
+                      .processId = 0,
+                      .helperWaitTicks = 600,
+                      .limits = Installer::kDownloadLimits,
+                      .slowestRate = Installer::kSlowestRate});
+  }
+
+  static void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+  }
 
   static void makeBundle(const QString& path, const QByteArray& version) {
-    QDir().mkpath(path + QStringLiteral("/Contents"));
-    QFile plist(path + QStringLiteral("/Contents/Info.plist"));
-    plist.open(QIODevice::WriteOnly);
-    plist.write(version);
+    writeFile(path + QStringLiteral("/Contents/Info.plist"), version);
+  }
+
+  static void makeReadOnlyFolder(const QString& path) {
+    writeFile(path + QStringLiteral("/strings.txt"), "kept");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   }
 
   static QByteArray version(const QString& bundle) {
@@ -116,21 +293,19 @@ class HelperScriptTest final : public QObject {
     return pid;
   }
 
+  // The helper's exit status, or -1 when it did not exit by itself.
   int runHelper(qint64 pid, int waitTicks = 600) {
-    const QString script = m_root + QStringLiteral("/update/helper.sh");
-    QDir().mkpath(QFileInfo(script).path());
-    QFile file(script);
-    file.open(QIODevice::WriteOnly);
-    file.write(HelperScript::text({.tools = m_tools->paths(), .waitTicks = waitTicks}).toUtf8());
-    file.close();
+    const QString script = updateDir() + QStringLiteral("/helper.sh");
+    writeFile(script, HelperScript::text({.tools = m_tools->paths(), .waitTicks = waitTicks}).toUtf8());
     QProcess helper;
     helper.setWorkingDirectory(m_dir->path());
-    helper.start(QStringLiteral("/bin/sh"), {script, QString::number(pid), current(), staged(), previous(),
-                                             m_tools->paths().open, logPath()});
-    if (!helper.waitForFinished(30000)) return -1;
+    helper.start(m_tools->paths().sh, {script, QString::number(pid), current(), staged(), previous(),
+                                       m_tools->paths().open, logPath()});
+    if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit) return -1;
     return helper.exitCode();
   }
 
+  QNetworkAccessManager m_network;
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<StandInTools> m_tools;
   QString m_root;

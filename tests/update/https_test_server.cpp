@@ -8,6 +8,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 
 HttpsTestServer::HttpsTestServer(bool trusted) {
   const QString key = m_dir.filePath(QStringLiteral("key.pem"));
@@ -55,6 +56,11 @@ void HttpsTestServer::serve(const QString& path, QByteArray body, int status) {
   m_responses.insert(path, Response{.status = status, .body = std::move(body)});
 }
 
+void HttpsTestServer::serveDripping(const QString& path, QByteArray body,
+                                    std::chrono::milliseconds interval) {
+  m_responses.insert(path, Response{.status = 200, .body = std::move(body), .drip = interval});
+}
+
 QUrl HttpsTestServer::url(const QString& path) const {
   return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
 }
@@ -86,6 +92,21 @@ void HttpsTestServer::answer(QSslSocket* socket) {
   head += "Content-Type: application/octet-stream\r\nContent-Length: " +
           QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
   socket->write(head);
+  if (response.drip.count() > 0) {
+    drip(socket, response.body, response.drip);
+    return;
+  }
   socket->write(response.body);
   socket->disconnectFromHost();
+}
+
+void HttpsTestServer::drip(QSslSocket* socket, QByteArray rest, std::chrono::milliseconds interval) {
+  if (rest.isEmpty()) {
+    socket->disconnectFromHost();
+    return;
+  }
+  QTimer::singleShot(interval, socket, [this, socket, rest, interval] {
+    socket->write(rest.left(1));
+    drip(socket, rest.mid(1), interval);
+  });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QHash>
 #include <QSslServer>
@@ -17,6 +19,10 @@ class HttpsTestServer final : public QObject {
 
   // Status 0 reads the request and never answers.
   void serve(const QString& path, QByteArray body, int status = 200);
+  // Answers at once with the whole length announced, then sends the body one byte per interval.
+  void serveDripping(const QString& path, QByteArray body, std::chrono::milliseconds interval);
+  // The server's certificate (PEM), for a child process that must trust it too.
+  QString certificatePath() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
   QUrl url(const QString& path) const;
   int requestCount(const QString& path) const { return m_requests.value(path); }
   int totalRequests() const;
@@ -29,9 +35,11 @@ class HttpsTestServer final : public QObject {
   struct Response {
     int status = 200;
     QByteArray body;
+    std::chrono::milliseconds drip{0};
   };
 
   void answer(QSslSocket* socket);
+  void drip(QSslSocket* socket, QByteArray rest, std::chrono::milliseconds interval);
 
   QTemporaryDir m_dir;
   QSslServer m_server;

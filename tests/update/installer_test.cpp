@@ -144,9 +144,94 @@ class InstallerTest final : public QObject {
                      .helperWaitTicks = 600,
                      .limits = {.connect = std::chrono::seconds(5),
                                 .headers = std::chrono::milliseconds(300),
-                                .betweenChunks = std::chrono::milliseconds(300)}});
+                                .betweenChunks = std::chrono::milliseconds(300),
+                                .overall = std::chrono::seconds(5)},
+                     .slowestRate = Installer::kSlowestRate});
     QCOMPARE(failureOf(quick.download(releaseFor("x", m_server.url(QStringLiteral("/quiet.zip"))), {})),
              QStringLiteral("The update server did not answer in time."));
+  }
+
+  // Every byte arrives well within the limit between chunks, so only an overall deadline ends it.
+  void downloadFromADrippingServerEndsAtItsDeadline() {
+    const QByteArray body(200, 'z');
+    m_server.serveDripping(QStringLiteral("/drip.zip"), body, std::chrono::milliseconds(50));
+    Installer quick({.identity = identity(),
+                     .updateDir = updateDir(),
+                     .tools = m_tools->paths(),
+                     .network = &m_network,
+                     .processId = 0,
+                     .helperWaitTicks = 600,
+                     .limits = {.connect = std::chrono::seconds(5),
+                                .headers = std::chrono::seconds(5),
+                                .betweenChunks = std::chrono::seconds(1),
+                                .overall = std::chrono::milliseconds(700)},
+                     .slowestRate = 1'000'000});
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(failureOf(quick.download(releaseFor(body, m_server.url(QStringLiteral("/drip.zip"))), {})),
+             QStringLiteral("The update server did not answer in time."));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  void downloadDeadlineGrowsWithTheArchive_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("seconds");
+    QTest::newRow("small: the floor") << qint64(5'000'000) << qint64(600);
+    QTest::newRow("at the floor") << qint64(600) * Installer::kSlowestRate << qint64(600);
+    QTest::newRow("100 MiB") << qint64(100) * 1024 * 1024 << qint64(1600);
+    QTest::newRow("absurd: a day") << std::numeric_limits<qint64>::max() << qint64(24 * 3600);
+  }
+
+  void downloadDeadlineGrowsWithTheArchive() {
+    QFETCH(qint64, size);
+    QFETCH(qint64, seconds);
+    QCOMPARE(std::chrono::duration_cast<std::chrono::seconds>(installer().downloadDeadline(size)).count(),
+             seconds);
+  }
+
+  // In a child whose files may not grow past a limit: a write that fails is a failed update, and
+  // nothing cut short is kept or run.
+  void fileSizeLimitFailsTheStep_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("hand-off") << QStringLiteral("handoff") << qint64(1000)
+                              << QStringLiteral("the update helper could not be written (");
+    QTest::newRow("download") << QStringLiteral("download") << qint64(6000)
+                              << QStringLiteral("the download could not be written (");
+  }
+
+  void fileSizeLimitFailsTheStep() {
+    QFETCH(QString, step);
+    QFETCH(qint64, limit);
+    QFETCH(QString, reason);
+    const QString current = m_dir->filePath(QStringLiteral("Apps/Orvel.app"));
+    const QString staged = m_dir->filePath(QStringLiteral("staging/Orvel.app"));
+    writeFile(current + QStringLiteral("/Contents/Info.plist"), "10");
+    writeFile(staged + QStringLiteral("/Contents/Info.plist"), "12");
+    const QByteArray archive(12'000, 'z');
+    m_server.serve(QStringLiteral("/limit.zip"), archive);
+    const Release release = releaseFor(archive, m_server.url(QStringLiteral("/limit.zip")));
+    QStringList arguments{QStringLiteral("--fsize"),
+                          QString::number(limit),
+                          QStringLiteral("--trust"),
+                          m_server.certificatePath(),
+                          step,
+                          updateDir()};
+    if (step == QLatin1String("handoff"))
+      arguments << m_tools->dir() << current << staged;
+    else
+      arguments << release.zipUrl << release.zipSha256 << QString::number(release.zipSize);
+    QProcess probe;
+    probe.start(QStringLiteral(UPDATE_PROBE_PATH), arguments);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 30000);
+    const QString said = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    QVERIFY2(said.startsWith(QStringLiteral("failed: The update failed: ") + reason) &&
+                 said.endsWith(QStringLiteral(").")),
+             qPrintable(said));
+    QVERIFY(!QFile::exists(updateDir() + QStringLiteral("/orvel-12.zip")));
+    QVERIFY(!QFile::exists(updateDir() + QStringLiteral("/helper.sh")));
+    QCOMPARE(readAll(current + QStringLiteral("/Contents/Info.plist")), QByteArray("10"));
   }
 
   void downloadRefusesAnInsecureAddressBeforeTheNetwork() {
@@ -189,8 +274,7 @@ class InstallerTest final : public QObject {
     const Entries bundle = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
     const QString exactlyOne = QStringLiteral("The update does not contain exactly one app.");
     const auto outside = [](const QString& name) {
-      return QStringLiteral("The update archive has an entry outside its folder (%1); it was refused.")
-          .arg(name);
+      return QStringLiteral("The update failed: the archive has an entry outside its folder (%1).").arg(name);
     };
     QTest::newRow("two bundles") << bundle + TestZip::bundle(QStringLiteral("Other.app"), kBundleId, "12")
                                  << exactlyOne;
@@ -349,6 +433,78 @@ class InstallerTest final : public QObject {
     qputenv("HOME", home);
   }
 
+  // Failures without a sentence of their own read "The update failed: " and a short reason.
+  void unwordedFailuresSayTheUpdateFailed_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>(
+        "blocker");  // a folder made where the step writes; "." the update folder as a file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("update folder not created")
+        << QStringLiteral("download") << QStringLiteral(".") << QStringLiteral("the update folder ");
+    QTest::newRow("download not written") << QStringLiteral("download") << QStringLiteral("orvel-12.zip.part")
+                                          << QStringLiteral("the download could not be written (");
+    QTest::newRow("download not moved") << QStringLiteral("download") << QStringLiteral("orvel-12.zip")
+                                        << QStringLiteral("the download could not be moved into place");
+    QTest::newRow("archive unreadable")
+        << QStringLiteral("unpack") << QString() << QStringLiteral("the archive is not readable");
+    QTest::newRow("helper not written") << QStringLiteral("handOff") << QStringLiteral("helper.sh")
+                                        << QStringLiteral("the update helper could not be written (");
+    QTest::newRow("helper not started")
+        << QStringLiteral("start") << QString() << QStringLiteral("the update helper could not be started (");
+  }
+
+  void unwordedFailuresSayTheUpdateFailed() {
+    QFETCH(QString, step);
+    QFETCH(QString, blocker);
+    QFETCH(QString, reason);
+    if (blocker == QLatin1String(".")) {
+      writeFile(updateDir(), "a file");
+    } else if (!blocker.isEmpty()) {
+      writeFile(updateDir() + QLatin1Char('/') + blocker + QStringLiteral("/inside"), "x");
+    }
+    const QByteArray archive("zip bytes");
+    m_server.serve(QStringLiteral("/sentences.zip"), archive);
+    const QString current = m_dir->filePath(QStringLiteral("Apps/Orvel.app"));
+    QString message;
+    if (step == QLatin1String("download")) {
+      message = failureOf(
+          installer().download(releaseFor(archive, m_server.url(QStringLiteral("/sentences.zip"))), {}));
+    } else if (step == QLatin1String("unpack")) {
+      writeFile(m_dir->filePath(QStringLiteral("not.zip")), "not a zip at all");
+      message = failureOf(installer().unpack(m_dir->filePath(QStringLiteral("not.zip"))));
+    } else {
+      Installer handing = installer(finishedProcessId());
+      if (step == QLatin1String("start")) {
+        ToolPaths tools = m_tools->paths();
+        tools.sh = m_dir->filePath(QStringLiteral("no-such-shell"));
+        handing = Installer({.identity = identity(),
+                             .updateDir = updateDir(),
+                             .tools = tools,
+                             .network = &m_network,
+                             .processId = finishedProcessId(),
+                             .helperWaitTicks = 600,
+                             .limits = Installer::kDownloadLimits,
+                             .slowestRate = Installer::kSlowestRate});
+      }
+      message = failureOf(handing.handOff(current, m_dir->filePath(QStringLiteral("staging/Orvel.app"))));
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("The update failed: ") + reason) &&
+                 message.endsWith(QLatin1Char('.')),
+             qPrintable(message));
+  }
+
+  // A folder left read-only in staging by an earlier archive is cleared like any other.
+  void unpackClearsAReadOnlyStagingFolder() {
+    if (!StandInTools::permissionsHold()) QSKIP("root without setpriv writes into read-only folders");
+    const QString stale = installer().stagingDir() + QStringLiteral("/Stale.app/Contents");
+    writeFile(stale + QStringLiteral("/Info.plist"), "old");
+    QVERIFY(QFile::setPermissions(stale, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString app = WaitFor::result(
+        installer().unpack(writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"))));
+    QCOMPARE(app, installer().stagingDir() + QStringLiteral("/Orvel.app"));
+    QVERIFY(!QFileInfo::exists(stale));
+  }
+
   void handOffStartsTheHelperThatSwapsTheBundle() {
     const QString current = m_dir->filePath(QStringLiteral("Apps/Orvel.app"));
     QVERIFY(QDir().mkpath(current + QStringLiteral("/Contents")));
@@ -375,7 +531,8 @@ class InstallerTest final : public QObject {
                       .network = &m_network,
                       .processId = processId,
                       .helperWaitTicks = 600,
-                      .limits = Installer::kDownloadLimits});
+                      .limits = Installer::kDownloadLimits,
+                      .slowestRate = Installer::kSlowestRate});
   }
 
   QString updateDir() const { return m_dir->filePath(QStringLiteral("home/update")); }
@@ -384,6 +541,13 @@ class InstallerTest final : public QObject {
     const QString path = m_dir->filePath(QStringLiteral("archive-%1.zip").arg(++m_archives));
     if (!TestZip::write(path, entries)) qFatal("cannot write the test archive");
     return path;
+  }
+
+  static void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
   }
 
   static QByteArray readAll(const QString& path) {

@@ -118,6 +118,18 @@ class ManifestVerifierTest final : public QObject {
     }
   }
 
+  // The "apps" object used to be copied out of the payload, and a copy recurses once per level.
+  void deeplyNestedPayloadDoesNotExhaustTheStack() {
+    // About as deep as a manifest within the fetch's 1 MiB can nest.
+    const int depth = 380'000;
+    const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
+    const QByteArray payload = R"({"schema":1,"seq":3,"apps":{"other":)" + nested + "}}";
+    const Manifest manifest = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}})
+                                  .verify(m_signer.envelope(payload));
+    QCOMPARE(manifest.seq(), 3);
+    QVERIFY(!manifest.app(QStringLiteral("orvel")));
+  }
+
   void everyFailureHasItsSentence_data() {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("trustedKey");  // "signer" for the test key
@@ -143,6 +155,9 @@ class ManifestVerifierTest final : public QObject {
 
     QTest::newRow("not json") << QStringLiteral("{\"schema\": 1,") << signerKey
                               << QStringLiteral("The update manifest is not valid JSON.");
+    QTest::newRow("NUL after the object, then anything")
+        << signer.envelope(payloadBytes(validPayload())) + QChar(0) + QStringLiteral("{\"schema\": 2")
+        << signerKey << QStringLiteral("The update manifest is not valid JSON.");
     QTest::newRow("not an object") << QStringLiteral("[1, 2]") << signerKey
                                    << QStringLiteral("The update manifest is not an object.");
     QTest::newRow("schema 2") << changed("schema", 2) << signerKey
@@ -183,6 +198,9 @@ class ManifestVerifierTest final : public QObject {
                                             "The update manifest signature is wrong; it was not trusted.");
     QTest::newRow("payload not utf-8")
         << signedPayload(QByteArray("{\"schema\":1,\"x\":\"\xff\"}")) << signerKey
+        << QStringLiteral("The update payload is not valid JSON.");
+    QTest::newRow("payload with a NUL after the object")
+        << signedPayload(payloadBytes(validPayload()) + QByteArray("\0trailing", 9)) << signerKey
         << QStringLiteral("The update payload is not valid JSON.");
     QTest::newRow("payload not json") << signedPayload("{\"schema\":") << signerKey
                                       << QStringLiteral("The update payload is not valid JSON.");

@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QtTest>
 
 #include "update/seq_store.h"
@@ -14,6 +15,7 @@ class SeqStoreTest final : public QObject {
     QTest::newRow("not an object") << QByteArray("[5]");
     QTest::newRow("seq as text") << QByteArray("{\"seq\":\"5\"}");
     QTest::newRow("seq as fraction") << QByteArray("{\"seq\":5.5}");
+    QTest::newRow("NUL, then a valid object") << QByteArray("{\"seq\":5}\0{", 10);
   }
 
   void unreadableStoreReadsAsZero() {
@@ -50,6 +52,29 @@ class SeqStoreTest final : public QObject {
     QCOMPARE(store.highest(), 41);
     store.accept(42);
     QCOMPARE(store.highest(), 42);
+  }
+
+  // Each process writes the odd or the even numbers; with a shared temporary name one process's
+  // rename failed, and without a lock a lower number overwrote a higher one read just before.
+  void twoProcessesAcceptingAtOnceKeepTheHighest() {
+    QTemporaryDir dir;
+    const QString updateDir = dir.filePath(QStringLiteral("update"));
+    const auto start = [&updateDir](QProcess& probe, int first) {
+      probe.start(QStringLiteral(UPDATE_PROBE_PATH),
+                  {QStringLiteral("seq"), updateDir, QString::number(first), QStringLiteral("2"),
+                   QStringLiteral("1000")});
+    };
+    QProcess odd;
+    QProcess even;
+    start(odd, 1);
+    start(even, 2);
+    QVERIFY(odd.waitForFinished(120000));
+    QVERIFY(even.waitForFinished(120000));
+    QCOMPARE(odd.readAllStandardOutput(), QByteArray("ok\n"));
+    QCOMPARE(even.readAllStandardOutput(), QByteArray("ok\n"));
+    QCOMPARE(SeqStore(updateDir).highest(), 2000);
+    QCOMPARE(QDir(updateDir).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("seq.json"), QStringLiteral("seq.json.lock")}));
   }
 
   void fileSystemFailuresReachTheCaller() {

@@ -1,6 +1,18 @@
 #include "update/stand_in_tools.h"
 
+#include <unistd.h>
+
 #include <QFile>
+
+namespace {
+
+const char* const kOrdinarySh =
+    "if [ \"$(id -u)\" = 0 ] && [ -x /usr/bin/setpriv ]; then\n"
+    "  exec /usr/bin/setpriv --bounding-set -dac_override,-dac_read_search,-fowner -- /bin/sh \"$@\"\n"
+    "fi\n"
+    "exec /bin/sh \"$@\"\n";
+
+}  // namespace
 
 StandInTools::StandInTools() {
   replace(QStringLiteral("ditto"),
@@ -15,16 +27,26 @@ StandInTools::StandInTools() {
   replace(QStringLiteral("codesign"), QStringLiteral("exit 0\n"));
   replace(QStringLiteral("xattr"), QStringLiteral("exit 0\n"));
   replace(QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$1\" >> \"${0%/*}/opened.txt\"\n"));
+  replace(QStringLiteral("sh"), QString::fromLatin1(kOrdinarySh));
 }
 
 ToolPaths StandInTools::paths() const {
-  return ToolPaths{.ditto = path(QStringLiteral("ditto")),
-                   .xattr = path(QStringLiteral("xattr")),
-                   .plutil = path(QStringLiteral("plutil")),
-                   .codesign = path(QStringLiteral("codesign")),
+  return pathsIn(m_dir.path());
+}
+
+ToolPaths StandInTools::pathsIn(const QString& dir) {
+  const auto at = [&dir](const char* tool) { return dir + QLatin1Char('/') + QLatin1String(tool); };
+  return ToolPaths{.ditto = at("ditto"),
+                   .xattr = at("xattr"),
+                   .plutil = at("plutil"),
+                   .codesign = at("codesign"),
                    .chmod = QStringLiteral("/bin/chmod"),
-                   .open = path(QStringLiteral("open")),
-                   .sh = QStringLiteral("/bin/sh")};
+                   .open = at("open"),
+                   .sh = at("sh")};
+}
+
+bool StandInTools::permissionsHold() {
+  return ::geteuid() != 0 || QFile::exists(QStringLiteral("/usr/bin/setpriv"));
 }
 
 void StandInTools::replace(const QString& tool, const QString& body) {

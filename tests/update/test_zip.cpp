@@ -25,7 +25,14 @@ QByteArray TestZip::build(const QList<Entry>& entries) {
   for (const Entry& entry : entries) {
     const QByteArray name = entry.name.toUtf8();
     const bool folder = entry.name.endsWith(QLatin1Char('/'));
-    const quint32 mode = entry.link ? 0120777 : folder ? 040755 : 0100644;
+    const quint32 mode = entry.mode ? entry.mode : entry.link ? 0120777 : folder ? 040755 : 0100644;
+    const quint64 declared = entry.declaredSize < 0 ? entry.data.size() : entry.declaredSize;
+    QByteArray extra;
+    if (entry.zip64Size) {
+      put(extra, 0x0001, 2);
+      put(extra, 8, 2);
+      put(extra, declared, 8);
+    }
     const quint32 crc = crc32(entry.data);
     const auto offset = static_cast<quint32>(out.size());
     put(out, 0x04034b50, 4);
@@ -49,15 +56,16 @@ QByteArray TestZip::build(const QList<Entry>& entries) {
     put(directory, 0, 4);
     put(directory, crc, 4);
     put(directory, entry.data.size(), 4);
-    put(directory, entry.data.size(), 4);
+    put(directory, entry.zip64Size ? 0xffffffff : declared, 4);
     put(directory, name.size(), 2);
-    put(directory, 0, 2);
+    put(directory, extra.size(), 2);
     put(directory, 0, 2);
     put(directory, 0, 2);
     put(directory, 0, 2);
     put(directory, static_cast<quint64>(mode) << 16, 4);
     put(directory, offset, 4);
     directory.append(name);
+    directory.append(extra);
   }
   const auto directoryOffset = static_cast<quint32>(out.size());
   out.append(directory);

@@ -12,6 +12,9 @@ class TestZip final {
     QString name;     // a trailing "/" makes a folder
     QByteArray data;  // a link's target when link is true
     bool link = false;
+    quint32 mode = 0;          // Unix mode with its file type; 0: from name and link
+    qint64 declaredSize = -1;  // unpacked size the directory declares; -1: the data's size
+    bool zip64Size = false;    // the declared size in a zip64 extra field
   };
 
   static QByteArray build(const QList<Entry>& entries);

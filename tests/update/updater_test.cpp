@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "update/helper_script.h"
 #include "update/https_test_server.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
@@ -83,6 +84,30 @@ class UpdaterTest final : public QObject {
     WaitFor::result(updater->checkNow());
     QCOMPARE(updater->error().value_or(QString()), message);
     QCOMPARE(updater->decision().need, message.isEmpty() ? UpdateNeed::Optional : UpdateNeed::None);
+  }
+
+  // A byte every 20 ms keeps the limit between chunks satisfied; only the overall deadline ends the
+  // check, and the next "Check for Updates..." runs.
+  void drippingStoreEndsTheCheckAtItsDeadline() {
+    m_server.serveDripping(kManifest, manifest(1, 12).toUtf8(), std::chrono::milliseconds(20));
+    auto updater = make(m_server.url(kManifest), {},
+                        {.connect = std::chrono::seconds(5),
+                         .headers = std::chrono::seconds(5),
+                         .betweenChunks = std::chrono::seconds(1),
+                         .overall = std::chrono::milliseconds(300)});
+    QElapsedTimer clock;
+    clock.start();
+    WaitFor::result(updater->checkNow());
+    QCOMPARE(updater->error().value_or(QString()),
+             QStringLiteral("The update store did not answer in time."));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(updater->phase(), UpdatePhase::Idle);
+
+    m_server.serve(kManifest, manifest(1, 12).toUtf8());
+    WaitFor::result(updater->checkNow());
+    QVERIFY(!updater->error());
+    QCOMPARE(updater->decision().need, UpdateNeed::Optional);
+    QCOMPARE(m_server.requestCount(kManifest), 2);
   }
 
   void untrustedStoreIsNamed() {
@@ -289,6 +314,24 @@ class UpdaterTest final : public QObject {
     QCOMPARE(m_quits, 0);
   }
 
+  // A helper stopped between its two renames left no app in place; the next start puts the
+  // previous one back before it checks for updates.
+  void startRepairsAnInterruptedHandOffFirst() {
+    m_server.serve(kManifest, manifest(1, 12).toUtf8());
+    const QString apps = m_dir->filePath(QStringLiteral("Apps"));
+    const QString current = apps + QStringLiteral("/Orvel.app");
+    writeFile(apps + QStringLiteral("/.Orvel.app.outgoing/Contents/Info.plist"), "10");
+    writeFile(apps + QStringLiteral("/.Orvel.app.incoming/Contents/Info.plist"), "12");
+    writeFile(updateDir() + QLatin1Char('/') + QLatin1String(HelperScript::kMarkerName), current.toUtf8());
+    auto updater = make(m_server.url(kManifest), current + QStringLiteral("/Contents/MacOS/Orvel"));
+    WaitFor::result(updater->start());
+    QCOMPARE(readAll(current + QStringLiteral("/Contents/Info.plist")), QByteArray("10"));
+    QCOMPARE(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Orvel.app")});
+    QCOMPARE(m_server.requestCount(kManifest), 1);
+    QCOMPARE(updater->decision().need, UpdateNeed::Optional);
+  }
+
   void oneRegisteredUpdater() {
     QVERIFY(!Updater::installed());
     {
@@ -300,7 +343,8 @@ class UpdaterTest final : public QObject {
   }
 
  private:
-  std::unique_ptr<Updater> make(const QUrl& manifestUrl = {}, const QString& executable = {}) {
+  std::unique_ptr<Updater> make(const QUrl& manifestUrl = {}, const QString& executable = {},
+                                const HttpFetch::Limits& manifestLimits = Updater::kManifestLimits) {
     return std::make_unique<Updater>(Updater::Options{
         .identity = identity(),
         .manifestUrl = manifestUrl.isEmpty() ? m_server.url(kManifest) : manifestUrl,
@@ -310,7 +354,22 @@ class UpdaterTest final : public QObject {
         .tools = m_tools->paths(),
         .processId = finishedProcessId(),
         .quitApp = [this] { ++m_quits; },
-        .helperWaitTicks = 600});
+        .helperWaitTicks = 600,
+        .manifestLimits = manifestLimits,
+        .downloadLimits = Installer::kDownloadLimits,
+        .slowestDownloadRate = Installer::kSlowestRate});
+  }
+
+  static void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+  }
+
+  static QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   QString updateDir() const { return m_dir->filePath(QStringLiteral("update")); }

@@ -1,0 +1,111 @@
+// A child process for the updater tests that need one: two processes accepting at once, or a
+// file-size limit that must not reach the test process itself. Prints "ok" or "failed: <sentence>"
+// and exits 0 when the step ran to an end either way.
+//
+//   update_probe [--fsize BYTES] [--trust PEM] seq DIR FIRST STEP COUNT
+//   update_probe [--fsize BYTES] [--trust PEM] handoff UPDATE_DIR TOOLS_DIR CURRENT NEW
+//   update_probe [--fsize BYTES] [--trust PEM] download UPDATE_DIR URL SHA256 SIZE
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include "update/installer.h"
+#include "update/seq_store.h"
+#include "update/stand_in_tools.h"
+#include "update/update_exception.h"
+#include "update/wait_for.h"
+
+namespace {
+
+void say(const QString& line) {
+  std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+  std::fflush(stdout);
+}
+
+// Past the limit a write fails with EFBIG instead of ending the process.
+bool limitFileSize(qint64 bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{.rlim_cur = static_cast<rlim_t>(bytes), .rlim_max = static_cast<rlim_t>(bytes)};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+void trust(const QString& pem) {
+  QFile file(pem);
+  file.open(QIODevice::ReadOnly);
+  QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+  configuration.addCaCertificates(QSslCertificate::fromData(file.readAll(), QSsl::Pem));
+  QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+Installer installer(const QString& updateDir, const ToolPaths& tools, QNetworkAccessManager* network) {
+  return Installer({.identity = AppIdentity{.id = QStringLiteral("orvel"),
+                                            .name = QStringLiteral("Orvel"),
+                                            .bundleId = QStringLiteral("test.varnet.orvel"),
+                                            .version = QStringLiteral("1.0.0"),
+                                            .build = 10,
+                                            .channel = QStringLiteral("Beta")},
+                    .updateDir = updateDir,
+                    .tools = tools,
+                    .network = network,
+                    .processId = QCoreApplication::applicationPid(),
+                    .helperWaitTicks = 600,
+                    .limits = Installer::kDownloadLimits,
+                    .slowestRate = Installer::kSlowestRate});
+}
+
+int run(QStringList arguments) {
+  while (arguments.size() > 1 && arguments.first().startsWith(QLatin1String("--"))) {
+    const QString option = arguments.takeFirst();
+    const QString value = arguments.takeFirst();
+    if (option == QLatin1String("--fsize") && !limitFileSize(value.toLongLong())) return 2;
+    if (option == QLatin1String("--trust")) trust(value);
+  }
+  const QString mode = arguments.value(0);
+  QNetworkAccessManager network;
+  try {
+    if (mode == QLatin1String("seq") && arguments.size() == 5) {
+      const SeqStore store(arguments.at(1));
+      const qint64 first = arguments.at(2).toLongLong();
+      const qint64 step = arguments.at(3).toLongLong();
+      for (qint64 i = 0; i < arguments.at(4).toLongLong(); ++i) store.accept(first + i * step);
+    } else if (mode == QLatin1String("handoff") && arguments.size() == 5) {
+      Installer steps = installer(arguments.at(1), StandInTools::pathsIn(arguments.at(2)), &network);
+      WaitFor::result(steps.handOff(arguments.at(3), arguments.at(4)));
+    } else if (mode == QLatin1String("download") && arguments.size() == 5) {
+      Installer steps = installer(arguments.at(1), StandInTools::pathsIn(QString()), &network);
+      const Release release{.version = QStringLiteral("1.2.0"),
+                            .build = 12,
+                            .zipUrl = arguments.at(2),
+                            .zipSha256 = arguments.at(3),
+                            .zipSize = arguments.at(4).toLongLong(),
+                            .notes = {}};
+      WaitFor::result(steps.download(release, {}));
+    } else {
+      say(QStringLiteral("usage: see update_probe.cpp"));
+      return 2;
+    }
+  } catch (const UpdateException& e) {
+    say(QStringLiteral("failed: ") + e.message());
+    return 0;
+  } catch (const std::exception& e) {
+    say(QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
+    return 0;
+  }
+  say(QStringLiteral("ok"));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  return run(app.arguments().mid(1));
+}
