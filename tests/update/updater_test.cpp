@@ -332,6 +332,12 @@ class UpdaterTest final : public QObject {
     QCOMPARE(updater->decision().need, UpdateNeed::Optional);
   }
 
+  void defaultManifestAddressIsManifestJsonOnTheUpdateHost() {
+    const QUrl address = Updater::defaults(identity()).manifestUrl;
+    QCOMPARE(address.scheme(), QStringLiteral("https"));
+    QCOMPARE(address.path(), QStringLiteral("/manifest.json"));
+  }
+
   void oneRegisteredUpdater() {
     QVERIFY(!Updater::installed());
     {
