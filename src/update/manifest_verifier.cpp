@@ -57,7 +57,8 @@ Manifest ManifestVerifier::verify(const QString& document) const {
   Json envelope;
   try {
     envelope = Json::parse(document.toStdString());
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {
+    // A syntax error, or a number too large to read (1e400): either way the text cannot be read.
     throw ManifestException(QStringLiteral("The update manifest is not valid JSON."));
   }
   if (!envelope.is_object()) throw ManifestException(QStringLiteral("The update manifest is not an object."));
@@ -100,7 +101,7 @@ Manifest ManifestVerifier::readPayload(const QByteArray& payload) {
   Json body;
   try {
     body = Json::parse(payload.toStdString());
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {
     throw ManifestException(notJson);
   }
   if (!body.is_object()) throw ManifestException(QStringLiteral("The update payload is not an object."));

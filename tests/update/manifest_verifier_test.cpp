@@ -158,6 +158,8 @@ class ManifestVerifierTest final : public QObject {
     QTest::newRow("NUL after the object, then anything")
         << signer.envelope(payloadBytes(validPayload())) + QChar(0) + QStringLiteral("{\"schema\": 2")
         << signerKey << QStringLiteral("The update manifest is not valid JSON.");
+    QTest::newRow("a number too large to read") << QStringLiteral("{\"schema\": 1e400}") << signerKey
+                                                << QStringLiteral("The update manifest is not valid JSON.");
     QTest::newRow("not an object") << QStringLiteral("[1, 2]") << signerKey
                                    << QStringLiteral("The update manifest is not an object.");
     QTest::newRow("schema 2") << changed("schema", 2) << signerKey
@@ -201,6 +203,9 @@ class ManifestVerifierTest final : public QObject {
         << QStringLiteral("The update payload is not valid JSON.");
     QTest::newRow("payload with a NUL after the object")
         << signedPayload(payloadBytes(validPayload()) + QByteArray("\0trailing", 9)) << signerKey
+        << QStringLiteral("The update payload is not valid JSON.");
+    QTest::newRow("payload with a number too large to read")
+        << signedPayload(R"({"schema":1,"seq":2E555555,"apps":{}})") << signerKey
         << QStringLiteral("The update payload is not valid JSON.");
     QTest::newRow("payload not json") << signedPayload("{\"schema\":") << signerKey
                                       << QStringLiteral("The update payload is not valid JSON.");
