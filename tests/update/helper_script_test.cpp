@@ -154,6 +154,8 @@ class HelperScriptTest final : public QObject {
     QCOMPARE(runHelper(finishedProcessId()), status);
     QCOMPARE(version(current()), currentVersion);
     QCOMPARE(version(backup), previousVersion);
+    // After a swap nothing of the staged copy is left behind, read-only parts included.
+    if (status == 0) QVERIFY(!QFileInfo::exists(staged()));
     QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
     QVERIFY2(readAll(logPath()).contains(logLine), readAll(logPath()).constData());
   }
