@@ -5,13 +5,15 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
+#include "ui/controls/focus_ring.h"
+#include "ui/controls/keyboard_focus.h"
 
 namespace {
 const QColor kTeal(0xFF00796B);
 }
 
 ShellNavButton::ShellNavButton(const Options& options, QWidget* parent)
-    : QAbstractButton(parent), m_options(options) {
+    : QAbstractButton(parent), m_options(options), m_focus(new KeyboardFocus(this)) {
   setText(options.text);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -50,10 +52,8 @@ void ShellNavButton::paintEvent(QPaintEvent*) {
     } else if (m_hovered || isDown()) {
       painter.fillPath(shape, colors.systemFill);
     }
-    if (hasFocus()) {
-      painter.setPen(QPen(colors.tint, 2));
-      painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
-    }
+    if (m_focus->shown())
+      FocusRing::paint(painter, QRectF(rect()), 9, colors, selected ? kTeal : QColor(Qt::transparent));
     const QColor iconColor = selected ? QColor(Qt::white) : colors.tint;
     Icon::paint(painter, QRectF(12, (height() - 20) / 2.0, 20, 20), glyph, iconColor);
     QFont font = AppText::systemFont(15, selected ? QFont::DemiBold : QFont::Normal);
@@ -75,4 +75,5 @@ void ShellNavButton::paintEvent(QPaintEvent*) {
   const QRect textRect(2, iconSize + 2, width() - 4, height() - iconSize - 2);
   painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(font).elidedText(text(), Qt::ElideRight, textRect.width()));
+  if (m_focus->shown()) FocusRing::paint(painter, QRectF(rect()), 9, colors);
 }

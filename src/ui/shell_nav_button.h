@@ -4,6 +4,8 @@
 
 #include "ui/controls/icons.h"
 
+class KeyboardFocus;
+
 // One destination in the sidebar (icon and title in a rounded row) or in the tab bar (icon over a
 // short label). Selected rows are teal with white text; selected tabs take the tint colour.
 class ShellNavButton final : public QAbstractButton {
@@ -31,4 +33,5 @@ class ShellNavButton final : public QAbstractButton {
  private:
   Options m_options;
   bool m_hovered = false;
+  KeyboardFocus* m_focus;
 };

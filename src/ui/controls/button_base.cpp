@@ -1,11 +1,13 @@
 #include "ui/controls/button_base.h"
 
-#include <QFocusEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
 #include "ui/controls/app_text.h"
+#include "ui/controls/focus_ring.h"
+#include "ui/controls/keyboard_focus.h"
 #include "ui/controls/spinner.h"
 
 namespace {
@@ -23,7 +25,8 @@ ButtonBase::ButtonBase(const QString& label, IconGlyph glyph, std::function<void
       m_action(std::move(action)),
       m_glyph(glyph),
       m_metrics(metrics),
-      m_spin(new QVariantAnimation(this)) {
+      m_spin(new QVariantAnimation(this)),
+      m_focus(new KeyboardFocus(this)) {
   setText(label);
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
@@ -145,25 +148,12 @@ void ButtonBase::paintEvent(QPaintEvent*) {
                    shown);
   painter.restore();
 
-  if (m_keyboardFocus && hasFocus()) {
-    painter.setPen(QPen(colors.tint, 2));
-    painter.drawPath(shape);
-  }
+  if (m_focus->shown()) FocusRing::paint(painter, box, m_metrics.radius, colors, look.fill);
 }
 
 void ButtonBase::changeEvent(QEvent* event) {
   QAbstractButton::changeEvent(event);
   if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) update();
-}
-
-void ButtonBase::focusInEvent(QFocusEvent* event) {
-  m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-  QAbstractButton::focusInEvent(event);
-}
-
-void ButtonBase::focusOutEvent(QFocusEvent* event) {
-  m_keyboardFocus = false;
-  QAbstractButton::focusOutEvent(event);
 }
 
 void ButtonBase::enterEvent(QEnterEvent* event) {

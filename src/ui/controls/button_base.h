@@ -7,6 +7,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/icons.h"
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // The drawing and behaviour shared by the kit's labelled buttons: a row of minimal width holding a
@@ -49,8 +50,6 @@ class ButtonBase : public QAbstractButton {
 
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -63,7 +62,7 @@ class ButtonBase : public QAbstractButton {
   IconGlyph m_glyph;
   Metrics m_metrics;
   bool m_busy = false;
-  bool m_keyboardFocus = false;
   bool m_hovered = false;
   QVariantAnimation* m_spin;
+  KeyboardFocus* m_focus;
 };

@@ -1,22 +1,24 @@
 #include "ui/controls/icon_action.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/focus_ring.h"
 #include "ui/controls/hint.h"
+#include "ui/controls/keyboard_focus.h"
 
 namespace {
 
 constexpr int kIconSize = 22;
 constexpr int kPadding = 6;
 constexpr int kMinSide = 36;
+constexpr qreal kRadius = 9;
 
 }  // namespace
 
 IconAction::IconAction(const Options& options, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(options.icon) {
+    : QAbstractButton(parent), m_glyph(options.icon), m_focus(new KeyboardFocus(this)) {
   setAccessibleName(options.hint);
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(sizeHint());
@@ -48,8 +50,9 @@ void IconAction::paintEvent(QPaintEvent*) {
   const AppColors colors = AppColors::of(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+  shape.addRoundedRect(box, kRadius, kRadius);
   if (isEnabled() && (isDown() || m_hovered)) {
     QColor overlay = colors.tint;
     overlay.setAlphaF(isDown() ? 0.18f : 0.09f);
@@ -57,10 +60,7 @@ void IconAction::paintEvent(QPaintEvent*) {
   }
   const QRectF iconRect((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
   Icon::paint(painter, iconRect, m_glyph, m_action ? colors.tint : colors.disabled);
-  if (m_keyboardFocus && hasFocus()) {
-    painter.setPen(QPen(colors.tint, 2));
-    painter.drawPath(shape);
-  }
+  if (m_focus->shown()) FocusRing::paint(painter, box, kRadius, colors);
 }
 
 void IconAction::enterEvent(QEnterEvent* event) {
@@ -73,14 +73,4 @@ void IconAction::leaveEvent(QEvent* event) {
   m_hovered = false;
   update();
   QAbstractButton::leaveEvent(event);
-}
-
-void IconAction::focusInEvent(QFocusEvent* event) {
-  m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-  QAbstractButton::focusInEvent(event);
-}
-
-void IconAction::focusOutEvent(QFocusEvent* event) {
-  m_keyboardFocus = false;
-  QAbstractButton::focusOutEvent(event);
 }

@@ -6,6 +6,8 @@
 
 #include "ui/controls/icons.h"
 
+class KeyboardFocus;
+
 // An icon-only plain button (icon 22, at least 36 by 36): the icon in the tint colour when it has
 // an action, in the disabled colour otherwise. The hint is its tooltip and accessible name.
 class IconAction final : public QAbstractButton {
@@ -30,12 +32,10 @@ class IconAction final : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   IconGlyph m_glyph;
   std::function<void()> m_action{};
   bool m_hovered = false;
-  bool m_keyboardFocus = false;
+  KeyboardFocus* m_focus;
 };

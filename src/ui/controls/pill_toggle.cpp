@@ -6,7 +6,9 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
+#include "ui/controls/focus_ring.h"
 #include "ui/controls/icons.h"
+#include "ui/controls/keyboard_focus.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ PillToggle::PillToggle(const Options& options, QWidget* parent)
     : QAbstractButton(parent),
       m_onChanged(options.onChanged),
       m_fade(new QVariantAnimation(this)),
-      m_level(options.selected ? 1.0 : 0.0) {
+      m_level(options.selected ? 1.0 : 0.0),
+      m_focus(new KeyboardFocus(this)) {
   setText(options.label);
   setAccessibleName(options.label);
   setCheckable(true);
@@ -81,16 +84,15 @@ void PillToggle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) painter.setOpacity(0.5);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath pill;
-  pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-  painter.fillPath(pill, mix(colors.fill, colors.filledOf, m_level));
+  pill.addRoundedRect(box, kRadius, kRadius);
+  const QColor fill = mix(colors.fill, colors.filledOf, m_level);
+  painter.fillPath(pill, fill);
   if (isDown()) {
     painter.fillPath(pill, QColor(0, 0, 0, 30));
   }
-  if (hasFocus()) {
-    painter.setPen(QPen(colors.tint, 1.5));
-    painter.drawPath(pill);
-  }
+  if (m_focus->shown()) FocusRing::paint(painter, box, kRadius, colors, fill);
   const QColor content = isChecked() ? QColor(Qt::white) : colors.label;
   qreal x = kPadH;
   if (isChecked()) {

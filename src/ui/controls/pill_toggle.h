@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // A pill that is on or off: on, the primary teal with a white check mark and white label; off, the
@@ -37,4 +38,5 @@ class PillToggle final : public QAbstractButton {
   std::function<void(bool)> m_onChanged{};
   QVariantAnimation* m_fade;
   qreal m_level;
+  KeyboardFocus* m_focus;
 };

@@ -8,6 +8,8 @@
 #include <QVariantAnimation>
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/focus_ring.h"
+#include "ui/controls/keyboard_focus.h"
 
 namespace {
 
@@ -25,22 +27,19 @@ class PressableOverlay final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const bool focusRing = m_owner->m_keyboardFocus && m_owner->hasFocus() && m_owner->hasAction();
+    const bool focusRing = m_owner->m_focus->shown() && m_owner->hasAction();
     if (m_owner->m_pressLevel <= 0 && !focusRing) return;
     const AppColors colors = AppColors::of(m_owner);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_owner->m_radius, m_owner->m_radius);
+    path.addRoundedRect(QRectF(rect()), m_owner->m_radius, m_owner->m_radius);
     if (m_owner->m_pressLevel > 0) {
       QColor fill = colors.systemFill;
       fill.setAlphaF(float(fill.alphaF() * m_owner->m_pressLevel));
       painter.fillPath(path, fill);
     }
-    if (focusRing) {
-      painter.setPen(QPen(colors.tint, 2));
-      painter.drawPath(path);
-    }
+    if (focusRing) FocusRing::paint(painter, QRectF(rect()), m_owner->m_radius, colors);
   }
 
  private:
@@ -52,7 +51,8 @@ Pressable::Pressable(QWidget* child, const Options& options, QWidget* parent)
       m_child(child),
       m_onTap(options.onTap),
       m_radius(options.radius),
-      m_animation(new QVariantAnimation(this)) {
+      m_animation(new QVariantAnimation(this)),
+      m_focus(new KeyboardFocus(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -143,14 +143,11 @@ void Pressable::keyPressEvent(QKeyEvent* event) {
 }
 
 void Pressable::focusInEvent(QFocusEvent* event) {
-  m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                    event->reason() == Qt::ShortcutFocusReason;
   m_overlay->update();
   QWidget::focusInEvent(event);
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event) {
-  m_keyboardFocus = false;
   setPressed(false);
   m_overlay->update();
   QWidget::focusOutEvent(event);

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // Makes a child control tappable. Without a tap action it is inert: no highlight, no focus and no
@@ -54,7 +55,7 @@ class Pressable final : public QWidget {
   std::function<void()> m_onTap{};
   qreal m_radius;
   bool m_pressed = false;
-  bool m_keyboardFocus = false;
   qreal m_pressLevel = 0;
   QVariantAnimation* m_animation;
+  KeyboardFocus* m_focus;
 };

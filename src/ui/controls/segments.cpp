@@ -12,6 +12,8 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
+#include "ui/controls/focus_ring.h"
+#include "ui/controls/keyboard_focus.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ class SegmentsBar final : public QWidget {
       : QWidget(parent),
         m_segments(options.segments),
         m_onChanged(options.onChanged),
-        m_slide(new QVariantAnimation(this)) {
+        m_slide(new QVariantAnimation(this)),
+        m_focus(new KeyboardFocus(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     m_slide->setDuration(180);
@@ -108,12 +111,12 @@ class SegmentsBar final : public QWidget {
       const QRectF thumb(m_thumbX, target.y(), target.width(), target.height());
       QPainterPath thumbPath;
       thumbPath.addRoundedRect(thumb, kRadius - kInset, kRadius - kInset);
+      const QColor thumbFill = colors.dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white);
       painter.fillPath(thumbPath.translated(0, 0.6), QColor(0, 0, 0, colors.dark ? 60 : 22));
-      painter.fillPath(thumbPath, colors.dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white));
-      if (hasFocus()) {
-        painter.setPen(QPen(colors.tint, 1.5));
-        painter.drawPath(thumbPath);
-      }
+      painter.fillPath(thumbPath, thumbFill);
+      if (m_focus->shown()) FocusRing::paint(painter, thumb, kRadius - kInset, colors, thumbFill);
+    } else if (m_focus->shown()) {
+      FocusRing::paint(painter, QRectF(rect()), kRadius, colors);
     }
     painter.setFont(labelFont());
     painter.setPen(colors.label);
@@ -150,6 +153,7 @@ class SegmentsBar final : public QWidget {
   QList<Segments::Segment> m_segments;
   std::function<void(const QVariant&)> m_onChanged;
   QVariantAnimation* m_slide;
+  KeyboardFocus* m_focus;
   int m_selected = -1;
   qreal m_thumbX = kInset;
 };

@@ -4,9 +4,17 @@
 #include <QPainterPath>
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/focus_ring.h"
 #include "ui/controls/icons.h"
+#include "ui/controls/keyboard_focus.h"
 
-TickBox::TickBox(bool value, QWidget* parent) : QAbstractButton(parent) {
+namespace {
+
+constexpr qreal kRadius = 5;
+
+}  // namespace
+
+TickBox::TickBox(bool value, QWidget* parent) : QAbstractButton(parent), m_focus(new KeyboardFocus(this)) {
   setCheckable(true);
   setChecked(value);
   setCursor(Qt::PointingHandCursor);
@@ -34,12 +42,14 @@ void TickBox::paintEvent(QPaintEvent*) {
   if (!isEnabled()) painter.setOpacity(0.45);
   const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
   QPainterPath path;
-  path.addRoundedRect(box, 5, 5);
+  path.addRoundedRect(box, kRadius, kRadius);
   if (isChecked()) {
     painter.fillPath(path, colors.tint);
-    Icon::paint(painter, box.adjusted(1, 1, -1, -1), IconGlyph::Check, Qt::white);
   } else {
-    painter.setPen(QPen(hasFocus() ? colors.tint : colors.tertiary, 1.6));
+    painter.setPen(QPen(colors.tertiary, 1.6));
     painter.drawPath(path);
   }
+  if (m_focus->shown())
+    FocusRing::paint(painter, box, kRadius, colors, isChecked() ? colors.tint : QColor(Qt::transparent));
+  if (isChecked()) Icon::paint(painter, box.adjusted(1, 1, -1, -1), IconGlyph::Check, Qt::white);
 }

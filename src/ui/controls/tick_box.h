@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
+
 // A checkbox drawn in the tint colour. It shows the value it is given and never flips by itself: a
 // press reports the value it asks for through toggleRequested, and the owner sets the new value.
 class TickBox final : public QAbstractButton {
@@ -21,4 +23,7 @@ class TickBox final : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void nextCheckState() override;
+
+ private:
+  KeyboardFocus* m_focus;
 };

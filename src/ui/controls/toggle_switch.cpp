@@ -5,9 +5,14 @@
 #include <QVariantAnimation>
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/focus_ring.h"
+#include "ui/controls/keyboard_focus.h"
 
 ToggleSwitch::ToggleSwitch(bool value, QWidget* parent)
-    : QAbstractButton(parent), m_knob(new QVariantAnimation(this)), m_position(value ? 1.0 : 0.0) {
+    : QAbstractButton(parent),
+      m_knob(new QVariantAnimation(this)),
+      m_position(value ? 1.0 : 0.0),
+      m_focus(new KeyboardFocus(this)) {
   setCheckable(true);
   setChecked(value);
   setCursor(Qt::PointingHandCursor);
@@ -54,10 +59,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
                                        float(off.blueF() + (on.blueF() - off.blueF()) * p),
                                        float(off.alphaF() + (on.alphaF() - off.alphaF()) * p));
   painter.fillPath(trackPath, fill);
-  if (hasFocus()) {
-    painter.setPen(QPen(colors.tint, 1.5));
-    painter.drawPath(trackPath);
-  }
+  if (m_focus->shown()) FocusRing::paint(painter, track, r, colors, fill);
   const qreal knobD = track.height() - 4;
   const qreal x = track.left() + 2 + (track.width() - knobD - 4) * p;
   const QRectF knob(x, track.top() + 2, knobD, knobD);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // A switch drawn in the tint colour. It shows the value it is given and never flips by itself: a
@@ -27,4 +28,5 @@ class ToggleSwitch final : public QAbstractButton {
  private:
   QVariantAnimation* m_knob;
   qreal m_position;
+  KeyboardFocus* m_focus;
 };
