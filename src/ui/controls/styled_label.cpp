@@ -1,9 +1,13 @@
 #include "ui/controls/styled_label.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextLayout>
 
 StyledLabel::StyledLabel(const QString& text, const Options& options, QWidget* parent)
     : QLabel(parent), m_options(options) {
@@ -63,19 +67,120 @@ void StyledLabel::changeEvent(QEvent* event) {
   }
 }
 
+int StyledLabel::horizontalExtra() const {
+  const QMargins margins = contentsMargins();
+  return margins.left() + margins.right() + 2 * margin();
+}
+
+int StyledLabel::verticalExtra() const {
+  const QMargins margins = contentsMargins();
+  return margins.top() + margins.bottom() + 2 * margin();
+}
+
+QTextDocument* StyledLabel::breakAnywhereInDocument() const {
+  auto* document = findChild<QTextDocument*>();
+  if (!document) return nullptr;
+  // QLabel sets its document to word wrap whenever it lays it out again (after a resize or a new
+  // text); asking it for a height first makes it do so now, and then the mode is set over it.
+  (void)QLabel::heightForWidth(width());
+  QTextOption option = document->defaultTextOption();
+  if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+  }
+  return document;
+}
+
+qreal StyledLabel::layOut(QTextLayout& layout, qreal width) const {
+  QString shown = text();
+  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  layout.setText(shown);
+  layout.setFont(font());
+  QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  layout.setTextOption(option);
+  const qreal leading = fontMetrics().leading();
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(qMax<qreal>(1, width));
+    if (line.lineNumber() > 0) height += leading;
+    height = std::ceil(height);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+int StyledLabel::heightForWidth(int width) const {
+  if (!wrapsAnywhere()) return QLabel::heightForWidth(width);
+  if (breakAnywhereInDocument()) return QLabel::heightForWidth(width);
+  QTextLayout layout;
+  const int available = qMax(width, minimumWidth()) - horizontalExtra();
+  return int(std::ceil(layOut(layout, available))) + verticalExtra();
+}
+
+QSize StyledLabel::sizeHint() const {
+  if (!wrapsAnywhere()) return QLabel::sizeHint();
+  // As wide as the text on one line, up to about 80 characters, and as high as it then wraps.
+  qreal natural = 0;
+  const QStringList paragraphs = text().split(QLatin1Char('\n'));
+  for (const QString& paragraph : paragraphs)
+    natural = qMax<qreal>(natural, fontMetrics().horizontalAdvance(paragraph));
+  int width = int(std::ceil(qMin<qreal>(natural, fontMetrics().averageCharWidth() * 80))) + horizontalExtra();
+  width = qMin(width, maximumWidth());
+  return {width, heightForWidth(width)};
+}
+
 QSize StyledLabel::minimumSizeHint() const {
-  if (m_options.wrap && !m_options.elide) {
-    // A wrapped label's natural minimum is its longest word, and identifiers and hashes are one
-    // long word; narrow windows would overflow, so such words are clipped instead.
+  if (wrapsAnywhere()) {
+    // Any width down to a dozen characters works, since even a single long word wraps.
     const QSize hint = QLabel::minimumSizeHint();
-    return {qMin(hint.width(), fontMetrics().averageCharWidth() * 12), hint.height()};
+    return {qMin(hint.width(), fontMetrics().averageCharWidth() * 12 + horizontalExtra()), hint.height()};
   }
   if (!m_options.elide) return QLabel::minimumSizeHint();
   const QSize hint = QLabel::minimumSizeHint();
   return {qMin(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3), hint.height()};
 }
 
+bool StyledLabel::event(QEvent* event) {
+  // Selection follows the document's lines, which must be the ones on screen.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+      if (wrapsAnywhere()) breakAnywhereInDocument();
+      break;
+    default:
+      break;
+  }
+  return QLabel::event(event);
+}
+
 void StyledLabel::paintEvent(QPaintEvent* event) {
+  if (wrapsAnywhere()) {
+    if (breakAnywhereInDocument()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    QTextLayout layout;
+    const qreal height = layOut(layout, area.width());
+    qreal top = area.top();
+    if (alignment() & Qt::AlignVCenter)
+      top += qMax<qreal>(0, (area.height() - height) / 2);
+    else if (alignment() & Qt::AlignBottom)
+      top += qMax<qreal>(0, area.height() - height);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, QPointF(area.left(), top));
+    return;
+  }
   if (!m_options.elide) {
     QLabel::paintEvent(event);
     return;

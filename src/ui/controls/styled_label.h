@@ -7,8 +7,13 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
 
+class QTextDocument;
+class QTextLayout;
+
 // A label drawn in one of the kit's text styles. It re-resolves its font and colour whenever the
-// palette or the application font changes, so it follows the light and dark appearance.
+// palette or the application font changes, so it follows the light and dark appearance. A wrapped
+// label breaks at word boundaries and, where a single word (an identifier, a hash, a long name) is
+// wider than the label, inside that word, so that no text is cut off however narrow the window.
 class StyledLabel : public QLabel {
   Q_OBJECT
 
@@ -30,14 +35,26 @@ class StyledLabel : public QLabel {
   void setColor(ColorFn color);
   void setStyledText(const QString& text);
 
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
 
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyStyle();
+  bool wrapsAnywhere() const { return m_options.wrap && !m_options.elide; }
+  // The document QLabel keeps while the text is selectable, set to break inside words; null while
+  // the label draws plain text itself.
+  QTextDocument* breakAnywhereInDocument() const;
+  // Lays the text out in lines of the given width, breaking inside words where needed; returns the
+  // height of the lines.
+  qreal layOut(QTextLayout& layout, qreal width) const;
+  int horizontalExtra() const;
+  int verticalExtra() const;
 
   Options m_options;
   bool m_applying = false;

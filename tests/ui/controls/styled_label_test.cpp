@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -11,7 +12,25 @@ class StyledLabelTest final : public QObject {
  private slots:
   void coloursFollowAppearanceChanges_data();
   void coloursFollowAppearanceChanges();
+  void longWordIsNotCutOffInANarrowWindow_data();
+  void longWordIsNotCutOffInANarrowWindow();
 };
+
+namespace {
+
+// Pixels of a label's picture that differ clearly from its background (the top-left pixel).
+int ink(const QImage& image) {
+  const QColor background(image.pixel(0, 0));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAbs(QColor(image.pixel(x, y)).lightness() - background.lightness()) > 60) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
 
 void StyledLabelTest::coloursFollowAppearanceChanges_data() {
   QTest::addColumn<int>("role");
@@ -47,6 +66,49 @@ void StyledLabelTest::coloursFollowAppearanceChanges() {
 
   page.setPalette(AppPalette::light());
   QCOMPARE(label->palette().color(QPalette::WindowText), expected(AppPalette::light()));
+}
+
+void StyledLabelTest::longWordIsNotCutOffInANarrowWindow_data() {
+  QTest::addColumn<int>("role");
+  QTest::addColumn<bool>("selectable");
+  QTest::newRow("error line") << int(TextRole::Error) << false;
+  QTest::newRow("selectable error line") << int(TextRole::Error) << true;
+  QTest::newRow("monospace value") << int(TextRole::Mono) << false;
+  QTest::newRow("selectable monospace value") << int(TextRole::Mono) << true;
+}
+
+void StyledLabelTest::longWordIsNotCutOffInANarrowWindow() {
+  QFETCH(int, role);
+  QFETCH(bool, selectable);
+  const QString text =
+      QStringLiteral("Unknown operator ") + QString(240, QLatin1Char('w')) + QStringLiteral(".");
+
+  QWidget window;
+  window.setPalette(AppPalette::light());
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(20, 16, 20, 16);
+  auto* label = new StyledLabel(text, {.role = TextRole(role), .wrap = true});
+  label->setContentsMargins(1, 0, 1, 0);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(label);
+  layout->addStretch(1);
+  window.resize(400, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // The label stays inside the window and gets the height its lines need.
+  QVERIFY(label->minimumSizeHint().width() <= 360);
+  QCOMPARE(label->width(), 360);
+  QVERIFY(label->height() >= label->heightForWidth(label->width()));
+  QVERIFY(label->heightForWidth(360) > 3 * label->fontMetrics().height());
+
+  // Every glyph is drawn: as much ink as the same text on one unbounded line.
+  StyledLabel line(text, {.role = TextRole(role)});
+  line.setPalette(AppPalette::light());
+  line.resize(line.sizeHint());
+  const int full = ink(line.grab().toImage());
+  const int shown = ink(label->grab().toImage());
+  QVERIFY2(shown > full * 0.95, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(full)));
 }
 
 QTEST_MAIN(StyledLabelTest)
