@@ -114,6 +114,11 @@ qreal StyledLabel::layOut(QTextLayout& layout, qreal width) const {
   return height;
 }
 
+bool StyledLabel::hasHeightForWidth() const {
+  // Also when a caller replaced the size policy, which drops QLabel's height-for-width flag.
+  return wrapsAnywhere() || QLabel::hasHeightForWidth();
+}
+
 int StyledLabel::heightForWidth(int width) const {
   if (!wrapsAnywhere()) return QLabel::heightForWidth(width);
   if (breakAnywhereInDocument()) return QLabel::heightForWidth(width);

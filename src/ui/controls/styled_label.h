@@ -37,6 +37,7 @@ class StyledLabel : public QLabel {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
   int heightForWidth(int width) const override;
 
  protected:

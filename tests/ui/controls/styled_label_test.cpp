@@ -4,6 +4,7 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_palette.h"
+#include "ui/controls/kv.h"
 #include "ui/controls/styled_label.h"
 
 class StyledLabelTest final : public QObject {
@@ -14,6 +15,7 @@ class StyledLabelTest final : public QObject {
   void coloursFollowAppearanceChanges();
   void longWordIsNotCutOffInANarrowWindow_data();
   void longWordIsNotCutOffInANarrowWindow();
+  void keyValueRowIsAsHighAsItsWrappedValue();
 };
 
 namespace {
@@ -109,6 +111,26 @@ void StyledLabelTest::longWordIsNotCutOffInANarrowWindow() {
   const int full = ink(line.grab().toImage());
   const int shown = ink(label->grab().toImage());
   QVERIFY2(shown > full * 0.95, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(full)));
+}
+
+void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
+  // The row gives its value an expanding size policy, which once dropped the label's
+  // height-for-width, so the row kept the height of two lines and cut the rest off.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* row = new KV(QStringLiteral("Note"),
+                     QStringLiteral("A longer value that wraps onto a second line when the column is narrow, "
+                                    "top-aligned with its key, and onto more lines when narrower still."));
+  layout->addWidget(row);
+  layout->addStretch(1);
+  window.resize(340, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* value = row->findChild<QLabel*>(QStringLiteral("kv-value"));
+  QVERIFY(value);
+  QVERIFY(value->heightForWidth(value->width()) > 3 * value->fontMetrics().height());
+  QVERIFY(value->height() >= value->heightForWidth(value->width()));
 }
 
 QTEST_MAIN(StyledLabelTest)
