@@ -15,6 +15,12 @@ AppTile::AppTile(const Options& options, QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(options.padding);
   layout->setSpacing(12);
 
+  m_leadingSlot = new QWidget;
+  m_leadingSlot->setObjectName(QStringLiteral("tile-leading"));
+  auto* slot = new QHBoxLayout(m_leadingSlot);
+  slot->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_leadingSlot, 0, Qt::AlignVCenter);
+
   const ColorFn tint = [](const AppColors& c) { return c.tint; };
   QWidget* leading = options.leading;
   if (!leading && options.leadingIcon != IconGlyph::None)
@@ -28,8 +34,10 @@ AppTile::AppTile(const Options& options, QWidget* parent) : QWidget(parent) {
       icon->setIconSize(22);
       if (!icon->hasColor()) icon->setColor(tint);
     }
-    layout->addWidget(leading, 0, Qt::AlignVCenter);
+    slot->addWidget(leading, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_leading = leading;
   }
+  m_leadingSlot->setVisible(m_leading != nullptr);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -71,4 +79,13 @@ bool AppTile::showsChevron() const {
 
 bool AppTile::isTappable() const {
   return m_pressable->hasAction();
+}
+
+int AppTile::leadingWidth() const {
+  return m_leading ? m_leading->sizeHint().width() : 0;
+}
+
+void AppTile::reserveLeading(int width) {
+  m_leadingSlot->setMinimumWidth(width);
+  m_leadingSlot->setVisible(m_leading || width > 0);
 }

@@ -37,7 +37,15 @@ class AppTile final : public QWidget {
   bool isTappable() const;
   Pressable* pressable() const { return m_pressable; }
 
+  // Width of the leading control, 0 without one.
+  int leadingWidth() const;
+  // Keeps at least this much room for the leading control, also when the tile has none, so that
+  // titles line up down a list whose other rows have icons.
+  void reserveLeading(int width);
+
  private:
   Pressable* m_pressable;
+  QWidget* m_leadingSlot;
+  QWidget* m_leading = nullptr;
   IconView* m_chevron = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/app_card.h"
+#include "ui/controls/app_tile.h"
 #include "ui/controls/hairline.h"
 #include "ui/controls/styled_label.h"
 
@@ -29,5 +30,20 @@ TileGroup::TileGroup(const Options& options, QWidget* parent) : QWidget(parent) 
 void TileGroup::addTile(QWidget* tile) {
   if (m_count > 0) m_stack->addWidget(new Hairline(Hairline::Options{.startInset = 16}));
   m_stack->addWidget(tile);
+  m_tiles.append(tile);
   ++m_count;
+  alignTitles();
+}
+
+void TileGroup::alignTitles() {
+  QList<AppTile*> tiles;
+  for (QWidget* tile : std::as_const(m_tiles)) {
+    if (!tile) continue;
+    auto* appTile = qobject_cast<AppTile*>(tile);
+    if (!appTile) appTile = tile->findChild<AppTile*>();
+    if (appTile) tiles.append(appTile);
+  }
+  int width = 0;
+  for (const AppTile* tile : std::as_const(tiles)) width = qMax(width, tile->leadingWidth());
+  for (AppTile* tile : std::as_const(tiles)) tile->reserveLeading(width);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -23,6 +24,11 @@ class TileGroup final : public QWidget {
   int tileCount() const { return m_count; }
 
  private:
+  // Rows without a leading control keep its room when another row of the group has one, so that
+  // every title of the group starts at the same place.
+  void alignTitles();
+
   QVBoxLayout* m_stack;
+  QList<QPointer<QWidget>> m_tiles;
   int m_count = 0;
 };

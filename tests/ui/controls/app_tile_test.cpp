@@ -3,7 +3,11 @@
 #include <QTest>
 
 #include "ui/controls/app_tile.h"
+#include "ui/controls/check_row.h"
 #include "ui/controls/pressable.h"
+#include "ui/controls/styled_label.h"
+#include "ui/controls/switch_row.h"
+#include "ui/controls/tile_group.h"
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 
@@ -13,6 +17,8 @@ class AppTileTest final : public QObject {
  private slots:
   void chevronRules_data();
   void chevronRules();
+  void titlesLineUpInAGroup_data();
+  void titlesLineUpInAGroup();
 };
 
 void AppTileTest::chevronRules_data() {
@@ -49,6 +55,38 @@ void AppTileTest::chevronRules() {
   QCOMPARE(tile.findChild<QWidget*>(QStringLiteral("tile-chevron")) != nullptr, showsChevron);
   QTest::mouseClick(tile.pressable(), Qt::LeftButton, {}, QPoint(20, 20));
   QCOMPARE(taps, tapRuns ? 1 : 0);
+}
+
+void AppTileTest::titlesLineUpInAGroup_data() {
+  QTest::addColumn<bool>("withIcons");
+  QTest::newRow("a row with an icon") << true;
+  QTest::newRow("no icons") << false;
+}
+
+void AppTileTest::titlesLineUpInAGroup() {
+  QFETCH(bool, withIcons);
+  // As in the settings' demo group: a switch row without an icon above an inert row with one.
+  TileGroup group({.header = QStringLiteral("Fake controls")});
+  group.addTile(new SwitchRow({.title = QStringLiteral("Gateway offline (D5)"),
+                               .subtitle = QStringLiteral("Pending pairings go stale.")}));
+  group.addTile(new AppTile({.title = QStringLiteral("Service mode normal"),
+                             .subtitle = QStringLiteral("Freeze and unfreeze are two-person actions."),
+                             .leadingIcon = withIcons ? IconGlyph::CheckCircle : IconGlyph::None}));
+  group.addTile(new AppTile({.title = QStringLiteral("Open devices"), .onTap = [] {}}));
+  if (withIcons) group.addTile(new CheckRow({.title = QStringLiteral("sports add-on")}));
+  group.resize(400, group.sizeHint().height());
+  group.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&group));
+
+  const auto titles = group.findChildren<StyledLabel*>(QStringLiteral("tile-title"));
+  QCOMPARE(titles.size(), withIcons ? 4 : 3);
+  const int start = titles.first()->mapTo(&group, QPoint(0, 0)).x();
+  for (const StyledLabel* title : titles) QCOMPARE(title->mapTo(&group, QPoint(0, 0)).x(), start);
+  // Without icons nothing is reserved: titles start at the row's padding.
+  if (withIcons)
+    QVERIFY(start >= 16 + 22);
+  else
+    QCOMPARE(start, 16);
 }
 
 QTEST_MAIN(AppTileTest)
