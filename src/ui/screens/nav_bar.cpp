@@ -1,5 +1,6 @@
 #include "ui/screens/nav_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -8,11 +9,50 @@
 #include "ui/controls/hairline.h"
 #include "ui/controls/styled_label.h"
 
+namespace {
+
+// The room between the leading and trailing controls. It places the title at the centre of the
+// whole bar, and moves it aside only as far as it must to stay clear of the controls; a title wider
+// than the room fills it and is cut with an ellipsis.
+class TitleSlot final : public QWidget {
+ public:
+  TitleSlot(StyledLabel* title, QWidget* bar) : m_title(title), m_bar(bar) {
+    m_title->setParent(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+
+  QSize sizeHint() const override { return m_title->sizeHint(); }
+  QSize minimumSizeHint() const override { return {0, m_title->sizeHint().height()}; }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
+        event->type() == QEvent::LayoutRequest)
+      place();
+    return QWidget::event(event);
+  }
+
+ private:
+  void place() {
+    const int natural = m_title->sizeHint().width();
+    const int shown = qMin(natural, width());
+    const int barCentre = m_bar->width() / 2 - mapTo(m_bar, QPoint(0, 0)).x();
+    const int x = qBound(0, barCentre - shown / 2, width() - shown);
+    m_title->setGeometry(x, 0, shown, height());
+  }
+
+  StyledLabel* m_title;
+  QWidget* m_bar;
+};
+
+}  // namespace
+
 NavBar::NavBar(const Options& options, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* row = new QHBoxLayout();
+  auto* bar = new QWidget();
+  auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(14, 6, 10, 6);
   row->setSpacing(10);
 
@@ -21,16 +61,13 @@ NavBar::NavBar(const Options& options, QWidget* parent) : QWidget(parent) {
   if (!middle) {
     auto* title =
         new StyledLabel(options.title, StyledLabel::Options{.role = TextRole::Headline, .elide = true});
+    title->setObjectName(QStringLiteral("nav-bar-title"));
     title->setAlignment(Qt::AlignCenter);
-    middle = title;
+    middle = new TitleSlot(title, bar);
   }
   row->addWidget(middle, 1);
   for (QWidget* trailing : options.trailing) row->addWidget(trailing);
-  // Keep a centred title centred when only one side has controls.
-  if (!options.leading && options.trailing.isEmpty()) row->addSpacing(0);
 
-  auto* bar = new QWidget();
-  bar->setLayout(row);
   bar->setMinimumHeight(52);
   column->addWidget(bar);
   column->addWidget(new Hairline());
