@@ -43,6 +43,12 @@ void ShellNavButton::paintEvent(QPaintEvent*) {
   const AppColors colors = AppColors::of(this);
   const bool selected = m_options.selected;
   const IconGlyph glyph = selected ? m_options.selectedIcon : m_options.icon;
+  // Unselected destinations show their glyph in outline and the selected one shows it filled;
+  // a glyph that is only drawn in lines (a television as a frame) is filled in for the purpose.
+  IconStyle style = IconStyle::Outline;
+  if (selected)
+    style = m_options.selectedIcon == m_options.icon && Icon::isLineDrawing(glyph) ? IconStyle::Solid
+                                                                                   : IconStyle::Glyph;
 
   if (m_options.kind == Kind::SidebarRow) {
     QPainterPath shape;
@@ -55,7 +61,7 @@ void ShellNavButton::paintEvent(QPaintEvent*) {
     if (m_focus->shown())
       FocusRing::paint(painter, QRectF(rect()), 9, colors, selected ? kTeal : QColor(Qt::transparent));
     const QColor iconColor = selected ? QColor(Qt::white) : colors.tint;
-    Icon::paint(painter, QRectF(12, (height() - 20) / 2.0, 20, 20), glyph, iconColor);
+    Icon::paint(painter, QRectF(12, (height() - 20) / 2.0, 20, 20), glyph, iconColor, style);
     QFont font = AppText::systemFont(15, selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(selected ? QColor(Qt::white) : colors.label);
@@ -68,7 +74,7 @@ void ShellNavButton::paintEvent(QPaintEvent*) {
   const QColor color = selected ? colors.tint : colors.secondary;
   if (m_hovered && !selected) painter.fillRect(rect(), colors.systemFill);
   const int iconSize = 30;
-  Icon::paint(painter, QRectF((width() - iconSize) / 2.0, 1, iconSize, iconSize), glyph, color);
+  Icon::paint(painter, QRectF((width() - iconSize) / 2.0, 1, iconSize, iconSize), glyph, color, style);
   QFont font = AppText::systemFont(11, selected ? QFont::DemiBold : QFont::Normal);
   painter.setFont(font);
   painter.setPen(color);

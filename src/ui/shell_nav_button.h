@@ -7,7 +7,8 @@
 class KeyboardFocus;
 
 // One destination in the sidebar (icon and title in a rounded row) or in the tab bar (icon over a
-// short label). Selected rows are teal with white text; selected tabs take the tint colour.
+// short label). Selected rows are teal with white text; selected tabs take the tint colour. The icon
+// shows in outline while the destination is not selected and filled while it is.
 class ShellNavButton final : public QAbstractButton {
   Q_OBJECT
 

@@ -1,8 +1,14 @@
 #include "ui/controls/icons.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 
 static void initIconResources() {
   // The resource lives in a static library; nothing else would pull its registration in.
@@ -32,21 +38,97 @@ QString Icon::text(IconGlyph glyph) {
   return QString(QChar(static_cast<char16_t>(glyph)));
 }
 
-void Icon::paint(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color) {
-  if (glyph == IconGlyph::None || rect.isEmpty()) return;
-  const int size = qRound(qMin(rect.width(), rect.height()));
+namespace {
+
+// The glyph's outline as a path, placed as paint() places the glyph.
+QPainterPath glyphPath(const QRectF& rect, IconGlyph glyph, int size) {
   const QFont font = Icon::font(size);
   const QFontMetricsF metrics(font);
-  const QString glyphText = text(glyph);
+  const QString glyphText = Icon::text(glyph);
   const qreal advance = metrics.horizontalAdvance(glyphText);
-  const QPointF baseline(rect.center().x() - advance / 2,
-                         rect.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+  QPainterPath path;
+  path.addText(QPointF(rect.center().x() - advance / 2,
+                       rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+               font, glyphText);
+  return path;
+}
+
+// A band along every edge of the glyph, about as thick as the font's own thin lines.
+QPainterPath outlineOf(const QPainterPath& glyph, int size) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(2 * qMax(1.25, size / 15.0));
+  stroker.setJoinStyle(Qt::MiterJoin);
+  return glyph.intersected(stroker.createStroke(glyph));
+}
+
+// The glyph with every contour wound the same way, so that what the lines enclose is filled too.
+QPainterPath solidOf(const QPainterPath& glyph) {
+  QPainterPath solid;
+  solid.setFillRule(Qt::WindingFill);
+  const QList<QPolygonF> contours = glyph.toSubpathPolygons();
+  for (QPolygonF contour : contours) {
+    qreal twiceArea = 0;
+    for (qsizetype i = 0; i < contour.size(); ++i) {
+      const QPointF& a = contour[i];
+      const QPointF& b = contour[(i + 1) % contour.size()];
+      twiceArea += a.x() * b.y() - b.x() * a.y();
+    }
+    if (twiceArea < 0) std::reverse(contour.begin(), contour.end());
+    solid.addPolygon(contour);
+    solid.closeSubpath();
+  }
+  return solid;
+}
+
+int inkOf(IconGlyph glyph, IconStyle style) {
+  constexpr int kProbe = 48;
+  QImage image(kProbe, kProbe, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    Icon::paint(painter, QRectF(0, 0, kProbe, kProbe), glyph, Qt::black, style);
+  }
+  int ink = 0;
+  for (int y = 0; y < kProbe; ++y) {
+    for (int x = 0; x < kProbe; ++x) ink += qAlpha(image.pixel(x, y));
+  }
+  return ink;
+}
+
+}  // namespace
+
+void Icon::paint(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color,
+                 IconStyle style) {
+  if (glyph == IconGlyph::None || rect.isEmpty()) return;
+  const int size = qRound(qMin(rect.width(), rect.height()));
   painter.save();
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(font);
-  painter.setPen(color);
-  painter.drawText(baseline, glyphText);
+  if (style == IconStyle::Glyph) {
+    const QFont font = Icon::font(size);
+    const QFontMetricsF metrics(font);
+    const QString glyphText = text(glyph);
+    const qreal advance = metrics.horizontalAdvance(glyphText);
+    const QPointF baseline(rect.center().x() - advance / 2,
+                           rect.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(baseline, glyphText);
+  } else {
+    const QPainterPath path = glyphPath(rect, glyph, size);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(style == IconStyle::Outline ? outlineOf(path, size) : solidOf(path), color);
+  }
   painter.restore();
+}
+
+bool Icon::isLineDrawing(IconGlyph glyph) {
+  static QHash<char16_t, bool> known;
+  const auto code = static_cast<char16_t>(glyph);
+  if (const auto found = known.constFind(code); found != known.constEnd()) return *found;
+  const int whole = inkOf(glyph, IconStyle::Glyph);
+  const bool lines = whole > 0 && inkOf(glyph, IconStyle::Outline) >= whole * 0.9;
+  known.insert(code, lines);
+  return lines;
 }
 
 QPixmap Icon::pixmap(IconGlyph glyph, int size, const QColor& color, qreal devicePixelRatio) {

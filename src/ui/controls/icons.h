@@ -127,6 +127,12 @@ enum class IconGlyph : char16_t {
   Inbox = 0xe156,
 };
 
+// How a glyph is drawn. The embedded font is the filled set and has outline twins for only a few
+// glyphs, so the kit derives them: Outline keeps a thin band along every edge of the glyph (a solid
+// gear becomes an outlined gear), Solid fills what the glyph's lines enclose (the screen of a
+// television drawn as a frame).
+enum class IconStyle { Glyph, Outline, Solid };
+
 // Paints glyphs of the embedded icon font. The font is registered with the application once, on
 // first use, from the program's resources.
 class Icon final {
@@ -142,7 +148,12 @@ class Icon final {
   static QString text(IconGlyph glyph);
 
   // Draws the glyph centred in rect, sized to the rect's smaller side.
-  static void paint(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color);
+  static void paint(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color,
+                    IconStyle style = IconStyle::Glyph);
+
+  // Whether the glyph is drawn in lines only (its outline is nearly all of it), like a television
+  // as a frame, rather than as a filled shape.
+  static bool isLineDrawing(IconGlyph glyph);
 
   static QPixmap pixmap(IconGlyph glyph, int size, const QColor& color, qreal devicePixelRatio = 1.0);
   static QIcon icon(IconGlyph glyph, int size, const QColor& color);

@@ -16,7 +16,27 @@ class IconsTest final : public QObject {
   void everyNamedGlyphIsInTheFont_data();
   void everyNamedGlyphIsInTheFont();
   void pixmapDrawsTheGlyphInItsColour();
+  void outlineAndSolidStyles_data();
+  void outlineAndSolidStyles();
 };
+
+namespace {
+
+int ink(IconGlyph glyph, IconStyle style) {
+  QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    Icon::paint(painter, QRectF(0, 0, 60, 60), glyph, Qt::black, style);
+  }
+  int sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+  }
+  return sum;
+}
+
+}  // namespace
 
 void IconsTest::embeddedFontLoads() {
   QVERIFY(!Icon::family().isEmpty());
@@ -156,6 +176,32 @@ void IconsTest::pixmapDrawsTheGlyphInItsColour() {
   }
   QVERIFY2(blue > 20, qPrintable(QString::number(blue)));
   QVERIFY(Icon::pixmap(IconGlyph::None, 24, Qt::blue).toImage().pixelColor(12, 12).alpha() == 0);
+}
+
+void IconsTest::outlineAndSolidStyles_data() {
+  QTest::addColumn<IconGlyph>("glyph");
+  QTest::addColumn<bool>("lineDrawing");
+  QTest::newRow("gear") << IconGlyph::Settings << false;
+  QTest::newRow("shield with a check mark") << IconGlyph::VerifiedUser << false;
+  QTest::newRow("stacked rectangles with a plus") << IconGlyph::LibraryAdd << false;
+  QTest::newRow("two persons") << IconGlyph::People << false;
+  QTest::newRow("television") << IconGlyph::Tv << true;
+  QTest::newRow("two persons in outline") << IconGlyph::PeopleOutline << true;
+}
+
+void IconsTest::outlineAndSolidStyles() {
+  QFETCH(IconGlyph, glyph);
+  QFETCH(bool, lineDrawing);
+  QCOMPARE(Icon::isLineDrawing(glyph), lineDrawing);
+  const int whole = ink(glyph, IconStyle::Glyph);
+  QVERIFY(whole > 0);
+  if (lineDrawing) {
+    // Filling what the lines enclose adds a lot; the outline of lines is the lines.
+    QVERIFY(ink(glyph, IconStyle::Solid) > whole * 1.3);
+  } else {
+    // The outline of a filled shape leaves its inside empty; the shape is already solid.
+    QVERIFY(ink(glyph, IconStyle::Outline) < whole * 0.8);
+  }
 }
 
 QTEST_MAIN(IconsTest)
