@@ -1,10 +1,15 @@
-// kit_gallery [--dark] [--size WxH] [--toast] [--shot FILE]
-// Shows every control of the UI kit. With --shot it saves the window to FILE and exits.
+// kit_gallery [--dark] [--size WxH] [--toast] [--tab N] [--scroll PIXELS] [--shot FILE]
+// Shows every control of the UI kit. With --tab it presses Tab N times (and prints where the focus
+// went), with --shot it saves the window to FILE and exits.
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -49,13 +54,72 @@
 
 namespace {
 
+// Lays its widgets out left to right and starts a new line where the next one does not fit, so
+// that rows of buttons and chips keep their full labels in a narrow window.
+class FlowLayout final : public QLayout {
+ public:
+  explicit FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+  }
+  ~FlowLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+
+  void addItem(QLayoutItem* item) override { m_items.append(item); }
+  int count() const override { return int(m_items.size()); }
+  QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+  QLayoutItem* takeAt(int index) override {
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+  }
+  QSize sizeHint() const override {
+    int width = 0;
+    int height = 0;
+    for (QLayoutItem* item : m_items) {
+      width += item->sizeHint().width() + (width > 0 ? m_spacing : 0);
+      height = qMax(height, item->sizeHint().height());
+    }
+    return {width, height};
+  }
+  QSize minimumSize() const override {
+    QSize size;
+    for (QLayoutItem* item : m_items) size = size.expandedTo(item->minimumSize());
+    return size;
+  }
+
+ private:
+  int arrange(const QRect& rect, bool place) const {
+    int x = rect.x();
+    int y = rect.y();
+    int lineHeight = 0;
+    for (QLayoutItem* item : m_items) {
+      QSize size = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
+      if (x > rect.x() && x + size.width() > rect.right() + 1) {
+        x = rect.x();
+        y += lineHeight + m_spacing;
+        lineHeight = 0;
+      }
+      if (place) item->setGeometry(QRect(QPoint(x, y), size));
+      x += size.width() + m_spacing;
+      lineHeight = qMax(lineHeight, size.height());
+    }
+    return y + lineHeight - rect.y();
+  }
+
+  QList<QLayoutItem*> m_items;
+  int m_spacing;
+};
+
 QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 8) {
   auto* holder = new QWidget;
-  auto* layout = new QHBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
+  auto* layout = new FlowLayout(holder, spacing);
   for (QWidget* widget : widgets) layout->addWidget(widget);
-  layout->addStretch(1);
   return holder;
 }
 
@@ -116,14 +180,12 @@ QWidget* buttons(QWidget* context) {
 QWidget* toggles() {
   // Controls show the value they are given; the owner keeps the value and hands the new one back.
   auto* pills = new QWidget;
-  auto* pillRow = new QHBoxLayout(pills);
-  pillRow->setContentsMargins(0, 0, 0, 0);
+  auto* pillRow = new FlowLayout(pills, 8);
   for (const auto& [label, selected] : {std::pair{"sports", true}, {"movies", false}, {"kids", false}}) {
     auto* pill = new PillToggle({.label = label, .selected = selected});
     pill->setOnChanged([pill](bool value) { pill->setSelected(value); });
     pillRow->addWidget(pill);
   }
-  pillRow->addStretch(1);
   auto* filter = new Segments(
       {.segments = {{1, "All"}, {2, "Active"}, {3, "Suspended"}, {4, "Revoked"}}, .selected = 2});
   filter->setOnChanged([filter](const QVariant& value) { filter->setSelected(value); });
@@ -195,7 +257,15 @@ QWidget* fields(FormGroup* form) {
            [](const QString& t) { return t.size() == 6 ? QString() : QString("Enter the six-digit code"); },
        .monospace = true,
        .form = form});
-  return column({operatorField, password, code,
+  // An operator name is one long word; its error line must wrap inside it rather than be cut off.
+  auto* unknown = new AppTextField(
+      {.key = "unknown-operator",
+       .label = "Operator (unknown)",
+       .text = QString(240, QLatin1Char('x')),
+       .prefixIcon = IconGlyph::Business,
+       .validator = [](const QString& t) { return QStringLiteral("Unknown operator \"%1\".").arg(t); },
+       .form = form});
+  return column({operatorField, password, code, unknown,
                  row({new PrimaryButton({.label = "Validate", .onPressed = [form] { form->validate(); }})})},
                 12);
 }
@@ -302,7 +372,9 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption toast(QStringLiteral("toast"), QStringLiteral("Show an error toast at start."));
   const QCommandLineOption scroll(QStringLiteral("scroll"), QStringLiteral("Scroll down by PIXELS."),
                                   QStringLiteral("PIXELS"), QStringLiteral("0"));
-  parser.addOptions({dark, shot, size, toast, scroll});
+  const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Press Tab N times after start."),
+                               QStringLiteral("N"), QStringLiteral("0"));
+  parser.addOptions({dark, shot, size, toast, scroll, tab});
   parser.process(app);
 
   QApplication::setPalette(parser.isSet(dark) ? AppPalette::dark() : AppPalette::light());
@@ -323,6 +395,23 @@ int main(int argc, char* argv[]) {
   if (const int pixels = parser.value(scroll).toInt(); pixels > 0) {
     if (auto* area = host.findChild<RefreshableScroll*>())
       QTimer::singleShot(50, area, [area, pixels] { area->verticalScrollBar()->setValue(pixels); });
+  }
+  if (const int presses = parser.value(tab).toInt(); presses > 0) {
+    QTimer::singleShot(200, &host, [&host, presses] {
+      for (int i = 0; i < presses; ++i) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &host;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QWidget* focused = QApplication::focusWidget();
+        const QString name = focused ? QString::fromLatin1(focused->metaObject()->className()) +
+                                           QLatin1Char(' ') +
+                                           (focused->accessibleName().isEmpty() ? focused->objectName()
+                                                                                : focused->accessibleName())
+                                     : QStringLiteral("(none)");
+        fprintf(stdout, "tab %d: %s\n", i + 1, qPrintable(name));
+      }
+      fflush(stdout);
+    });
   }
   if (parser.isSet(shot)) {
     const QString file = parser.value(shot);

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/focus_ring.h"
+#include "ui/controls/keyboard_focus.h"
 #include "ui/controls/styled_label.h"
 
 namespace {
@@ -12,10 +14,14 @@ namespace {
 constexpr int kPadH = 10;
 constexpr int kPadV = 9;
 
-// The grid paints a separator under every row.
+// The grid paints a separator under every row, and the focus ring over the part in view while the
+// table has keyboard focus (it takes focus only while it can scroll).
 class TableGrid final : public QWidget {
  public:
-  using QWidget::QWidget;
+  void setFocusSource(const KeyboardFocus* focus, const QWidget* viewport) {
+    m_focus = focus;
+    m_viewport = viewport;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -29,7 +35,15 @@ class TableGrid final : public QWidget {
       if (rowRect.isValid())
         painter.fillRect(QRectF(0, rowRect.bottom() + 1 - thickness, width(), thickness), color);
     }
+    if (m_focus && m_focus->shown()) {
+      const QRect inView(mapFrom(m_viewport, QPoint(0, 0)), m_viewport->size());
+      FocusRing::paint(painter, QRectF(inView.intersected(rect())), 8, AppColors::of(this));
+    }
   }
+
+ private:
+  const KeyboardFocus* m_focus = nullptr;
+  const QWidget* m_viewport = nullptr;
 };
 
 QWidget* padded(QWidget* content, Qt::Alignment alignment) {
@@ -76,6 +90,13 @@ SimpleTable::SimpleTable(const Options& options, QWidget* parent)
   // setWidget turns background filling on; the table shows whatever it sits on.
   m_grid->setAutoFillBackground(false);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* focus = new KeyboardFocus(this);
+  static_cast<TableGrid*>(m_grid)->setFocusSource(focus, viewport());
+  // Arrow keys scroll the table, so it is a focus stop exactly while there is something to scroll.
+  setFocusPolicy(Qt::NoFocus);
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_grid, qOverload<>(&QWidget::update));
   fitHeight();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/segments.h"
+#include "ui/controls/simple_table.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/switch_row.h"
 #include "ui/controls/text_action.h"
@@ -68,6 +69,13 @@ const QList<FocusCase>& focusCases() {
        [] {
          return new ChoiceRow(
              {.value = "gold", .groupValue = "gold", .onSelected = [](const QVariant&) {}, .title = "gold"});
+       }},
+      {"table wider than the page",
+       [] {
+         return new SimpleTable(
+             {.columns = {"Device", "Label"},
+              .rows = {{SimpleTable::textCell("dev-0002"),
+                        SimpleTable::textCell("Kitchen TV with a label far too long for the page")}}});
        }},
       {"tappable card",
        [] { return new AppCard({.child = new StyledLabel("A tappable card"), .onTap = [] {}}); },
