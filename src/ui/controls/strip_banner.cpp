@@ -7,7 +7,8 @@
 #include "ui/controls/styled_label.h"
 
 StripBanner::StripBanner(const Options& options, QWidget* parent) : QWidget(parent), m_options(options) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // As high as its text wraps to at the width it gets.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 16, 8);
   row->setSpacing(8);

@@ -5,6 +5,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_palette.h"
 #include "ui/controls/kv.h"
+#include "ui/controls/strip_banner.h"
 #include "ui/controls/styled_label.h"
 
 class StyledLabelTest final : public QObject {
@@ -16,6 +17,7 @@ class StyledLabelTest final : public QObject {
   void longWordIsNotCutOffInANarrowWindow_data();
   void longWordIsNotCutOffInANarrowWindow();
   void keyValueRowIsAsHighAsItsWrappedValue();
+  void bannerIsAsHighAsItsWrappedText();
 };
 
 namespace {
@@ -131,6 +133,26 @@ void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
   QVERIFY(value);
   QVERIFY(value->heightForWidth(value->width()) > 3 * value->fontMetrics().height());
   QVERIFY(value->height() >= value->heightForWidth(value->width()));
+}
+
+void StyledLabelTest::bannerIsAsHighAsItsWrappedText() {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* banner =
+      new StripBanner({.text = QStringLiteral(
+                           "SERVICE FROZEN: every write is refused; viewing continues; gateways enforce from "
+                           "their own store. Leaving freeze takes two people."),
+                       .background = Qt::blue,
+                       .foreground = Qt::white});
+  layout->addWidget(banner);
+  layout->addStretch(1);
+  window.resize(400, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* text = banner->findChild<QLabel*>(QStringLiteral("banner-text"));
+  QVERIFY(text->heightForWidth(text->width()) > 2 * text->fontMetrics().height());
+  QVERIFY(text->height() >= text->heightForWidth(text->width()));
 }
 
 QTEST_MAIN(StyledLabelTest)
