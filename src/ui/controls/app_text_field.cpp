@@ -29,7 +29,8 @@ class FieldBox final : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool error = !m_field->error().isEmpty();
     const bool focused = m_edit->hasFocus();
-    const qreal width = error ? 1.2 : (focused ? 1.6 : 0.8);
+    // Focus thickens the border, also while it shows an error in red.
+    const qreal width = focused ? 2.0 : (error ? 1.2 : 0.8);
     const QRectF box =
         QRectF(rect()).adjusted(width / 2 + 0.5, width / 2 + 0.5, -width / 2 - 0.5, -width / 2 - 0.5);
     QPainterPath path;

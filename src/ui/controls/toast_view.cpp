@@ -7,12 +7,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
+#include "ui/controls/focus_ring.h"
 #include "ui/controls/icon_view.h"
 #include "ui/controls/icons.h"
+#include "ui/controls/keyboard_focus.h"
 #include "ui/controls/styled_label.h"
 
 namespace {
@@ -47,12 +51,34 @@ class ToastCard final : public QWidget {
   bool m_error;
 };
 
-QToolButton* plainButton(QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::TabFocus);
-  return button;
+// A plain button on the toast card that shows keyboard focus with the kit's ring, which must stand
+// out from the card's own colour.
+class ToastButton final : public QToolButton {
+ public:
+  explicit ToastButton(ToastCard* card) : QToolButton(card), m_card(card), m_focus(new KeyboardFocus(this)) {
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    if (m_focus->shown())
+      FocusRing::paint(painter, QRectF(rect()), 6, AppColors::of(this), m_card->background());
+  }
+
+ private:
+  const ToastCard* m_card;
+  KeyboardFocus* m_focus;
+};
+
+QToolButton* plainButton(ToastCard* card) {
+  return new ToastButton(card);
 }
 
 }  // namespace

@@ -152,9 +152,10 @@ void FocusRingTest::keyboardFocusShowsOnEveryControl() {
   QTest::keyClick(&page, Qt::Key_Tab);
   QWidget* focused = QApplication::focusWidget();
   QVERIFY(focused && (focused == control || control->isAncestorOf(focused)));
-  const QImage withFocus = page.grab(area).toImage();
-
-  QVERIFY2(withFocus != unfocused, "keyboard focus changes nothing on screen");
+  // Controls under a graphics effect repaint from the event loop.
+  QImage withFocus;
+  QTRY_VERIFY2((withFocus = page.grab(area).toImage()) != unfocused,
+               "keyboard focus changes nothing on screen");
   const AppColors colors = AppColors::of(control);
   QVERIFY2(focusStandsOut(unfocused, withFocus, colors.background),
            "the focus ring does not stand out from the page");
