@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "activation/v1/activation.pb.h"
@@ -11,12 +12,17 @@
 
 // A live backend wired to two scripted test servers standing in for the service processes.
 struct BackendFixture {
+  // tune changes the backend's options before it is made.
   explicit BackendFixture(GrpcTestServer::Script script, const std::string& chain = "pinned-activation.crt",
-                          const std::string& key = "pinned-activation.key")
+                          const std::string& key = "pinned-activation.key",
+                          const std::function<void(GrpcBackend::Options&)>& tune = {},
+                          const QByteArray& authority = testcerts::pinnedAuthority())
       : activation(chain, key, script),
         assurance("pinned-assurance.crt", "pinned-assurance.key", script),
-        session(std::make_unique<Session>()),
-        backend(std::make_unique<GrpcBackend>(session.get(), testcerts::pinnedAuthority(), options())) {
+        session(std::make_unique<Session>()) {
+    GrpcBackend::Options chosen = options();
+    if (tune) tune(chosen);
+    backend = std::make_unique<GrpcBackend>(session.get(), authority, std::move(chosen));
     session->setAuth(&auth);
   }
 

@@ -1,10 +1,12 @@
 #include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include "activation/v1/activation.pb.h"
 #include "api/activation_api.h"
 #include "api/assurance_api.h"
+#include "api/device_watch.h"
 #include "backend_fixture.h"
 #include "google/rpc/status.pb.h"
 #include "grpc/call_support.h"
@@ -68,6 +70,13 @@ class CallSupportTest final : public QObject {
   void channelRefusesAnotherAuthority();
   void updateSignalsReachTheUpdater();
   void logoutSendsTheEndedTokenWithAnEmptyBody();
+  void emptyAuthorityFellBackToTheEnvironmentsRoots_data();
+  void emptyAuthorityFellBackToTheEnvironmentsRoots();
+  void unreachedServiceLackedErrorConnecting_data();
+  void unreachedServiceLackedErrorConnecting();
+  void tokenRefreshOutlastedTheCallsDeadline();
+  void tokenRefreshWasNotCountedAgainstTheDeadline();
+  void connectionLivedPastItsLifetime();
 };
 
 void CallSupportTest::readCarriesTokenOperatorHeaderAndNoKey() {
@@ -274,6 +283,170 @@ void CallSupportTest::logoutSendsTheEndedTokenWithAnEmptyBody() {
   QCOMPARE(calls[0].request, std::string());
   QCOMPARE(calls[0].header("authorization"), std::string("Bearer expired-token"));
   QCOMPARE(fixture.auth.refreshCalls, 0);
+}
+
+void CallSupportTest::emptyAuthorityFellBackToTheEnvironmentsRoots_data() {
+  QTest::addColumn<QByteArray>("authority");
+  QTest::newRow("empty") << QByteArray();
+  QTest::newRow("not a certificate") << QByteArray(
+      "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
+  QTest::newRow("a key only") << testcerts::read(QStringLiteral("pinned-activation.key"));
+}
+
+void CallSupportTest::emptyAuthorityFellBackToTheEnvironmentsRoots() {
+  QFETCH(QByteArray, authority);
+  // Roots that grpc++ would find on its own, and that would trust the test server.
+  qputenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", testcerts::path(QStringLiteral("pinned-ca.crt")).toUtf8());
+  BackendFixture fixture([](const auto&) { return device(); }, "pinned-activation.crt",
+                         "pinned-activation.key", {}, authority);
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+
+  const auto read = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  QVERIFY(read.errorAs<ApiException>());
+  QCOMPARE(read.errorAs<ApiException>()->code(), ApiException::kUnavailable);
+  QVERIFY2(read.errorAs<ApiException>()->message().startsWith(QStringLiteral("Error connecting: ")),
+           qPrintable(read.errorAs<ApiException>()->message()));
+
+  std::unique_ptr<DeviceWatch> watch = fixture.backend->activation()->watchDevices(0);
+  std::optional<QString> watchFailure;
+  connect(watch.get(), &DeviceWatch::failed, this,
+          [&](const ApiException& e) { watchFailure = e.message(); });
+  QTRY_VERIFY(watchFailure);
+  QVERIFY2(watchFailure->startsWith(QStringLiteral("Error connecting: ")), qPrintable(*watchFailure));
+
+  const auto logout =
+      settle(fixture.backend->auth()->logout(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1"))));
+  QVERIFY(logout.errorAs<ApiException>());
+  QVERIFY(fixture.activation.calls().empty());
+  QVERIFY(fixture.assurance.calls().empty());
+}
+
+void CallSupportTest::unreachedServiceLackedErrorConnecting_data() {
+  QTest::addColumn<QString>("chain");
+  QTest::addColumn<bool>("closedPort");
+  QTest::addColumn<bool>("reached");
+  QTest::newRow("connection refused") << "pinned-activation.crt" << true << false;
+  QTest::newRow("TLS handshake refused") << "other-activation.crt" << false << false;
+  QTest::newRow("the service's own UNAVAILABLE") << "pinned-activation.crt" << false << true;
+}
+
+void CallSupportTest::unreachedServiceLackedErrorConnecting() {
+  QFETCH(QString, chain);
+  QFETCH(bool, closedPort);
+  QFETCH(bool, reached);
+  int freePort = 0;
+  {
+    // A port that was free a moment ago: nothing listens there now.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    freePort = probe.serverPort();
+  }
+  v1::ErrorDetail detail;
+  detail.set_message("The gateway is not reachable.");
+  BackendFixture fixture(
+      [&](const auto&) {
+        return GrpcTestServer::refuse(
+            grpc::Status(grpc::StatusCode::UNAVAILABLE, "busy", statusWithDetail(detail)));
+      },
+      chain.toStdString(),
+      chain == QStringLiteral("other-activation.crt") ? "other-activation.key" : "pinned-activation.key",
+      [&](GrpcBackend::Options& options) {
+        if (closedPort) options.activation.port = static_cast<quint16>(freePort);
+      });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")));
+  const auto error = result.errorAs<ApiException>();
+  QVERIFY(error);
+  QCOMPARE(error->code(), ApiException::kUnavailable);
+  if (reached) {
+    QCOMPARE(error->message(), QStringLiteral("The gateway is not reachable."));
+    return;
+  }
+  QVERIFY2(error->message().startsWith(QStringLiteral("Error connecting: ")), qPrintable(error->message()));
+  // grpc++'s own reason follows.
+  QVERIFY(error->message().size() > QStringLiteral("Error connecting: ").size());
+
+  std::unique_ptr<DeviceWatch> watch = fixture.backend->activation()->watchDevices(0);
+  std::optional<QString> watchFailure;
+  connect(watch.get(), &DeviceWatch::failed, this,
+          [&](const ApiException& e) { watchFailure = e.message(); });
+  QTRY_VERIFY(watchFailure);
+  QVERIFY2(watchFailure->startsWith(QStringLiteral("Error connecting: ")), qPrintable(*watchFailure));
+}
+
+void CallSupportTest::tokenRefreshOutlastedTheCallsDeadline() {
+  BackendFixture fixture([](const auto&) { return GrpcTestServer::hold(); });
+  fixture.auth.refreshDelay = std::chrono::seconds(5);
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1"), 10));
+  ActivationApi* api = fixture.backend->activation();
+  fixture.backend->callSupport()->setUnaryDeadline(std::chrono::milliseconds(300));
+
+  const auto result = settle(api->getDevice(QStringLiteral("dev-1")));
+  QVERIFY(result.errorAs<ApiException>());
+  QCOMPARE(result.errorAs<ApiException>()->code(), ApiException::kDeadlineExceeded);
+  // The call ended at its deadline, while the refresh it waited for still runs.
+  QVERIFY(fixture.session->refreshInFlight());
+  QVERIFY(fixture.activation.calls().empty());
+}
+
+void CallSupportTest::tokenRefreshWasNotCountedAgainstTheDeadline() {
+  BackendFixture fixture([](const auto&) { return GrpcTestServer::hold(); });
+  fixture.auth.refreshDelay = std::chrono::milliseconds(600);
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1"), 10));
+  ActivationApi* api = fixture.backend->activation();
+  constexpr auto kDeadline = std::chrono::milliseconds(1500);
+  fixture.backend->callSupport()->setUnaryDeadline(kDeadline);
+
+  const auto start = std::chrono::system_clock::now();
+  const auto result = settle(api->getDevice(QStringLiteral("dev-1")));
+  QCOMPARE(result.errorAs<ApiException>()->code(), ApiException::kDeadlineExceeded);
+  const auto calls = fixture.activation.calls(kGetDevice);
+  QCOMPARE(calls.size(), std::size_t(1));
+  QCOMPARE(calls[0].header("authorization"), std::string("Bearer fresh-1"));
+  // The deadline the service saw runs from the start of the call, not from the end of the refresh
+  // (which would put it at least 600 ms later).
+  const auto granted = std::chrono::duration_cast<std::chrono::milliseconds>(calls[0].deadline - start);
+  QVERIFY2(granted <= kDeadline + std::chrono::milliseconds(300),
+           qPrintable(QString::number(granted.count())));
+}
+
+void CallSupportTest::connectionLivedPastItsLifetime() {
+  QCOMPARE(ServiceChannel::kLifetime, std::chrono::milliseconds(std::chrono::seconds(3000)));
+  v1::DeviceEvent event;
+  event.set_seq(1);
+  auto now = std::chrono::steady_clock::now();
+  BackendFixture fixture(
+      [&](const GrpcTestServer::Call& call) {
+        if (call.method == "/varnet.activation.v1.ActivationService/WatchDevices") {
+          return GrpcTestServer::hold({event.SerializeAsString()});
+        }
+        return device();
+      },
+      "pinned-activation.crt", "pinned-activation.key",
+      [&now](GrpcBackend::Options& options) { options.clock = [&now] { return now; }; });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+  ActivationApi* api = fixture.backend->activation();
+
+  std::unique_ptr<DeviceWatch> watch = api->watchDevices(0);
+  QSignalSpy received(watch.get(), &DeviceWatch::received);
+  QTRY_COMPARE(received.count(), 1);
+  QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
+  now += std::chrono::seconds(2999);
+  QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
+  now += std::chrono::seconds(1);
+  QVERIFY(!settle(api->getDevice(QStringLiteral("dev-1"))).error);
+
+  const auto calls = fixture.activation.calls(kGetDevice);
+  QCOMPARE(calls.size(), std::size_t(3));
+  QCOMPARE(calls[1].peer, calls[0].peer);
+  // Past the lifetime, the new call went over a new connection...
+  QVERIFY(calls[2].peer != calls[0].peer);
+  QCOMPARE(fixture.activation.calls("/varnet.activation.v1.ActivationService/WatchDevices")[0].peer,
+           calls[0].peer);
+  // ...while the watch on the old one goes on.
+  QVERIFY(watch->isActive());
+  QCOMPARE(fixture.activation.cancelled(), 0);
 }
 
 QTEST_GUILESS_MAIN(CallSupportTest)

@@ -1,4 +1,8 @@
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "activation/v1/activation.pb.h"
@@ -9,6 +13,7 @@
 #include "core/session.h"
 #include "dev_service_process.h"
 #include "grpc/grpc_backend.h"
+#include "interactive_shell.h"
 #include "settle.h"
 #include "test_certs.h"
 #include "update/updater.h"
@@ -57,6 +62,9 @@ class DevServiceIntegrationTest final : public QObject {
   void ownerReachesTheAssuranceService();
   void logoutIsSentOnce();
   void updateSignalsFromTheServiceReachTheUpdater();
+  void backgroundServiceWasStoppedByTheTerminal();
+  void nonLoopbackHostWasAccepted_data();
+  void nonLoopbackHostWasAccepted();
 
  private:
   SessionState signIn(const QString& operatorId, const QString& user);
@@ -281,6 +289,79 @@ void DevServiceIntegrationTest::updateSignalsFromTheServiceReachTheUpdater() {
   QVERIFY(!settle(backend.activation()->listPackages()).error);
   QTRY_COMPARE(updater.decision().need, UpdateNeed::Mandatory);
   QVERIFY(updater.decision().message.contains(QStringLiteral("11")));
+}
+
+void DevServiceIntegrationTest::backgroundServiceWasStoppedByTheTerminal() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString output = dir.filePath(QStringLiteral("devservice.out"));
+  InteractiveShell shell;
+  QVERIFY(shell.started());
+  QVERIFY(shell.waitFor("$ ", 10'000));
+  // As the README starts it: in the background of an interactive shell, its input the terminal.
+  shell.type(QByteArrayLiteral(ORVEL_DEVSERVICE_PATH) + " --activation-port 0 --assurance-port 0 --quiet > " +
+             output.toUtf8() + " 2>&1 &\necho service-pid=$!:\n");
+  QVERIFY2(shell.waitFor(":\r\n", 10'000), shell.screen().constData());
+  const QByteArray& screen = shell.screen();
+  const qsizetype at = screen.lastIndexOf("service-pid=") + 12;
+  const pid_t pid = screen.mid(at, screen.indexOf(':', at) - at).toInt();
+  QVERIFY(pid > 0);
+  const auto stopService = qScopeGuard([pid] {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  });
+
+  QByteArray ports;
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [&] {
+        QFile file(output);
+        ports = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return ports.contains("ready\n");
+      }(),
+      20'000);
+  const qsizetype portAt = ports.indexOf("activation-port=") + 16;
+  const quint16 port = static_cast<quint16>(ports.mid(portAt, ports.indexOf('\n', portAt) - portAt).toUInt());
+
+  // The next command typed into the same shell.
+  shell.type("echo next-$((40+2))\n");
+  QVERIFY2(shell.waitFor("next-42", 10'000), shell.screen().constData());
+
+  Session session;
+  GrpcBackend::Options options;
+  options.activation = Endpoint{.host = QStringLiteral("127.0.0.1"),
+                                .port = port,
+                                .authority = QString::fromUtf8(buildconfig::kActivationTlsName)};
+  options.updaterLookup = [] { return nullptr; };
+  GrpcBackend backend(&session, testcerts::pinnedAuthority(), options);
+  const auto signedIn = settle(backend.auth()->login({.operatorId = QStringLiteral("demo-b"),
+                                                      .user = QStringLiteral("anvik"),
+                                                      .password = QStringLiteral("any password"),
+                                                      .totp = QStringLiteral("123456")}),
+                               30'000);
+  QVERIFY2(signedIn.value,
+           signedIn.errorAs<ApiException>() ? signedIn.errorAs<ApiException>()->what() : "no answer");
+  QVERIFY(!signedIn.value->accessToken.isEmpty());
+}
+
+void DevServiceIntegrationTest::nonLoopbackHostWasAccepted_data() {
+  QTest::addColumn<QString>("host");
+  QTest::newRow("every IPv4 address") << "0.0.0.0";
+  QTest::newRow("every IPv6 address") << "::";
+  QTest::newRow("a host's address") << "192.0.2.1";
+  QTest::newRow("a name") << "localhost";
+}
+
+void DevServiceIntegrationTest::nonLoopbackHostWasAccepted() {
+  QFETCH(QString, host);
+  QProcess service;
+  service.start(QStringLiteral(ORVEL_DEVSERVICE_PATH),
+                {QStringLiteral("--host"), host, QStringLiteral("--activation-port"), QStringLiteral("0"),
+                 QStringLiteral("--assurance-port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+  QVERIFY(service.waitForFinished(20'000));
+  QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(service.exitCode(), 2);
+  QVERIFY(service.readAllStandardError().contains("loopback"));
+  QVERIFY(!service.readAllStandardOutput().contains("ready"));
 }
 
 QTEST_GUILESS_MAIN(DevServiceIntegrationTest)

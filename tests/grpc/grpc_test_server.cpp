@@ -29,7 +29,11 @@ class GrpcTestServer::Reactor final : public grpc::ServerGenericBidiReactor {
       finish(grpc::Status(grpc::StatusCode::INTERNAL, "no request"));
       return;
     }
-    Call call{.method = m_context->method(), .request = bytesOf(m_in), .metadata = {}};
+    Call call{.method = m_context->method(),
+              .request = bytesOf(m_in),
+              .metadata = {},
+              .peer = m_context->peer(),
+              .deadline = m_context->deadline()};
     for (const auto& [name, value] : m_context->client_metadata()) {
       call.metadata.emplace(std::string(name.data(), name.size()), std::string(value.data(), value.size()));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,9 @@ class GrpcTestServer final {
     std::string method;
     std::string request;
     std::multimap<std::string, std::string> metadata;
+    // The client's address and port: one per connection.
+    std::string peer;
+    std::chrono::system_clock::time_point deadline;
 
     std::string header(const std::string& name) const {
       const auto found = metadata.find(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@ class TestAuth final : public QObject, public AuthApi {
   int refreshCalls = 0;
   int logoutCalls = 0;
   std::optional<ApiException> refreshFailure;
+  std::chrono::milliseconds refreshDelay{1};
 
   QCoro::Task<SessionState> login(LoginRequest) override { throw std::logic_error("login is not scripted"); }
 
@@ -25,7 +27,7 @@ class TestAuth final : public QObject, public AuthApi {
     // A real refresh resumes later, never inline.
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(1);
+    timer.start(refreshDelay);
     co_await timer;
     if (refreshFailure) throw *refreshFailure;
     state.accessToken = QStringLiteral("fresh-%1").arg(refreshCalls);

@@ -97,8 +97,10 @@ bool DevService::start() {
     return false;
   }
 
-  m_commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-  connect(m_commands.get(), &QSocketNotifier::activated, this, &DevService::readCommand);
+  if (m_options.readCommands) {
+    m_commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    connect(m_commands.get(), &QSocketNotifier::activated, this, &DevService::readCommand);
+  }
   return true;
 }
 

@@ -18,4 +18,7 @@ struct DevServiceOptions {
   std::optional<QString> refusal;
   // No demo activity and no simulated network delay: what tests need.
   bool quiet = false;
+  // Read commands ("advance <seconds>") from standard input. Off for a terminal: a background job
+  // that reads its terminal is stopped by it.
+  bool readCommands = false;
 };

@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTextStream>
 
 #include "dev_service.h"
@@ -34,7 +37,12 @@ int main(int argc, char** argv) {
                                   QStringLiteral("Refuse every call as app-update-required with this text."),
                                   QStringLiteral("text"));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No simulated demo activity."));
-  parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, quiet});
+  const QCommandLineOption commands(
+      QStringLiteral("commands"),
+      QStringLiteral(
+          "Read commands (\"advance <seconds>\") from standard input even when it is a terminal; "
+          "without this flag a terminal is left alone, so the service can run in the background."));
+  parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, quiet, commands});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -51,6 +59,12 @@ int main(int argc, char** argv) {
 
   DevServiceOptions options;
   options.host = parser.value(host);
+  // The demo sign-in takes any password: nothing beyond this machine may reach it.
+  if (const QHostAddress address(options.host); address.isNull() || !address.isLoopback()) {
+    err << "devservice: --host must be a loopback address such as 127.0.0.1, not " << options.host
+        << " (the demo sign-in takes any password)" << Qt::endl;
+    return 2;
+  }
   options.certDir = parser.value(certDir);
   if (!port(activationPort, &options.activationPort) || !port(assurancePort, &options.assurancePort))
     return 2;
@@ -58,6 +72,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(minimum)) options.minimumBuild = parser.value(minimum);
   if (parser.isSet(refuse)) options.refusal = parser.value(refuse);
   options.quiet = parser.isSet(quiet);
+  options.readCommands = parser.isSet(commands) || !::isatty(STDIN_FILENO);
 
   DevService service(options);
   if (!service.start()) return 1;
