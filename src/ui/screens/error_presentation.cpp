@@ -11,16 +11,15 @@ namespace pb = varnet::activation::v1;
 
 namespace {
 
-// The refusal inside error, or null when the failure did not come from the service.
-const ApiException* refusalIn(const std::exception_ptr& error, std::optional<ApiException>& holder) {
+// The refusal inside error, or none when the failure did not come from the service.
+std::optional<ApiException> refusalIn(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const ApiException& refusal) {
-    holder.emplace(refusal);
-    return &*holder;
+    return refusal;
   } catch (...) {
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 enum class Effect { None, MarkFrozen, OfferSignOut };
@@ -33,8 +32,7 @@ struct Presented {
 // The first rule that matches wins: the refusal's reason first, whatever status code carries it,
 // then the status code.
 Presented decide(const std::exception_ptr& error) {
-  std::optional<ApiException> holder;
-  const ApiException* refusal = refusalIn(error, holder);
+  const std::optional<ApiException> refusal = refusalIn(error);
   if (!refusal) return {QStringLiteral("Something went wrong. Try again.")};
   const QString& message = refusal->message();
   switch (refusal->reason()) {
@@ -72,11 +70,8 @@ Presented decide(const std::exception_ptr& error) {
 
 }  // namespace
 
-namespace ErrorPresentation {
-
-QString formLine(const std::exception_ptr& error, const QString& otherwise) {
-  std::optional<ApiException> holder;
-  const ApiException* refusal = refusalIn(error, holder);
+QString errorFormLine(const std::exception_ptr& error, const QString& otherwise) {
+  const std::optional<ApiException> refusal = refusalIn(error);
   if (!refusal) return otherwise;
   QString line = refusal->message();
   if (refusal->reason() == pb::ERROR_REASON_RATE_LIMITED)
@@ -84,11 +79,11 @@ QString formLine(const std::exception_ptr& error, const QString& otherwise) {
   return line;
 }
 
-QString toastText(const std::exception_ptr& error) {
+QString errorToastText(const std::exception_ptr& error) {
   return decide(error).text;
 }
 
-void present(const QWidget* where, const AppContext& context, const std::exception_ptr& error) {
+void presentError(const QWidget* where, const AppContext& context, const std::exception_ptr& error) {
   const Presented presented = decide(error);
   ToastOptions options{.error = true};
   if (presented.effect == Effect::MarkFrozen) {
@@ -100,5 +95,3 @@ void present(const QWidget* where, const AppContext& context, const std::excepti
   }
   showToast(where, presented.text, options);
 }
-
-}  // namespace ErrorPresentation

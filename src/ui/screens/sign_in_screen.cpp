@@ -148,8 +148,8 @@ QCoro::Task<> SignInScreen::signIn(LoginRequest request) {
     failure = std::current_exception();
   }
   if (!guard) co_return;
-  m_attemptError = ErrorPresentation::formLine(
-      failure, QStringLiteral("Sign-in failed. Check the connection and try again."));
+  m_attemptError =
+      errorFormLine(failure, QStringLiteral("Sign-in failed. Check the connection and try again."));
   setBusy(false);
   showError();
 }

@@ -41,7 +41,7 @@ class ErrorPresentationTest final : public QObject {
   void formLineRepeatsTheServiceOrFallsBack() {
     QFETCH(std::exception_ptr, error);
     QFETCH(QString, line);
-    QCOMPARE(ErrorPresentation::formLine(error, QStringLiteral("the caller's sentence")), line);
+    QCOMPARE(errorFormLine(error, QStringLiteral("the caller's sentence")), line);
   }
 
   void toastTextFollowsReasonThenCode_data() {
@@ -72,7 +72,7 @@ class ErrorPresentationTest final : public QObject {
   void toastTextFollowsReasonThenCode() {
     QFETCH(std::exception_ptr, error);
     QFETCH(QString, text);
-    QCOMPARE(ErrorPresentation::toastText(error), text);
+    QCOMPARE(errorToastText(error), text);
   }
 
   void presentShowsTheToastAndActsOnFrozenAndEndedSessions() {
@@ -88,13 +88,13 @@ class ErrorPresentationTest final : public QObject {
     auto* screen = new QWidget();
     host.setContent(screen);
 
-    ErrorPresentation::present(screen, context, refusal(9, pb::ERROR_REASON_FROZEN));
+    presentError(screen, context, refusal(9, pb::ERROR_REASON_FROZEN));
     QVERIFY(mode.frozen());
     QCOMPARE(host.currentToast()->message, QStringLiteral("Refused: service frozen (why)"));
     QVERIFY(host.currentToast()->error);
     QVERIFY(host.currentToast()->actionLabel.isEmpty());
 
-    ErrorPresentation::present(screen, context, refusal(16, pb::ERROR_REASON_UNSPECIFIED));
+    presentError(screen, context, refusal(16, pb::ERROR_REASON_UNSPECIFIED));
     QCOMPARE(host.currentToast()->actionLabel, QStringLiteral("Sign out"));
     QVERIFY(session.isSignedIn());
     host.currentToast()->onAction();
