@@ -5,7 +5,8 @@
 class FakeBackend;
 
 // The activation operations of the demo backend: each builds the request the live client would
-// send, waits the simulated latency and lets the store answer as the signed-in caller.
+// send and lets the backend carry it to the store, which answers as the owner of the session's
+// token.
 class FakeActivationApi final : public ActivationApi {
  public:
   explicit FakeActivationApi(FakeBackend& backend) : m_backend(backend) {}

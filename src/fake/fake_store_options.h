@@ -24,5 +24,5 @@ struct FakeStoreOptions {
   // The demo data and the identifiers drawn later follow from it.
   quint32 seed = 20261216;
   // Empty: the demo's own seeded world. A test that needs exact data brings its own small one.
-  std::optional<FakeWorld> world;
+  std::optional<FakeWorld> world{};
 };

@@ -181,6 +181,24 @@ class FakeStoreTest final : public QObject {
     QCOMPARE(rotations, 1);
   }
 
+  // What the sign-in screen's card tells a newcomer comes from the store.
+  void identitiesNameTheDemoOperatorsAndUsers() {
+    const FakeDemo demo(FakeDemo::smallWorld());
+    const FakeDemoIdentities identities = demo.store.identities();
+    QCOMPARE(identities.operators.size(), 2);
+    QCOMPARE(identities.operators.at(0).id, QStringLiteral("demo-a"));
+    QCOMPARE(identities.operators.at(0).name, QStringLiteral("Aurora Cable"));
+    QVERIFY(identities.operators.at(0).requiresApprover);
+    QCOMPARE(identities.operators.at(1).id, QStringLiteral("demo-b"));
+    QVERIFY(!identities.operators.at(1).requiresApprover);
+    QStringList users;
+    for (const FakeDemoIdentities::User& u : identities.users)
+      users.append(u.name + QLatin1Char(':') + u.role + (u.owner ? QStringLiteral(":owner") : QString()));
+    QCOMPARE(users,
+             (QStringList{QStringLiteral("anvik:agent"), QStringLiteral("borel:approver"),
+                          QStringLiteral("cadmo:auditor:owner"), QStringLiteral("dessa:witness:owner")}));
+  }
+
   void catalogueIsSortedByPosition() {
     FakeDemo demo(FakeDemo::smallWorld());
     QVERIFY(demo.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
