@@ -16,13 +16,14 @@ while IFS='|' read -r _ folder _ banned _; do
   forbidden[$folder]=$(grep -o '`src/[^`]*`' <<<"$banned" | tr -d '`' | tr '\n' ' ') || true
 done < <(grep '^| `src/' "$table")
 
-# The row a path belongs to: the longest row folder that holds it.
+# The row a path belongs to, in $owned: the longest row folder that holds it. No subshells, so the
+# check stays quick on a busy machine.
 owner() {
-  local best=""
+  owned=""
+  local f
   for f in "${folders[@]}"; do
-    case "$1/" in "$f/"*) [ ${#f} -gt ${#best} ] && best=$f ;; esac
+    case "$1/" in "$f/"*) [ ${#f} -gt ${#owned} ] && owned=$f ;; esac
   done
-  printf '%s' "$best"
 }
 
 status=0
@@ -30,10 +31,13 @@ checked=0
 for folder in "${folders[@]}"; do
   [ -n "${forbidden[$folder]}" ] || continue
   while IFS= read -r file; do
-    [ "$(owner "$(dirname "${file#"$root"/}")")" = "$folder" ] || continue
+    relative=${file#"$root"/}
+    owner "${relative%/*}"
+    [ "$owned" = "$folder" ] || continue
     checked=$((checked + 1))
     while IFS=: read -r line included; do
-      target=$(owner "src/$(dirname "$included")")
+      owner "src/${included%/*}"
+      target=$owned
       [ -n "$target" ] || continue
       for banned in ${forbidden[$folder]}; do
         if [ "$target" = "$banned" ]; then
