@@ -68,7 +68,8 @@ for leftover in "$PREV/$NAME" "$INCOMING" "$OUTGOING"; do
 done
 
 # From here until the marker goes, the next start of the app repairs a helper that was stopped.
-if ! { printf '%s' "$CUR" >"$MARK.tmp" && mv -f -- "$MARK.tmp" "$MARK"; }; then
+# The marker names this helper's process on its first line and the app after it.
+if ! { printf '%s\n%s' "$$" "$CUR" >"$MARK.tmp" && mv -f -- "$MARK.tmp" "$MARK"; }; then
   printf '%s\n' "cannot write $MARK; nothing changed"
   rm -f -- "$MARK.tmp"
   "$OPEN" "$CUR"
@@ -123,9 +124,17 @@ PREV="$1"
 LOG="${2:-/dev/null}"
 exec >>"$LOG" 2>&1
 @MARKER_PATH@[ -f "$MARK" ] || exit 0
-CUR="$(cat -- "$MARK"; printf x)"
-CUR="${CUR%x}"
-[ -n "$CUR" ] || { rm -f -- "$MARK"; exit 0; }
+MARKED="$(cat -- "$MARK"; printf x)"
+MARKED="${MARKED%x}"
+HELPER="${MARKED%%
+*}"
+CUR="${MARKED#*
+}"
+[ -n "$CUR" ] && [ "$CUR" != "$MARKED" ] || { rm -f -- "$MARK"; exit 0; }
+# An app opened while its helper still works must leave the helper's files alone.
+if kill -0 "$HELPER" 2>/dev/null && ps -p "$HELPER" -o args= 2>/dev/null | grep -q 'helper\.sh'; then
+  exit 0
+fi
 printf '%s\n' "== $(date) repair of an interrupted update cur=$CUR"
 @APP_PATHS@@REMOVE_ALL@
 # Before the second rename the previous app goes back; after it the new one stays.

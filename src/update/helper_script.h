@@ -17,7 +17,7 @@ class HelperScript final {
     int waitTicks = 600;
   };
 
-  // Beside "previous" in the update folder; holds the running bundle's path.
+  // Beside "previous" in the update folder: the helper's process id, a line break, the bundle's path.
   static constexpr const char* kMarkerName = "handoff.pending";
 
   static QString text(const Options& options);

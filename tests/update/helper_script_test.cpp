@@ -228,11 +228,31 @@ class HelperScriptTest final : public QObject {
     if (!outgoing.isEmpty()) makeBundle(sibling(QStringLiteral(".Orvel.app.outgoing")), outgoing);
     if (!incoming.isEmpty()) makeBundle(sibling(QStringLiteral(".Orvel.app.incoming")), incoming);
     QVERIFY(QDir().mkpath(previous()));
-    writeFile(marker(), current().toUtf8());
+    writeMarker(finishedProcessId());
 
     WaitFor::result(installer().repairHandOff());
     QCOMPARE(version(current()), currentAfter);
     QCOMPARE(version(previous() + QStringLiteral("/Orvel.app")), previousAfter);
+  }
+
+  // Opening the app while its helper still works must not undo the helper's work under it.
+  void repairLeavesALiveHelperAlone() {
+    QVERIFY(QDir(current()).removeRecursively());
+    makeBundle(sibling(QStringLiteral(".Orvel.app.outgoing")), "10");
+    makeBundle(sibling(QStringLiteral(".Orvel.app.incoming")), "12");
+    QProcess helper;
+    helper.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("sleep 30"), QStringLiteral("helper.sh")});
+    QVERIFY(helper.waitForStarted());
+    writeMarker(helper.processId());
+    WaitFor::result(installer().repairHandOff());
+    QVERIFY(!QFileInfo::exists(current()));
+    QVERIFY(QFileInfo::exists(sibling(QStringLiteral(".Orvel.app.incoming"))));
+
+    helper.kill();
+    helper.waitForFinished();
+    WaitFor::result(installer().repairHandOff());
+    QCOMPARE(version(current()), QByteArray("10"));
   }
 
   void ordinaryStartRepairsNothing() {
@@ -259,6 +279,11 @@ class HelperScriptTest final : public QObject {
                       .helperWaitTicks = 600,
                       .limits = Installer::kDownloadLimits,
                       .slowestRate = Installer::kSlowestRate});
+  }
+
+  // As the helper writes it: its process id, a line break, the app's path.
+  void writeMarker(qint64 helperProcessId) const {
+    writeFile(marker(), QByteArray::number(helperProcessId) + '\n' + current().toUtf8());
   }
 
   static void writeFile(const QString& path, const QByteArray& content) {

@@ -322,7 +322,8 @@ class UpdaterTest final : public QObject {
     const QString current = apps + QStringLiteral("/Orvel.app");
     writeFile(apps + QStringLiteral("/.Orvel.app.outgoing/Contents/Info.plist"), "10");
     writeFile(apps + QStringLiteral("/.Orvel.app.incoming/Contents/Info.plist"), "12");
-    writeFile(updateDir() + QLatin1Char('/') + QLatin1String(HelperScript::kMarkerName), current.toUtf8());
+    writeFile(updateDir() + QLatin1Char('/') + QLatin1String(HelperScript::kMarkerName),
+              QByteArray::number(finishedProcessId()) + '\n' + current.toUtf8());
     auto updater = make(m_server.url(kManifest), current + QStringLiteral("/Contents/MacOS/Orvel"));
     WaitFor::result(updater->start());
     QCOMPARE(readAll(current + QStringLiteral("/Contents/Info.plist")), QByteArray("10"));
