@@ -26,7 +26,8 @@ class FakeBackendBannerTest final : public QObject {
 
   void identitiesListTheDemoOperatorsAndUsers() {
     Session session;
-    FakeStore store(FakeStoreOptions{.clock = {}, .autoTick = false, .simulateActivity = false});
+    FakeStore store(
+        FakeStoreOptions{.clock = {}, .autoTick = false, .simulateActivity = false, .world = std::nullopt});
     FakeBackend backend(FakeBackend::Options{.session = &session, .store = &store});
     FakeIdentities card(&backend);
     auto text = [&card](const char* name) {
@@ -45,6 +46,27 @@ class FakeBackendBannerTest final : public QObject {
     QCOMPARE(text("fake-identities-policy"),
              QStringLiteral("demo-a requires an approver for activations; demo-b does not."));
     QVERIFY(!backend.isLive());
+  }
+
+  void identitiesFollowTheStoresOwnOperatorsAndUsers() {
+    FakeWorld world;
+    varnet::activation::v1::Operator zenith;
+    zenith.set_id("demo-z");
+    zenith.set_name("Zenith Cable");
+    world.operators.append(zenith);
+    world.users = {
+        FakeUser{.name = QStringLiteral("yann"), .role = QStringLiteral("agent"), .address = {}},
+        FakeUser{.name = QStringLiteral("zora"), .role = QStringLiteral("witness"), .address = {}},
+    };
+    Session session;
+    FakeStore store(FakeStoreOptions{
+        .clock = {}, .autoTick = false, .simulateActivity = false, .world = std::move(world)});
+    FakeBackend backend(FakeBackend::Options{.session = &session, .store = &store});
+    FakeIdentities card(&backend);
+    QCOMPARE(card.findChild<StyledLabel*>(QStringLiteral("fake-identities-operators"))->text(),
+             QStringLiteral("Operators: demo-z (Zenith Cable)"));
+    QCOMPARE(card.findChild<StyledLabel*>(QStringLiteral("fake-identities-users"))->text(),
+             QStringLiteral("Users: yann (agent), zora (witness, owner's console)."));
   }
 };
 
