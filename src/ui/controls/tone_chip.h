@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include "ui/controls/icons.h"
 
 // A rounded capsule in a tone's colours holding an optional icon (13) and the label in semibold
@@ -24,6 +26,11 @@ class ToneChip final : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+  // The same look without a widget, for item delegates that paint many chips: the size a chip
+  // with these options takes in the style of context, and painting it into rect.
+  static QSize sizeFor(const Options& options, const QWidget* context);
+  static void paint(QPainter& painter, const QRect& rect, const Options& options, const QWidget* context);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
