@@ -83,7 +83,7 @@ QString errorToastText(const std::exception_ptr& error) {
   return decide(error).text;
 }
 
-void presentError(const QWidget* where, const AppContext& context, const std::exception_ptr& error) {
+QCoro::Task<bool> presentError(QWidget* where, AppContext context, std::exception_ptr error) {
   const Presented presented = decide(error);
   ToastOptions options{.error = true};
   if (presented.effect == Effect::MarkFrozen) {
@@ -94,4 +94,5 @@ void presentError(const QWidget* where, const AppContext& context, const std::ex
     options.onAction = [session] { session->signOut(); };
   }
   showToast(where, presented.text, options);
+  co_return false;
 }
