@@ -20,12 +20,10 @@ constexpr int kWidth = 440;
 AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(parent) {
   setWindowTitle(options.title);
   setModal(true);
-  setFixedWidth(kWidth);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 22, 24, 20);
   layout->setSpacing(14);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   if (options.icon != IconGlyph::None)
     layout->addWidget(new IconView(options.icon, 28, [](const AppColors& c) { return c.tint; }), 0,
@@ -34,7 +32,6 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
                                 StyledLabel::Options{.role = TextRole::Title, .pixelSize = 18, .wrap = true});
   title->setObjectName(QStringLiteral("dialog-title"));
   if (options.icon != IconGlyph::None) title->setAlignment(Qt::AlignHCenter);
-  title->setFixedWidth(kWidth - 48);
   layout->addWidget(title);
 
   m_body = new QVBoxLayout;
@@ -56,6 +53,22 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
   layout->addLayout(actions);
 
   applyAppearance();
+  fitToContent();
+}
+
+void AlertDialog::fitToContent() {
+  // A fixed width, and the height the content needs at that width: wrapped texts and wrapping
+  // rows then break where they should instead of widening the dialog.
+  QLayout* column = layout();
+  const int height =
+      column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
+  setFixedSize(kWidth, height);
+}
+
+bool AlertDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest) fitToContent();
+  return handled;
 }
 
 void AlertDialog::setConfirmEnabled(bool enabled) {
@@ -78,6 +91,11 @@ void AlertDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void AlertDialog::showEvent(QShowEvent* event) {
+  fitToContent();
+  QDialog::showEvent(event);
 }
 
 void AlertDialog::changeEvent(QEvent* event) {

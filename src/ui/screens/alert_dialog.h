@@ -37,11 +37,14 @@ class AlertDialog : public QDialog {
   // The content's check before confirming; the dialog stays open when it fails.
   virtual bool check() { return true; }
 
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void applyAppearance();
+  void fitToContent();
 
   QVBoxLayout* m_body;
   PrimaryButton* m_confirm;
