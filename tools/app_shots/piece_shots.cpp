@@ -2,10 +2,12 @@
 // file, in the light or dark palette, for looking at it.
 //
 //   piece_shots --out FILE --piece NAME [--dark] [--size WxH]
-//   NAME: stale, reason, package, replace, revoke, error-pane, proposal-card, summary
+//   NAME: stale, reason, package, replace, replace-error, revoke, error-pane, proposal-card, summary
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,8 +108,18 @@ int main(int argc, char** argv) {
                    package("sports", "Sports", "addon"), package("movies", "Movies", "addon"),
                    package("music", "Music", "addon")},
                   QStringLiteral("basic"), {QStringLiteral("sports")});
-  } else if (name == QLatin1String("replace")) {
+  } else if (name == QLatin1String("replace") || name == QLatin1String("replace-error")) {
     chooseReplacement(screen);
+    if (name == QLatin1String("replace-error")) {
+      // A code the check refuses, confirmed: the error shows under the field.
+      QTimer::singleShot(200, &window, [&window] {
+        if (auto* code = window.findChild<QLineEdit*>(QStringLiteral("replace-code"))) {
+          code->setText(QStringLiteral("12a45"));
+          QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+          QCoreApplication::sendEvent(code, &press);
+        }
+      });
+    }
   } else if (name == QLatin1String("revoke")) {
     chooseRevocation(screen);
   } else {
