@@ -2,7 +2,8 @@
 // file, in the light or dark palette, for looking at it.
 //
 //   piece_shots --out FILE --piece NAME [--dark] [--size WxH]
-//   NAME: stale, reason, package, replace, replace-error, revoke, error-pane, proposal-card, summary
+//   NAME: stale, stale-long, reason, package, replace, replace-error, revoke, error-pane, proposal-card,
+//   summary
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
@@ -94,11 +95,14 @@ int main(int argc, char** argv) {
 
   const QString name = parser.value(piece);
   bool dialog = true;
-  if (name == QLatin1String("stale")) {
+  if (name == QLatin1String("stale") || name == QLatin1String("stale-long")) {
+    // stale-long: a service message far taller than the screen.
+    const QString message = name == QLatin1String("stale")
+                                ? QStringLiteral("device dev-000417 is at version 42, the write named 41")
+                                : QStringLiteral("a very long explanation from the service. ").repeated(400);
     presentError(screen, context,
-                 std::make_exception_ptr(ApiException(
-                     10, QStringLiteral("device dev-000417 is at version 42, the write named 41"),
-                     pb::ERROR_REASON_STALE_VERSION, 0, sampleDevice())));
+                 std::make_exception_ptr(
+                     ApiException(10, message, pb::ERROR_REASON_STALE_VERSION, 0, sampleDevice())));
   } else if (name == QLatin1String("reason")) {
     askReason(screen, QStringLiteral("Suspend"), QStringLiteral("Suspend device"));
   } else if (name == QLatin1String("package")) {
