@@ -300,8 +300,9 @@ void DevServiceIntegrationTest::backgroundServiceWasStoppedByTheTerminal() {
   QVERIFY(shell.waitFor("$ ", 10'000));
   // As the README starts it: in the background of an interactive shell, its input the terminal.
   shell.type(QByteArrayLiteral(ORVEL_DEVSERVICE_PATH) + " --activation-port 0 --assurance-port 0 --quiet > " +
-             output.toUtf8() + " 2>&1 &\necho service-pid=$!:\n");
-  QVERIFY2(shell.waitFor(":\r\n", 10'000), shell.screen().constData());
+             output.toUtf8() + " 2>&1 &\necho service-pid=$!:$((6*7))\n");
+  // The terminal echoes the typed line too; only the shell's output reads ":42".
+  QVERIFY2(shell.waitFor(":42\r\n", 10'000), shell.screen().constData());
   const QByteArray& screen = shell.screen();
   const qsizetype at = screen.lastIndexOf("service-pid=") + 12;
   const pid_t pid = screen.mid(at, screen.indexOf(':', at) - at).toInt();
