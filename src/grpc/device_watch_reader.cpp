@@ -38,5 +38,7 @@ void DeviceWatchReader::OnDone(const grpc::Status& status) {
   if (!status.ok())
     end.failure = std::make_unique<ApiException>(apiExceptionFromGrpc(status, *m_context, m_headersReceived));
   m_relay->push(std::move(end));
+  releaseOnUiThread(std::make_shared<std::pair<decltype(m_stub), decltype(m_context)>>(std::move(m_stub),
+                                                                                       std::move(m_context)));
   delete this;
 }

@@ -1,5 +1,6 @@
 #include "grpc/ui_relay.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -13,4 +14,11 @@ void UiRelay::post(std::function<void()> work) {
 void UiRelay::detach() {
   std::lock_guard lock(m_mutex);
   m_target = nullptr;
+}
+
+void releaseOnUiThread(std::shared_ptr<void> keep) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!keep || !app) return;
+  QMetaObject::invokeMethod(
+      app, [keep = std::move(keep)]() mutable { keep.reset(); }, Qt::QueuedConnection);
 }

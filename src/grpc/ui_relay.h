@@ -30,6 +30,12 @@ class UiRelay final {
   QObject* m_target;
 };
 
+// Drops keep on the UI thread. A gRPC completion must not let the last reference to a channel (a
+// service client, a client context) go on the gRPC thread that runs it: grpc++ then shuts its
+// callback threads down from one of those threads, which cannot join itself, and the process
+// aborts later ("prior > 0"). Any thread; with no application left, keep goes at once.
+void releaseOnUiThread(std::shared_ptr<void> keep);
+
 // UiRelay's form for a stream, whose items come faster than one queued invocation each would
 // carry them: push() keeps items in order under a mutex, and while any wait exactly one queued
 // invocation is pending on the target's thread. When it runs, it hands every item that arrived
