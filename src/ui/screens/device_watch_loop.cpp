@@ -7,9 +7,9 @@
 #include "core/session.h"
 
 DeviceWatchLoop::DeviceWatchLoop(Session* session, ActivationApi* api, QObject* parent)
-    : QObject(parent), m_session(session), m_api(api) {
-  m_reconnect.setSingleShot(true);
-  connect(&m_reconnect, &QTimer::timeout, this, &DeviceWatchLoop::startWatch);
+    : QObject(parent), m_session(session), m_api(api), m_reconnect(new QTimer(this)) {
+  m_reconnect->setSingleShot(true);
+  connect(m_reconnect, &QTimer::timeout, this, &DeviceWatchLoop::startWatch);
   connect(session, &Session::changed, this, [this] {
     if (!m_session->isSignedIn()) stop();
   });
@@ -17,18 +17,18 @@ DeviceWatchLoop::DeviceWatchLoop(Session* session, ActivationApi* api, QObject* 
 
 DeviceWatchLoop::~DeviceWatchLoop() {
   // Silently: whoever listens may be going away too.
-  m_reconnect.stop();
+  m_reconnect->stop();
   m_watch.reset();
 }
 
 void DeviceWatchLoop::stop() {
-  m_reconnect.stop();
+  m_reconnect->stop();
   m_watch.reset();
   setLive(false);
 }
 
 void DeviceWatchLoop::startWatch() {
-  m_reconnect.stop();
+  m_reconnect->stop();
   m_watch.reset();
   if (!m_session || !m_session->isSignedIn()) return;
   setLive(false);
@@ -72,19 +72,19 @@ QCoro::Task<> DeviceWatchLoop::streamEnded(std::optional<ApiException> error) {
 }
 
 void DeviceWatchLoop::scheduleReconnect() {
-  m_reconnect.stop();
+  m_reconnect->stop();
   const size_t index = std::min<size_t>(static_cast<size_t>(m_attempt), kReconnectDelays.size() - 1);
   ++m_attempt;
-  m_reconnect.start(kReconnectDelays[index]);
+  m_reconnect->start(kReconnectDelays[index]);
 }
 
 std::optional<std::chrono::milliseconds> DeviceWatchLoop::pendingReconnect() const {
-  if (!m_reconnect.isActive()) return std::nullopt;
-  return m_reconnect.intervalAsDuration();
+  if (!m_reconnect->isActive()) return std::nullopt;
+  return m_reconnect->intervalAsDuration();
 }
 
 void DeviceWatchLoop::reconnectNow() {
-  if (m_reconnect.isActive()) startWatch();
+  if (m_reconnect->isActive()) startWatch();
 }
 
 void DeviceWatchLoop::setLive(bool live) {

@@ -62,7 +62,8 @@ class DeviceWatchLoop final : public QObject {
   QPointer<Session> m_session;
   ActivationApi* m_api;
   std::unique_ptr<DeviceWatch> m_watch;
-  QTimer m_reconnect;
+  // A child, so that it goes with the loop.
+  QTimer* m_reconnect;
   qint64 m_fromSeq = 0;
   qint64 m_eventCount = 0;
   int m_attempt = 0;
