@@ -275,7 +275,9 @@ double screenEvents(int rows) {
   DeviceWatch* watch = rig.backend.api.watch;
   const auto start = Clock::now();
   for (const pb::DeviceEvent& event : events) {
-    watch->handOver({DeviceWatch::Item(event)});
+    std::vector<DeviceWatch::Item> one;
+    one.emplace_back(event);
+    watch->handOver(std::move(one));
     QApplication::processEvents();
   }
   const double perEvent = msSince(start) * 1000 / kEvents;

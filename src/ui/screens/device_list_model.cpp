@@ -31,13 +31,11 @@ Qt::ItemFlags DeviceListModel::flags(const QModelIndex& index) const {
 }
 
 const DeviceListModel::Device* DeviceListModel::device(const QString& id) const {
-  const auto it = m_devices.constFind(id);
-  return it == m_devices.constEnd() ? nullptr : &*it;
+  return m_order.find(id);
 }
 
 const DeviceListModel::Device* DeviceListModel::deviceAt(int row) const {
-  if (row < 0 || row >= shownCount()) return nullptr;
-  return device(m_order.idAt(row));
+  return m_order.deviceAt(row);
 }
 
 QStringList DeviceListModel::ids() const {
@@ -49,15 +47,14 @@ QStringList DeviceListModel::ids() const {
 
 void DeviceListModel::clear() {
   beginResetModel();
-  m_devices.clear();
   m_order.clear();
   endResetModel();
 }
 
 void DeviceListModel::appendPage(const google::protobuf::RepeatedPtrField<Device>& devices) {
   for (const Device& d : devices) {
-    if (contains(QString::fromStdString(d.id())))
-      replace(d);
+    if (const auto place = m_order.place(QString::fromStdString(d.id())))
+      replace(d, *place);
     else
       append(d);
   }
@@ -69,53 +66,50 @@ void DeviceListModel::append(const Device& device) {
   const bool shown = matchesSearch(device);
   // New rows go in before the footer.
   if (shown) beginInsertRows({}, shownCount(), shownCount());
-  m_devices.insert(id, device);
-  m_order.append(id, shown);
+  m_order.append(id, shown, device);
   if (shown) endInsertRows();
 }
 
 void DeviceListModel::upsertFirst(const Device& device) {
   const QString id = QString::fromStdString(device.id());
-  if (contains(id)) {
-    replace(device);
+  if (const auto place = m_order.place(id)) {
+    replace(device, *place);
     return;
   }
   const bool shown = matchesSearch(device);
   if (shown) beginInsertRows({}, 0, 0);
-  m_devices.insert(id, device);
-  m_order.prepend(id, shown);
+  m_order.prepend(id, shown, device);
   if (shown) endInsertRows();
   emitFooterChanged();
 }
 
-void DeviceListModel::replace(const Device& device) {
-  const QString id = QString::fromStdString(device.id());
-  const bool wasShown = m_order.isShown(id);
+void DeviceListModel::replace(const Device& device, const DeviceOrder::Place& place) {
   const bool shown = matchesSearch(device);
-  const int row = m_order.rank(id);
-  if (wasShown == shown) {
-    m_devices[id] = device;
+  const int row = place.rank;
+  if (place.shown == shown) {
+    *place.device = device;
     if (shown) emit dataChanged(index(row), index(row));
     return;
   }
+  const QString id = QString::fromStdString(device.id());
   if (shown) {
     beginInsertRows({}, row, row);
-    m_devices[id] = device;
+    *place.device = device;
     m_order.setShown(id, true);
     endInsertRows();
   } else {
     beginRemoveRows({}, row, row);
-    m_devices[id] = device;
+    *place.device = device;
     m_order.setShown(id, false);
     endRemoveRows();
   }
 }
 
 void DeviceListModel::remove(const QString& id) {
-  if (!contains(id)) return;
-  const int row = m_order.rowOf(id);
+  const auto place = m_order.place(id);
+  if (!place) return;
+  const int row = place->shown ? place->rank : -1;
   if (row >= 0) beginRemoveRows({}, row, row);
-  m_devices.remove(id);
   m_order.remove(id);
   if (row >= 0) endRemoveRows();
   emitFooterChanged();

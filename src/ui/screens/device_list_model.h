@@ -39,7 +39,7 @@ class DeviceListModel final : public QAbstractListModel {
   // Devices listed, shown or not.
   int deviceCount() const { return m_order.size(); }
   int shownCount() const { return m_order.shownCount(); }
-  bool contains(const QString& id) const { return m_devices.contains(id); }
+  bool contains(const QString& id) const { return m_order.contains(id); }
   const Device* device(const QString& id) const;
   // The device of a row, or null for the footer.
   const Device* deviceAt(int row) const;
@@ -72,10 +72,9 @@ class DeviceListModel final : public QAbstractListModel {
 
  private:
   void append(const Device& device);
-  void replace(const Device& device);
+  void replace(const Device& device, const DeviceOrder::Place& place);
   void emitFooterChanged();
 
-  QHash<QString, Device> m_devices;
   DeviceOrder m_order;
   Footer m_footer;
   QString m_search;

@@ -15,21 +15,22 @@ bool DeviceOrder::isShown(const QString& id) const {
   return it != m_slotOf.constEnd() && m_slots[static_cast<size_t>(*it)].shown;
 }
 
-void DeviceOrder::prepend(const QString& id, bool shown) {
+void DeviceOrder::prepend(const QString& id, bool shown, Device device) {
   if (contains(id)) return;
   if (m_front == 0) relayout();
-  place(--m_front, id, shown);
+  put(--m_front, id, shown, std::move(device));
 }
 
-void DeviceOrder::append(const QString& id, bool shown) {
+void DeviceOrder::append(const QString& id, bool shown, Device device) {
   if (contains(id)) return;
   if (m_back == capacity()) relayout();
-  place(m_back++, id, shown);
+  put(m_back++, id, shown, std::move(device));
 }
 
-void DeviceOrder::place(int slot, const QString& id, bool shown) {
+void DeviceOrder::put(int slot, const QString& id, bool shown, Device&& device) {
   Slot& s = m_slots[static_cast<size_t>(slot)];
   s.id = id;
+  s.device.Swap(&device);
   s.held = true;
   s.shown = shown;
   m_slotOf.insert(id, slot);
@@ -71,8 +72,35 @@ int DeviceOrder::rowOf(const QString& id) const {
   return isShown(id) ? rank(id) : -1;
 }
 
+const DeviceOrder::Device* DeviceOrder::find(const QString& id) const {
+  const auto it = m_slotOf.constFind(id);
+  return it == m_slotOf.constEnd() ? nullptr : &m_slots[static_cast<size_t>(*it)].device;
+}
+
+DeviceOrder::Device* DeviceOrder::find(const QString& id) {
+  const auto it = m_slotOf.constFind(id);
+  return it == m_slotOf.constEnd() ? nullptr : &m_slots[static_cast<size_t>(*it)].device;
+}
+
+std::optional<DeviceOrder::Place> DeviceOrder::place(const QString& id) {
+  const auto it = m_slotOf.constFind(id);
+  if (it == m_slotOf.constEnd()) return std::nullopt;
+  Slot& s = m_slots[static_cast<size_t>(*it)];
+  return Place{.shown = s.shown, .rank = prefix(*it), .device = &s.device};
+}
+
+const DeviceOrder::Device* DeviceOrder::deviceAt(int row) const {
+  const int slot = slotAt(row);
+  return slot < 0 ? nullptr : &m_slots[static_cast<size_t>(slot)].device;
+}
+
 QString DeviceOrder::idAt(int row) const {
-  if (row < 0 || row >= m_shown) return {};
+  const int slot = slotAt(row);
+  return slot < 0 ? QString() : m_slots[static_cast<size_t>(slot)].id;
+}
+
+int DeviceOrder::slotAt(int row) const {
+  if (row < 0 || row >= m_shown) return -1;
   // The deepest position whose prefix count stays at or below row; the slot after it holds the
   // shown id number row.
   int position = 0;
@@ -84,7 +112,7 @@ QString DeviceOrder::idAt(int row) const {
       remaining -= m_tree[static_cast<size_t>(next)];
     }
   }
-  return m_slots[static_cast<size_t>(position)].id;
+  return position;
 }
 
 void DeviceOrder::add(int slot, int delta) {
@@ -100,7 +128,7 @@ int DeviceOrder::prefix(int slot) const {
 
 void DeviceOrder::relayout() {
   const int held = size();
-  const int newCapacity = std::max(kMinimumCapacity, 4 * held);
+  const int newCapacity = std::max(kMinimumCapacity, 2 * held);
   std::vector<Slot> laidOut(static_cast<size_t>(newCapacity));
   int next = (newCapacity - held) / 2;
   const int front = next;

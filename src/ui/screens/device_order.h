@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QHash>
 #include <QString>
 
-// The order of the listed devices, and which of them are shown (all of them unless a search hides
+#include "activation/v1/activation.pb.h"
+
+// The listed devices in their order, and which of them are shown (all of them unless a search hides
 // some). Every operation costs O(log n), amortised: an id takes a slot in an array with free room
 // at both ends, so putting an id first or last moves nothing; removing one empties its slot; and
 // a Fenwick tree over the slots counts the shown ones, so the row of an id (shown slots before
@@ -14,16 +17,24 @@
 // outnumber the held ones, which is at most once per n operations.
 class DeviceOrder final {
  public:
+  using Device = varnet::activation::v1::Device;
+
   int size() const { return static_cast<int>(m_slotOf.size()); }
   int shownCount() const { return m_shown; }
   bool contains(const QString& id) const { return m_slotOf.contains(id); }
   bool isShown(const QString& id) const;
 
-  void prepend(const QString& id, bool shown);
-  void append(const QString& id, bool shown);
+  void prepend(const QString& id, bool shown, Device device = {});
+  void append(const QString& id, bool shown, Device device = {});
   void remove(const QString& id);
   void setShown(const QString& id, bool shown);
   void clear();
+
+  // The device held under id, or null; valid until the next change of the order.
+  const Device* find(const QString& id) const;
+  Device* find(const QString& id);
+  // The device at a row of the shown ids, or null.
+  const Device* deviceAt(int row) const;
 
   // How many shown ids stand before id: its row while it is shown, and the row it takes when it
   // becomes shown. -1 for an id not held.
@@ -32,6 +43,13 @@ class DeviceOrder final {
   int rowOf(const QString& id) const;
   // The id at a row of the shown ids; empty for a row out of range.
   QString idAt(int row) const;
+  // Everything a change of a held id needs, from one look-up: whether it is shown and its rank.
+  struct Place {
+    bool shown = false;
+    int rank = -1;
+    Device* device = nullptr;
+  };
+  std::optional<Place> place(const QString& id);
 
   // Calls f(id) for every id held, in order.
   template <typename F>
@@ -43,12 +61,14 @@ class DeviceOrder final {
  private:
   struct Slot {
     QString id;
+    Device device;
     bool held = false;
     bool shown = false;
   };
 
   int capacity() const { return static_cast<int>(m_slots.size()); }
-  void place(int slot, const QString& id, bool shown);
+  void put(int slot, const QString& id, bool shown, Device&& device);
+  int slotAt(int row) const;
   void add(int slot, int delta);
   int prefix(int slot) const;
   // Lays the held ids out again in an array with room for about n more at each end.
