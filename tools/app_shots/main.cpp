@@ -2,8 +2,10 @@
 // as a demo user, in the light or dark palette, at a given size. For looking at the screens.
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
+//             [--search TEXT]
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "core/auth_api.h"
@@ -33,7 +35,10 @@ int main(int argc, char** argv) {
                               QStringLiteral("Destination key (devices, settings, ...)."),
                               QStringLiteral("key"));
   const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Show the service as frozen."));
-  parser.addOptions({out, dark, size, user, op, go, frozen});
+  const QCommandLineOption search(QStringLiteral("search"),
+                                  QStringLiteral("Type this into the devices search field."),
+                                  QStringLiteral("text"));
+  parser.addOptions({out, dark, size, user, op, go, frozen, search});
   parser.addHelpOption();
   parser.process(application);
 
@@ -61,6 +66,11 @@ int main(int argc, char** argv) {
       root.context().navigation->select(parser.value(go));
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
     }
+    QTimer::singleShot(200, &root, [&] {
+      if (auto* field = root.findChild<QLineEdit*>(QStringLiteral("devices-search"));
+          field && parser.isSet(search))
+        field->insert(parser.value(search));
+    });
     QTimer::singleShot(400, &root, [&] {
       root.grab().save(parser.value(out));
       QCoreApplication::exit(0);
