@@ -152,30 +152,15 @@ DeviceRowDelegate::RowLayout DeviceRowDelegate::layoutRow(const QRect& itemRect,
   QList<QSize> sizes;
   for (const ToneChip::Options& look : looks) sizes.append(ToneChip::sizeFor(look, m_view));
 
-  QRect chipArea;
-  if (m_wide) {
-    const int areaLeft = std::max(left, right - kChipAreaWidth);
-    chipArea = QRect(areaLeft, inner.top(), right - areaLeft, inner.height());
-    const int textRight = areaLeft - kSpacing;
-    const int textHeight = m_titleHeight + kTextLineSpacing + m_subtitleHeight;
-    const int top = inner.top() + (inner.height() - textHeight) / 2;
-    out.title = QRect(left, top, std::max(0, textRight - left), m_titleHeight);
-    out.subtitle =
-        QRect(left, out.title.bottom() + 1 + kTextLineSpacing, out.title.width(), m_subtitleHeight);
-  } else {
-    out.title = QRect(left, inner.top(), std::max(0, right - left), m_titleHeight);
-    chipArea = QRect(left, out.title.bottom() + 1 + kNarrowSpacing, out.title.width(),
-                     inner.height() - m_titleHeight - m_subtitleHeight - 2 * kNarrowSpacing);
-    out.subtitle = QRect(left, inner.bottom() - m_subtitleHeight + 1, out.title.width(), m_subtitleHeight);
-  }
-
-  // Lines of chips filled in order; in the wide layout each line is aligned right and the block
-  // centred in the card's height, in the narrow one they start at the left under the title.
+  // Lines of chips filled in order, in an area 420 wide at the trailing side (wide) or under the
+  // title (narrow).
+  const int areaLeft = m_wide ? std::max(left, right - kChipAreaWidth) : left;
+  const int areaWidth = std::max(0, right - areaLeft);
   QList<QList<int>> lines;
   int used = 0;
   for (int i = 0; i < sizes.size(); ++i) {
-    const int width = std::min(sizes[i].width(), chipArea.width());
-    if (lines.isEmpty() || used + kChipSpacing + width > chipArea.width()) {
+    const int width = std::min(sizes[i].width(), areaWidth);
+    if (lines.isEmpty() || used + kChipSpacing + width > areaWidth) {
       lines.append(QList<int>{i});
       used = width;
     } else {
@@ -185,7 +170,26 @@ DeviceRowDelegate::RowLayout DeviceRowDelegate::layoutRow(const QRect& itemRect,
   }
   const int blockHeight =
       int(lines.size()) * m_chipHeight + std::max(0, int(lines.size()) - 1) * kChipLineSpacing;
-  int y = m_wide ? chipArea.top() + (chipArea.height() - blockHeight) / 2 : chipArea.top();
+
+  QRect chipArea;
+  if (m_wide) {
+    chipArea = QRect(areaLeft, inner.top() + (inner.height() - blockHeight) / 2, areaWidth, blockHeight);
+    const int textRight = areaLeft - kSpacing;
+    const int textHeight = m_titleHeight + kTextLineSpacing + m_subtitleHeight;
+    const int top = inner.top() + (inner.height() - textHeight) / 2;
+    out.title = QRect(left, top, std::max(0, textRight - left), m_titleHeight);
+    out.subtitle =
+        QRect(left, out.title.bottom() + 1 + kTextLineSpacing, out.title.width(), m_subtitleHeight);
+  } else {
+    // The row is as high as the most lines any device needs; a device with fewer is centred.
+    const int height = m_titleHeight + kNarrowSpacing + blockHeight + kNarrowSpacing + m_subtitleHeight;
+    const int top = inner.top() + std::max(0, (inner.height() - height) / 2);
+    out.title = QRect(left, top, areaWidth, m_titleHeight);
+    chipArea = QRect(left, out.title.bottom() + 1 + kNarrowSpacing, areaWidth, blockHeight);
+    out.subtitle = QRect(left, chipArea.bottom() + 1 + kNarrowSpacing, areaWidth, m_subtitleHeight);
+  }
+
+  int y = chipArea.top();
   for (const QList<int>& line : std::as_const(lines)) {
     int lineWidth = 0;
     for (int i : line)
