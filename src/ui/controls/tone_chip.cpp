@@ -14,6 +14,12 @@ constexpr int kIconGap = 4;
 constexpr int kPadH = 9;
 constexpr int kHeight = 22;
 
+QFont chipFont(const QWidget* context) {
+  QFont font = AppText::of(context).caption.font;
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
 }  // namespace
 
 ToneChip::ToneChip(const Options& options, QWidget* parent) : QWidget(parent), m_options(options) {
@@ -23,16 +29,41 @@ ToneChip::ToneChip(const Options& options, QWidget* parent) : QWidget(parent), m
 }
 
 QFont ToneChip::labelFont() const {
-  QFont font = AppText::of(this).caption.font;
-  font.setWeight(QFont::DemiBold);
-  return font;
+  return chipFont(this);
+}
+
+QSize ToneChip::sizeFor(const Options& options, const QWidget* context) {
+  const QFontMetrics metrics(chipFont(context));
+  int width = metrics.horizontalAdvance(options.label) + 2 * kPadH;
+  if (options.icon != IconGlyph::None) width += kIconSize + kIconGap;
+  return {width, kHeight};
+}
+
+void ToneChip::paint(QPainter& painter, const QRect& rect, const Options& options, const QWidget* context) {
+  const ToneColors colors = AppColors::of(context).tone(options.tone);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath capsule;
+  const QRectF box(rect);
+  const qreal radius = qMin<qreal>(20, box.height() / 2);
+  capsule.addRoundedRect(box, radius, radius);
+  painter.fillPath(capsule, colors.background);
+
+  qreal x = box.left() + kPadH;
+  if (options.icon != IconGlyph::None) {
+    Icon::paint(painter, QRectF(x, box.top() + (box.height() - kIconSize) / 2.0, kIconSize, kIconSize),
+                options.icon, colors.foreground);
+    x += kIconSize + kIconGap;
+  }
+  painter.setFont(chipFont(context));
+  painter.setPen(colors.foreground);
+  painter.drawText(QRectF(x, box.top(), box.right() - x - kPadH + 1, box.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, options.label);
+  painter.restore();
 }
 
 QSize ToneChip::sizeHint() const {
-  const QFontMetrics metrics(labelFont());
-  int width = metrics.horizontalAdvance(m_options.label) + 2 * kPadH;
-  if (m_options.icon != IconGlyph::None) width += kIconSize + kIconGap;
-  return {width, kHeight};
+  return sizeFor(m_options, this);
 }
 
 QSize ToneChip::minimumSizeHint() const {
@@ -40,22 +71,6 @@ QSize ToneChip::minimumSizeHint() const {
 }
 
 void ToneChip::paintEvent(QPaintEvent*) {
-  const ToneColors colors = AppColors::of(this).tone(m_options.tone);
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath capsule;
-  const QRectF box(rect());
-  capsule.addRoundedRect(box, qMin<qreal>(20, box.height() / 2), qMin<qreal>(20, box.height() / 2));
-  painter.fillPath(capsule, colors.background);
-
-  qreal x = kPadH;
-  if (m_options.icon != IconGlyph::None) {
-    Icon::paint(painter, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_options.icon,
-                colors.foreground);
-    x += kIconSize + kIconGap;
-  }
-  painter.setFont(labelFont());
-  painter.setPen(colors.foreground);
-  painter.drawText(QRectF(x, 0, width() - x - kPadH + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   m_options.label);
+  paint(painter, rect(), m_options, this);
 }

@@ -4,13 +4,13 @@
 
 #include "api/activation_api.h"
 #include "api/backend.h"
+#include "ui/controls/flow_layout.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/section.h"
 #include "ui/screens/device_detail_screen.h"
 #include "ui/screens/device_dialogs.h"
 #include "ui/screens/error_presentation.h"
-#include "ui/screens/wrap_layout.h"
 
 namespace pb = varnet::activation::v1;
 
@@ -45,7 +45,7 @@ ButtonBase* makeButton(DeviceAction action, const QString& label) {
 
 QWidget* DeviceDetailScreen::buildActions() {
   auto* row = new QWidget;
-  auto* wrap = new WrapLayout(8, row);
+  auto* wrap = new FlowLayout(row, 8, 8);
   for (const DeviceActionLook& look : deviceActionLooks()) {
     ButtonBase* button = makeButton(look.action, look.label);
     button->setObjectName(QStringLiteral("action-") + look.name);

@@ -2,10 +2,16 @@
 
 #include <optional>
 
+#include <QDialog>
+#include <QPointer>
+
 #include "core/api_exception.h"
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "ui/controls/show_toast.h"
+#include "ui/screens/dialog_wait.h"
+#include "ui/screens/reason_dialog.h"
+#include "ui/screens/stale_version_dialog.h"
 
 namespace pb = varnet::activation::v1;
 
@@ -83,15 +89,44 @@ QString errorToastText(const std::exception_ptr& error) {
   return decide(error).text;
 }
 
-void presentError(const QWidget* where, const AppContext& context, const std::exception_ptr& error) {
+QCoro::Task<bool> presentError(QWidget* where, AppContext context, std::exception_ptr error) {
+  const std::optional<ApiException> refusal = refusalIn(error);
+  if (refusal && refusal->current() &&
+      (refusal->reason() == pb::ERROR_REASON_STALE_VERSION || refusal->code() == ApiException::kAborted)) {
+    QPointer<QWidget> guard(where);
+    auto* opened =
+        new StaleVersionDialog(*refusal->current(), refusal->message(), where ? where->window() : nullptr);
+    QPointer<StaleVersionDialog> dialog = opened;
+    const int result = co_await openDialog(opened, where);
+    if (!dialog) co_return false;
+    dialog->deleteLater();
+    co_return guard&& result == QDialog::Accepted;
+  }
+
   const Presented presented = decide(error);
   ToastOptions options{.error = true};
   if (presented.effect == Effect::MarkFrozen) {
     context.serviceMode->setFrozen(true);
   } else if (presented.effect == Effect::OfferSignOut) {
-    Session* session = context.session;
+    QPointer<Session> session = context.session;
     options.actionLabel = QStringLiteral("Sign out");
-    options.onAction = [session] { session->signOut(); };
+    options.onAction = [session] {
+      if (session) session->signOut();
+    };
   }
   showToast(where, presented.text, options);
+  co_return false;
+}
+
+QCoro::Task<std::optional<QString>> askReason(QWidget* where, QString confirmLabel, QString title,
+                                              bool required) {
+  QPointer<QWidget> guard(where);
+  auto* opened = new ReasonDialog(title, confirmLabel, required, where ? where->window() : nullptr);
+  QPointer<ReasonDialog> dialog = opened;
+  const int result = co_await openDialog(opened, where);
+  if (!dialog) co_return std::nullopt;
+  const QString reason = dialog->reason();
+  dialog->deleteLater();
+  if (!guard || result != QDialog::Accepted) co_return std::nullopt;
+  co_return reason;
 }
