@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "api/activation_api.h"
+#include "api/device_watch.h"
 #include "core/api_exception.h"
 #include "core/service_mode.h"
 #include "core/shell_navigation.h"
@@ -165,7 +166,7 @@ pb::JournalEntry journalRow(qint64 seq, const QString& reason = {}) {
   row.set_remote_addr("10.8.3.21");
   row.set_prev_hash(std::string(64, 'a'));
   row.set_hash(std::string(64, 'b'));
-  row.set_before_json(R"({"status":"ACTIVE","version":9007199254740993})");
+  row.set_before_json("{\"status\":\"ACTIVE\",\"version\":9007199254740993}");
   row.set_after_json("not json at all");
   return row;
 }
@@ -314,21 +315,21 @@ class DeviceDetailScreenTest final : public QObject {
     QTest::newRow("empty") << ""
                            << "—";
     QTest::newRow("key order kept")
-        << R"({"z":1,"a":{"y":true,"b":null}})"
+        << "{\"z\":1,\"a\":{\"y\":true,\"b\":null}}"
         << "{\n  \"z\": 1,\n  \"a\": {\n    \"y\": true,\n    \"b\": null\n  }\n}";
     QTest::newRow("integers past a double's precision")
-        << R"([9007199254740993,-9223372036854775808,18446744073709551615])"
+        << "[9007199254740993,-9223372036854775808,18446744073709551615]"
         << "[\n  9007199254740993,\n  -9223372036854775808,\n  18446744073709551615\n]";
-    QTest::newRow("fractions shortest") << R"({"ratio":0.1,"third":0.3333333333333333})"
+    QTest::newRow("fractions shortest") << "{\"ratio\":0.1,\"third\":0.3333333333333333}"
                                         << "{\n  \"ratio\": 0.1,\n  \"third\": 0.3333333333333333\n}";
-    QTest::newRow("text kept as it is") << R"({"label":"Café \"β\" <b>x</b>"})"
+    QTest::newRow("text kept as it is") << "{\"label\":\"Café \\\"β\\\" <b>x</b>\"}"
                                         << "{\n  \"label\": \"Café \\\"β\\\" <b>x</b>\"\n}";
     QTest::newRow("empty object") << "{}"
                                   << "{}";
     QTest::newRow("not json") << "status=ACTIVE"
                               << "status=ACTIVE";
-    QTest::newRow("cut short") << R"({"status":"ACT)"
-                               << R"({"status":"ACT)";
+    QTest::newRow("cut short") << "{\"status\":\"ACT"
+                               << "{\"status\":\"ACT";
     QTest::newRow("two documents") << "{} {}"
                                    << "{} {}";
     QTest::newRow("nested past any record")
@@ -492,7 +493,9 @@ class DeviceDetailScreenTest final : public QObject {
         call(m_demo->activation()->setPackage(SetPackageArgs{.deviceId = QStringLiteral("BOR-1"),
                                                              .expectedVersion = 1,
                                                              .basePackage = QStringLiteral("base.premium"),
-                                                             .reason = QStringLiteral("upsell")}));
+                                                             .addons = {},
+                                                             .reason = QStringLiteral("upsell"),
+                                                             .idempotencyKey = {}}));
     QVERIFY(other.ok());
     const int loadsBefore = api().journalLoads;
 
