@@ -18,6 +18,7 @@
 #include "fake/fake_demo.h"
 #include "ui/controls/button_base.h"
 #include "ui/controls/icon_action.h"
+#include "ui/controls/pressable.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/toast_host.h"
@@ -65,7 +66,7 @@ class SteeredActivation final : public QObject, public ActivationApi {
 
   QCoro::Task<QList<Package>> listPackages() override {
     ++packageLoads;
-    co_await gate(QStringLiteral("listPackages"));
+    co_await gate("listPackages");
     co_return co_await m_inner->listPackages();
   }
   QCoro::Task<pb::ListPendingPairingsResponse> listPendingPairings() override {
@@ -78,37 +79,49 @@ class SteeredActivation final : public QObject, public ActivationApi {
     return m_inner->listDevices(std::move(pageToken), std::move(filter));
   }
   QCoro::Task<Device> getDevice(QString deviceId) override {
-    co_await gate(QStringLiteral("getDevice"));
+    co_await gate("getDevice");
     if (nextGetDeviceFailure) std::rethrow_exception(std::exchange(nextGetDeviceFailure, nullptr));
     co_return co_await m_inner->getDevice(deviceId);
   }
   QCoro::Task<pb::SetPackageResponse> setPackage(SetPackageArgs args) override {
-    if (co_await interceptWrite(args.idempotencyKey)) co_return pb::SetPackageResponse{};
+    const QString key = args.idempotencyKey;
+    const bool answered = co_await interceptWrite(key);
+    if (answered) co_return pb::SetPackageResponse{};
     co_return co_await m_inner->setPackage(args);
   }
   QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override {
-    if (co_await interceptWrite(args.idempotencyKey)) co_return Device{};
+    const QString key = args.idempotencyKey;
+    const bool answered = co_await interceptWrite(key);
+    if (answered) co_return Device{};
     co_return co_await m_inner->suspendDevice(args);
   }
   QCoro::Task<Device> resumeDevice(DeviceWriteArgs args) override {
-    if (co_await interceptWrite(args.idempotencyKey)) co_return Device{};
+    const QString key = args.idempotencyKey;
+    const bool answered = co_await interceptWrite(key);
+    if (answered) co_return Device{};
     co_return co_await m_inner->resumeDevice(args);
   }
   QCoro::Task<pb::ReplaceDeviceResponse> replaceDevice(ReplaceDeviceArgs args) override {
-    if (co_await interceptWrite(args.idempotencyKey)) co_return pb::ReplaceDeviceResponse{};
+    const QString key = args.idempotencyKey;
+    const bool answered = co_await interceptWrite(key);
+    if (answered) co_return pb::ReplaceDeviceResponse{};
     co_return co_await m_inner->replaceDevice(args);
   }
   QCoro::Task<Device> revokeDevice(RevokeDeviceArgs args) override {
-    if (co_await interceptWrite(args.idempotencyKey)) co_return Device{};
+    const QString key = args.idempotencyKey;
+    const bool answered = co_await interceptWrite(key);
+    if (answered) co_return Device{};
     co_return co_await m_inner->revokeDevice(args);
   }
   QCoro::Task<Proposal> removeDevice(DeviceWriteArgs args) override {
-    if (co_await interceptWrite(args.idempotencyKey)) co_return Proposal{};
+    const QString key = args.idempotencyKey;
+    const bool answered = co_await interceptWrite(key);
+    if (answered) co_return Proposal{};
     co_return co_await m_inner->removeDevice(args);
   }
   QCoro::Task<pb::ListJournalResponse> listJournal(QString subjectId, QString pageToken) override {
     ++journalLoads;
-    co_await gate(QStringLiteral("listJournal"));
+    co_await gate("listJournal");
     if (journalPages) co_return journalPages->value(pageToken);
     co_return co_await m_inner->listJournal(subjectId, pageToken);
   }
@@ -126,14 +139,17 @@ class SteeredActivation final : public QObject, public ActivationApi {
   void released();
 
  private:
-  QCoro::Task<> gate(QString operation) {
+  // Arguments of awaited calls are plain pointers or named locals: GCC 12 may destroy a temporary
+  // inside a co_await expression twice.
+  QCoro::Task<> gate(const char* operation) {
     QPointer guard(this);
-    while (guard && held.contains(operation)) co_await qCoro(this, &SteeredActivation::released);
+    const QString name = QLatin1String(operation);
+    while (guard && held.contains(name)) co_await qCoro(this, &SteeredActivation::released);
   }
   // True when the test answered the write (as done); throws the failure it gave.
   QCoro::Task<bool> interceptWrite(QString key) {
     writeKeys.append(key);
-    co_await gate(QStringLiteral("write"));
+    co_await gate("write");
     if (nextWriteFailure) std::rethrow_exception(std::exchange(nextWriteFailure, nullptr));
     co_return std::exchange(nextWriteSkipsStore, false);
   }
@@ -276,6 +292,13 @@ class DeviceDetailScreenTest final : public QObject {
     QVERIFY(widget->isEnabled());
     QTest::mouseClick(widget, Qt::LeftButton);
   }
+  // Taps a row (a choice, a check or a journal header) where its text starts, as the pointer would.
+  void tap(QWidget* widget) {
+    QVERIFY(widget);
+    auto* target = qobject_cast<Pressable*>(widget) ? widget : widget->findChild<Pressable*>();
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, target->height() / 2));
+  }
   // Types into a dialog's field and confirms with its confirm control.
   void answerReason(const QString& reason) {
     QTRY_VERIFY(editorOf(QStringLiteral("reason-field")));
@@ -289,7 +312,7 @@ class DeviceDetailScreenTest final : public QObject {
   void revokeWith(const QString& reasonLabel, const QString& reference) {
     press(action("revoke"));
     QTRY_VERIFY(findShown(QStringLiteral("revoke-reason-") + reasonLabel));
-    press(findShown(QStringLiteral("revoke-reason-") + reasonLabel));
+    tap(findShown(QStringLiteral("revoke-reason-") + reasonLabel));
     QTest::keyClicks(editorOf(QStringLiteral("revoke-reference")), reference);
     press(findShown(QStringLiteral("dialog-confirm")));
   }
@@ -563,7 +586,7 @@ class DeviceDetailScreenTest final : public QObject {
 
     press(action("changePackage"));
     QTRY_VERIFY(findShown(QStringLiteral("package-base-base.premium")));
-    press(findShown(QStringLiteral("package-base-base.premium")));
+    tap(findShown(QStringLiteral("package-base-base.premium")));
     press(findShown(QStringLiteral("dialog-confirm")));
     QTRY_COMPARE(api().writeKeys.size(), 3);
     waitIdle();
@@ -590,9 +613,11 @@ class DeviceDetailScreenTest final : public QObject {
     press(findShown(QStringLiteral("dialog-cancel")));
     QTRY_VERIFY(!findShown(QStringLiteral("dialog-cancel")));
     QVERIFY(api().writeKeys.isEmpty());
-    // Cancelled: the action can start again.
-    press(action("changePackage"));
-    QTRY_COMPARE(api().packageLoads, 2);
+    // Cancelled: the action can start again, once the dialog's end has reached it.
+    QVERIFY(QTest::qWaitFor([this] {
+      QTest::mouseClick(action("changePackage"), Qt::LeftButton);
+      return api().packageLoads == 2;
+    }));
     QTRY_VERIFY(findShown(QStringLiteral("dialog-cancel")));
     press(findShown(QStringLiteral("dialog-cancel")));
   }
@@ -609,7 +634,7 @@ class DeviceDetailScreenTest final : public QObject {
     press(action("replace"));
     QTRY_VERIFY(editorOf(QStringLiteral("replace-code")));
     QTest::keyClicks(editorOf(QStringLiteral("replace-code")), QStringLiteral(" 482913 "));
-    press(findShown(QStringLiteral("revoke-reason-stolen")));
+    tap(findShown(QStringLiteral("revoke-reason-stolen")));
     press(findShown(QStringLiteral("dialog-confirm")));
 
     QTRY_VERIFY(screen() && screen() != old.data());
@@ -742,8 +767,8 @@ class DeviceDetailScreenTest final : public QObject {
     api().nextWriteFailure = refusal(14);
     suspendWith(QStringLiteral("unpaid"));
     QTRY_COMPARE(api().writeKeys.size(), 1);
-    QTest::keyClick(m_host.get(), Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE(m_pages->depth(), 0);
+    press(m_pages->top()->findChild<QWidget*>(QStringLiteral("back")));
+    QCOMPARE(m_pages->depth(), 0);
     api().release();
     QTRY_VERIFY(!page);
     QTest::qWait(0);
