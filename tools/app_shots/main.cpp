@@ -2,6 +2,7 @@
 // as a demo user, in the light or dark palette, at a given size. For looking at the screens.
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
+//             [--device ID [--open-journal]] [--toast TEXT]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -15,7 +16,10 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "ui/controls/app_palette.h"
+#include "ui/controls/show_toast.h"
 #include "ui/demo/fake_demo_panel.h"
+#include "ui/screens/device_detail_screen.h"
+#include "ui/screens/journal_tile.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -33,7 +37,13 @@ int main(int argc, char** argv) {
                               QStringLiteral("Destination key (devices, settings, ...)."),
                               QStringLiteral("key"));
   const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Show the service as frozen."));
-  parser.addOptions({out, dark, size, user, op, go, frozen});
+  const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("Open this device's page."),
+                                  QStringLiteral("id"));
+  const QCommandLineOption openJournal(QStringLiteral("open-journal"),
+                                       QStringLiteral("Open the first row of the device's journal."));
+  const QCommandLineOption toast(QStringLiteral("toast"), QStringLiteral("Show a toast with this text."),
+                                 QStringLiteral("text"));
+  parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast});
   parser.addHelpOption();
   parser.process(application);
 
@@ -60,7 +70,15 @@ int main(int argc, char** argv) {
       session.signIn(std::move(state));
       root.context().navigation->select(parser.value(go));
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
+      if (parser.isSet(device))
+        DeviceDetailScreen::open(root.context(), parser.value(device), QStringLiteral("Devices"));
     }
+    if (parser.isSet(openJournal)) {
+      QTimer::singleShot(200, &root, [&] {
+        if (auto* tile = root.findChild<JournalTile*>()) tile->setExpanded(true);
+      });
+    }
+    if (parser.isSet(toast)) showToast(&root, parser.value(toast));
     QTimer::singleShot(400, &root, [&] {
       root.grab().save(parser.value(out));
       QCoreApplication::exit(0);
