@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include "api/activation_api.h"
 #include "core/auth_api.h"
 #include "core/service_mode.h"
 #include "core/session.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/app_palette.h"
 #include "ui/controls/show_toast.h"
 #include "ui/demo/fake_demo_panel.h"
+#include "ui/page_stack.h"
 #include "ui/screens/device_detail_screen.h"
 #include "ui/screens/journal_tile.h"
 
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
                               QStringLiteral("Destination key (devices, settings, ...)."),
                               QStringLiteral("key"));
   const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Show the service as frozen."));
-  const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("Open this device's page."),
+  const QCommandLineOption device(QStringLiteral("device"),
+                                  QStringLiteral("Open this device's page (\"first\": the first listed)."),
                                   QStringLiteral("id"));
   const QCommandLineOption openJournal(QStringLiteral("open-journal"),
                                        QStringLiteral("Open the first row of the device's journal."));
@@ -70,15 +73,24 @@ int main(int argc, char** argv) {
       session.signIn(std::move(state));
       root.context().navigation->select(parser.value(go));
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
-      if (parser.isSet(device))
-        DeviceDetailScreen::open(root.context(), parser.value(device), QStringLiteral("Devices"));
+      if (parser.isSet(device)) {
+        QString deviceId = parser.value(device);
+        if (deviceId == QLatin1String("first")) {
+          const QString firstPage;
+          const QList<varnet::activation::v1::DeviceStatus> anyStatus;
+          const auto listed = co_await backend.activation()->listDevices(firstPage, anyStatus);
+          if (!listed.devices().empty()) deviceId = QString::fromStdString(listed.devices(0).id());
+        }
+        DeviceDetailScreen::open(root.context(), deviceId, QStringLiteral("Devices"));
+      }
     }
     if (parser.isSet(openJournal)) {
       QTimer::singleShot(200, &root, [&] {
         if (auto* tile = root.findChild<JournalTile*>()) tile->setExpanded(true);
       });
     }
-    if (parser.isSet(toast)) showToast(&root, parser.value(toast));
+    // The toast host sits inside the root, around its pages.
+    if (parser.isSet(toast)) showToast(root.context().pages, parser.value(toast));
     QTimer::singleShot(400, &root, [&] {
       root.grab().save(parser.value(out));
       QCoreApplication::exit(0);
