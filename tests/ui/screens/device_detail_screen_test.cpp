@@ -687,10 +687,14 @@ class DeviceDetailScreenTest final : public QObject {
     QVERIFY(openPage(QStringLiteral("BOR-1")));
     api().held.insert(QStringLiteral("listJournal"));
     press(screen()->findChild<ButtonBase*>(QStringLiteral("journal-more")));
+    // The reload's first page is answered while the second page is still on its way.
+    api().held.clear();
+    const int loads = api().journalLoads;
     QTest::keyClick(screen(), Qt::Key_F5);
+    QTRY_COMPARE(api().journalLoads, loads + 1);
+    QTest::qWait(0);
     api().release();
     QTRY_VERIFY(screen()->findChild<ButtonBase*>(QStringLiteral("journal-more"))->isEnabled());
-    QTest::qWait(0);
     QCOMPARE(screen()->findChildren<JournalTile*>().size(), 50);
     QCOMPARE(journalTitle(), QStringLiteral("Journal (first 50)"));
   }
