@@ -1,7 +1,9 @@
 #include "ui/controls/tone_chip.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
@@ -14,10 +16,26 @@ constexpr int kIconGap = 4;
 constexpr int kPadH = 9;
 constexpr int kHeight = 22;
 
-QFont chipFont(const QWidget* context) {
-  QFont font = AppText::of(context).caption.font;
-  font.setWeight(QFont::DemiBold);
-  return font;
+// The caption style in semibold. It depends on the application font and the screen's resolution
+// only, never on the widget, and it is kept: a list paints many chips per frame, and building the
+// kit's text table for each of them cost several times the painting itself.
+QFont chipFont() {
+  struct Kept {
+    QFont application{};
+    qreal dpi = 0;
+    QFont chip{};
+  };
+  static Kept kept;
+  const QFont application = QApplication::font();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
+  if (kept.dpi != dpi || kept.chip.family().isEmpty() || !(kept.application == application)) {
+    kept.application = application;
+    kept.dpi = dpi;
+    kept.chip = AppText::forPalette(QApplication::palette()).caption.font;
+    kept.chip.setWeight(QFont::DemiBold);
+  }
+  return kept.chip;
 }
 
 }  // namespace
@@ -29,11 +47,11 @@ ToneChip::ToneChip(const Options& options, QWidget* parent) : QWidget(parent), m
 }
 
 QFont ToneChip::labelFont() const {
-  return chipFont(this);
+  return chipFont();
 }
 
 QSize ToneChip::sizeFor(const Options& options, const QWidget* context) {
-  const QFontMetrics metrics(chipFont(context));
+  const QFontMetrics metrics(chipFont());
   int width = metrics.horizontalAdvance(options.label) + 2 * kPadH;
   if (options.icon != IconGlyph::None) width += kIconSize + kIconGap;
   return {width, kHeight};
@@ -55,7 +73,7 @@ void ToneChip::paint(QPainter& painter, const QRect& rect, const Options& option
                 options.icon, colors.foreground);
     x += kIconSize + kIconGap;
   }
-  painter.setFont(chipFont(context));
+  painter.setFont(chipFont());
   painter.setPen(colors.foreground);
   painter.drawText(QRectF(x, box.top(), box.right() - x - kPadH + 1, box.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, options.label);

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/controls/app_colors.h"
@@ -14,18 +16,20 @@
 namespace {
 
 constexpr int kWidth = 440;
+constexpr int kMarginH = 24;
+// Room for the title, the actions, the margins and the window's frame.
+constexpr int kChromeHeight = 220;
+constexpr int kMinContentHeight = 160;
 
 }  // namespace
 
 AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(parent) {
   setWindowTitle(options.title);
   setModal(true);
-  setFixedWidth(kWidth);
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 22, 24, 20);
+  layout->setContentsMargins(kMarginH, 22, kMarginH, 20);
   layout->setSpacing(14);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   if (options.icon != IconGlyph::None)
     layout->addWidget(new IconView(options.icon, 28, [](const AppColors& c) { return c.tint; }), 0,
@@ -34,12 +38,25 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
                                 StyledLabel::Options{.role = TextRole::Title, .pixelSize = 18, .wrap = true});
   title->setObjectName(QStringLiteral("dialog-title"));
   if (options.icon != IconGlyph::None) title->setAlignment(Qt::AlignHCenter);
-  title->setFixedWidth(kWidth - 48);
   layout->addWidget(title);
 
-  m_body = new QVBoxLayout;
+  // The content scrolls only when it is taller than the screen leaves room for, so that the actions
+  // stay reachable whatever the service sends.
+  m_content = new QWidget;
+  m_content->setAutoFillBackground(false);
+  m_content->installEventFilter(this);
+  m_body = new QVBoxLayout(m_content);
+  m_body->setContentsMargins(0, 0, 0, 0);
   m_body->setSpacing(12);
-  layout->addLayout(m_body);
+  m_scroll = new QScrollArea;
+  m_scroll->setObjectName(QStringLiteral("dialog-content"));
+  m_scroll->setWidget(m_content);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setFocusPolicy(Qt::NoFocus);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  layout->addWidget(m_scroll);
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
@@ -56,6 +73,33 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
   layout->addLayout(actions);
 
   applyAppearance();
+  fitToContent();
+}
+
+void AlertDialog::fitToContent() {
+  // A fixed width, and the height the content needs at that width: wrapped texts and wrapping
+  // rows then break where they should instead of widening the dialog.
+  const int inner = kWidth - kMarginH * 2;
+  const int wanted =
+      m_body->hasHeightForWidth() ? m_body->totalHeightForWidth(inner) : m_body->totalSizeHint().height();
+  const QScreen* screen = this->screen();
+  const int room = screen ? screen->availableGeometry().height() - kChromeHeight : wanted;
+  m_scroll->setFixedHeight(qMin(wanted, qMax(kMinContentHeight, room)));
+  QLayout* column = layout();
+  const int height =
+      column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
+  setFixedSize(kWidth, height);
+}
+
+bool AlertDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_content && event->type() == QEvent::LayoutRequest) fitToContent();
+  return QDialog::eventFilter(watched, event);
+}
+
+bool AlertDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest) fitToContent();
+  return handled;
 }
 
 void AlertDialog::setConfirmEnabled(bool enabled) {
@@ -78,6 +122,11 @@ void AlertDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void AlertDialog::showEvent(QShowEvent* event) {
+  fitToContent();
+  QDialog::showEvent(event);
 }
 
 void AlertDialog::changeEvent(QEvent* event) {

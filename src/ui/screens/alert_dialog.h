@@ -5,6 +5,7 @@
 #include "ui/controls/icons.h"
 
 class PrimaryButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The frame of the console's modal dialogs: an optional icon above the title, the content column,
@@ -37,12 +38,18 @@ class AlertDialog : public QDialog {
   // The content's check before confirming; the dialog stays open when it fails.
   virtual bool check() { return true; }
 
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void applyAppearance();
+  void fitToContent();
 
+  QWidget* m_content;
+  QScrollArea* m_scroll;
   QVBoxLayout* m_body;
   PrimaryButton* m_confirm;
 };

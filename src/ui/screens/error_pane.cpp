@@ -1,5 +1,6 @@
 #include "ui/screens/error_pane.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/api_exception.h"
@@ -55,10 +56,17 @@ ErrorPane::ErrorPane(std::exception_ptr error, std::function<void()> retry, QWid
   button->setObjectName(QStringLiteral("error-retry"));
   layout->addWidget(button, 0, Qt::AlignHCenter);
 
+  // Stretches rather than an alignment centre the column, so its wrapped text gets the height it
+  // needs at the width it has.
+  column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  auto* across = new QHBoxLayout;
+  across->addStretch(1);
+  across->addWidget(column, 100);
+  across->addStretch(1);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addStretch(1);
-  outer->addWidget(column, 0, Qt::AlignHCenter);
+  outer->addLayout(across);
   outer->addStretch(1);
 }
 

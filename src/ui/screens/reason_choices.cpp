@@ -16,7 +16,6 @@ ReasonChoices::ReasonChoices(pb::RevokeReason selected, std::function<void(pb::R
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
   auto* caption = new StyledLabel(QStringLiteral("Reason"), StyledLabel::Options{.role = TextRole::Footnote});
-  caption->setContentsMargins(4, 0, 4, 0);
   layout->addWidget(caption);
 
   auto* group = new TileGroup(TileGroup::Options{.padding = QMargins(0, 0, 0, 0)});

@@ -28,7 +28,7 @@ ReasonDialog::ReasonDialog(const QString& title, const QString& confirmLabel, bo
   m_field->setPlaceholderText(QStringLiteral("Reason (goes in the journal)"));
   m_field->setTabChangesFocus(true);
   m_field->setFrameShape(QFrame::NoFrame);
-  m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_field->installEventFilter(this);
   body()->addWidget(m_field);
@@ -54,7 +54,10 @@ void ReasonDialog::refresh() {
 
 void ReasonDialog::fitHeight() {
   // The plain-text layout measures its document in visual lines.
-  const int lines = qBound(1, int(m_field->document()->documentLayout()->documentSize().height()), kMaxLines);
+  const int wanted = int(m_field->document()->documentLayout()->documentSize().height());
+  const int lines = qBound(1, wanted, kMaxLines);
+  // The field grows up to its last visible line and scrolls beyond it.
+  m_field->setVerticalScrollBarPolicy(wanted > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   const int lineHeight = m_field->fontMetrics().lineSpacing();
   const int frame = 2 * int(m_field->document()->documentMargin()) + 2 * kPadding;
   m_field->setFixedHeight(lines * lineHeight + frame);

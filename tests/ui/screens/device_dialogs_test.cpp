@@ -265,6 +265,7 @@ class DeviceDialogsTest final : public QObject {
       QTest::addRow("%s by Escape", key) << key << "Escape";
       QTest::addRow("%s by the screen going", key) << key << "screen";
       QTest::addRow("%s by the window going", key) << key << "window";
+      QTest::addRow("%s by the dialog going", key) << key << "dialog";
     }
   }
   void leavingWithoutConfirmingYieldsNothing() {
@@ -291,6 +292,8 @@ class DeviceDialogsTest final : public QObject {
       delete w->screen;
     else if (leave == QLatin1String("window"))
       w.reset();
+    else if (leave == QLatin1String("dialog"))
+      delete dialog;
     else
       press(dialog, leave);
     QTRY_VERIFY(done);
