@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include <QApplication>
@@ -53,8 +54,9 @@ class SteeredActivation final : public QObject, public ActivationApi {
   QSet<QString> held;
   // The next write fails with this, without reaching the store.
   std::exception_ptr nextWriteFailure;
-  // The next write is answered as done, without reaching the store.
+  // The next write is answered as done, without reaching the store (a change of package with this).
   bool nextWriteSkipsStore = false;
+  pb::SetPackageResponse packageAnswer;
   std::exception_ptr nextGetDeviceFailure;
   // Journal pages by token, in place of the store's.
   std::optional<QHash<QString, pb::ListJournalResponse>> journalPages;
@@ -86,7 +88,7 @@ class SteeredActivation final : public QObject, public ActivationApi {
   QCoro::Task<pb::SetPackageResponse> setPackage(SetPackageArgs args) override {
     const QString key = args.idempotencyKey;
     const bool answered = co_await interceptWrite(key);
-    if (answered) co_return pb::SetPackageResponse{};
+    if (answered) co_return std::exchange(packageAnswer, {});
     co_return co_await m_inner->setPackage(args);
   }
   QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override {
@@ -229,9 +231,9 @@ class DeviceDetailScreenTest final : public QObject {
 
   SteeredActivation& api() { return m_backend->activationApi; }
 
-  void start(SmallWorld world) {
+  void start(SmallWorld world, const QString& operatorId = QStringLiteral("demo-b")) {
     m_demo = std::make_unique<FakeDemo>(std::move(world));
-    QVERIFY(m_demo->signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    QVERIFY(m_demo->signIn(operatorId, QStringLiteral("anvik")));
     m_backend = std::make_unique<SteeredBackend>(&m_demo->backend);
     m_mode = std::make_unique<ServiceMode>();
     m_navigation = std::make_unique<ShellNavigation>(&m_demo->session);
@@ -594,6 +596,47 @@ class DeviceDetailScreenTest final : public QObject {
         noticeText(),
         QStringLiteral("Package changed. The gateway applies it on the next segment request (within 30 s)."));
     QCOMPARE(recordValue("package"), QStringLiteral("base.premium"));
+  }
+
+  void answersWithAProposalStayOnThePage() {
+    SmallWorld world = FakeDemo::smallWorld();
+    // Replacements on this operator's devices need an approver.
+    world.device({.operatorId = QStringLiteral("demo-a"), .id = QStringLiteral("AUR-1")})
+        .pairing(QStringLiteral("demo-a"), QStringLiteral("482913"));
+    start(std::move(world), QStringLiteral("demo-a"));
+    QPointer<DeviceDetailScreen> page = openPage(QStringLiteral("AUR-1"));
+    QVERIFY(page);
+
+    press(action("replace"));
+    QTRY_VERIFY(editorOf(QStringLiteral("replace-code")));
+    QTest::keyClicks(editorOf(QStringLiteral("replace-code")), QStringLiteral("482913"));
+    press(findShown(QStringLiteral("dialog-confirm")));
+    QTRY_COMPARE(api().writeKeys.size(), 1);
+    waitIdle();
+    QCOMPARE(screen(), page.data());
+    QVERIFY(screen()->findChild<QWidget*>(QStringLiteral("detail-proposal")));
+    QCOMPARE(noticeText(), QString());
+
+    pb::Proposal proposal;
+    proposal.set_id("prop_pkg");
+    proposal.set_action("device.set_package");
+    proposal.set_summary("Move AUR-1 to Premium");
+    *api().packageAnswer.mutable_proposal() = proposal;
+    api().nextWriteSkipsStore = true;
+    press(action("changePackage"));
+    QTRY_VERIFY(findShown(QStringLiteral("dialog-confirm")));
+    press(findShown(QStringLiteral("dialog-confirm")));
+    QTRY_COMPARE(api().writeKeys.size(), 2);
+    waitIdle();
+    QCOMPARE(
+        noticeText(),
+        QStringLiteral("Package changed. The gateway applies it on the next segment request (within 30 s)."));
+    auto* card = screen()->findChild<QWidget*>(QStringLiteral("detail-proposal"));
+    QVERIFY(card);
+    const QList<QLabel*> labels = card->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+      return label->text() == QStringLiteral("Move AUR-1 to Premium");
+    }));
   }
 
   void secondChangePackageWhilePackagesLoadIsIgnored() {
