@@ -357,6 +357,9 @@ class DeviceDetailScreenTest final : public QObject {
                                << "{\"status\":\"ACT";
     QTest::newRow("two documents") << "{} {}"
                                    << "{} {}";
+    const QString brackets(300, QLatin1Char('['));
+    QTest::newRow("brackets inside a string") << "{\"note\":\"\\\"" + brackets + "\"}"
+                                              << "{\n  \"note\": \"\\\"" + brackets + "\"\n}";
     QTest::newRow("nested past any record")
         << QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'))
         << QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
