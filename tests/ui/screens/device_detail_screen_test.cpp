@@ -38,6 +38,14 @@ std::exception_ptr refusal(int code, pb::ErrorReason reason = pb::ERROR_REASON_U
   return std::make_exception_ptr(ApiException(code, QStringLiteral("refused by the test"), reason));
 }
 
+// One call held by the test until the test lets it go on.
+class HeldCall final : public QObject {
+  Q_OBJECT
+
+ signals:
+  void go();
+};
+
 // The demo's activation service with the test's hand on it: it records the idempotency key of
 // every write, holds the calls the test names until it releases them, and answers a call with the
 // failure the test gives instead of the store's answer.
@@ -50,6 +58,8 @@ class SteeredActivation final : public QObject, public ActivationApi {
   QStringList writeKeys;
   int packageLoads = 0;
   int journalLoads = 0;
+  // Journal pages the store answered.
+  int journalAnswers = 0;
   // Operations ("write", "getDevice", "listJournal", "listPackages") that wait for release().
   QSet<QString> held;
   // The next write fails with this, without reaching the store.
@@ -61,9 +71,16 @@ class SteeredActivation final : public QObject, public ActivationApi {
   // Journal pages by token, in place of the store's.
   std::optional<QHash<QString, pb::ListJournalResponse>> journalPages;
 
+  // Lets every held call go on, oldest first, and holds no more.
   void release() {
     held.clear();
-    emit released();
+    for (const QPointer<HeldCall>& call : std::exchange(m_waiting, {}))
+      if (call) emit call->go();
+  }
+  // Lets only the call held last go on.
+  void releaseNewest() {
+    if (m_waiting.isEmpty()) return;
+    if (const QPointer<HeldCall> call = m_waiting.takeLast()) emit call->go();
   }
 
   QCoro::Task<QList<Package>> listPackages() override {
@@ -125,7 +142,9 @@ class SteeredActivation final : public QObject, public ActivationApi {
     ++journalLoads;
     co_await gate("listJournal");
     if (journalPages) co_return journalPages->value(pageToken);
-    co_return co_await m_inner->listJournal(subjectId, pageToken);
+    pb::ListJournalResponse answer = co_await m_inner->listJournal(subjectId, pageToken);
+    ++journalAnswers;
+    co_return answer;
   }
   QCoro::Task<pb::ListProposalsResponse> listProposals(QList<ProposalState> filter) override {
     return m_inner->listProposals(std::move(filter));
@@ -137,16 +156,16 @@ class SteeredActivation final : public QObject, public ActivationApi {
     return m_inner->watchDevices(fromSeq);
   }
 
- signals:
-  void released();
-
  private:
   // Arguments of awaited calls are plain pointers or named locals: GCC 12 may destroy a temporary
   // inside a co_await expression twice.
   QCoro::Task<> gate(const char* operation) {
-    QPointer guard(this);
-    const QString name = QLatin1String(operation);
-    while (guard && held.contains(name)) co_await qCoro(this, &SteeredActivation::released);
+    if (!held.contains(QLatin1String(operation))) co_return;
+    QPointer<HeldCall> call = new HeldCall;
+    call->setParent(this);
+    m_waiting.append(call);
+    co_await qCoro(call.data(), &HeldCall::go);
+    if (call) call->deleteLater();
   }
   // True when the test answered the write (as done); throws the failure it gave.
   QCoro::Task<bool> interceptWrite(QString key) {
@@ -157,6 +176,7 @@ class SteeredActivation final : public QObject, public ActivationApi {
   }
 
   ActivationApi* m_inner;
+  QList<QPointer<HeldCall>> m_waiting;
 };
 
 class SteeredBackend final : public Backend {
@@ -723,6 +743,32 @@ class DeviceDetailScreenTest final : public QObject {
     QVERIFY(!more->isVisible());
     QVERIFY(screen()->findChild<JournalTile*>(QStringLiteral("journal-tile-152")));
     QCOMPARE(screen()->findChildren<JournalTile*>().size(), 53);
+  }
+
+  void overtakenLoadIsDropped() {
+    start({{.id = QStringLiteral("BOR-1")}});
+    QVERIFY(openPage(QStringLiteral("BOR-1")));
+    api().held.insert(QStringLiteral("listJournal"));
+    // The first reload reads version 1, then waits for its journal.
+    QTest::keyClick(screen(), Qt::Key_F5);
+    QTRY_COMPARE(api().journalLoads, 2);
+    const auto other =
+        call(m_demo->activation()->setPackage(SetPackageArgs{.deviceId = QStringLiteral("BOR-1"),
+                                                             .expectedVersion = 1,
+                                                             .basePackage = QStringLiteral("base.premium"),
+                                                             .addons = {},
+                                                             .reason = QStringLiteral("upsell"),
+                                                             .idempotencyKey = {}}));
+    QVERIFY(other.ok());
+    // The second reads version 2 and is answered first.
+    QTest::keyClick(screen(), Qt::Key_F5);
+    QTRY_COMPARE(api().journalLoads, 3);
+    api().releaseNewest();
+    QTRY_COMPARE(shownVersion(), 2);
+    api().release();
+    QTRY_COMPARE(api().journalAnswers, 3);
+    QCOMPARE(shownVersion(), 2);
+    QCOMPARE(recordValue("package"), QStringLiteral("base.premium"));
   }
 
   void journalPageAskedBeforeAReloadIsDropped() {
