@@ -1,5 +1,6 @@
 #include "ui/screens/alert_dialog.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -118,6 +119,11 @@ void AlertDialog::confirm() {
 void AlertDialog::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+    // Return on a focused button presses that button: on "Cancel" it must not confirm.
+    if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
+      button->click();
+      return;
+    }
     confirm();
     return;
   }

@@ -263,6 +263,7 @@ class DeviceDialogsTest final : public QObject {
     for (const char* key : {"package-dialog", "replace-dialog", "revoke-dialog"}) {
       QTest::addRow("%s by Cancel", key) << key << "dialog-cancel";
       QTest::addRow("%s by Escape", key) << key << "Escape";
+      QTest::addRow("%s by Return on Cancel", key) << key << "Return on Cancel";
       QTest::addRow("%s by the screen going", key) << key << "screen";
       QTest::addRow("%s by the window going", key) << key << "window";
       QTest::addRow("%s by the dialog going", key) << key << "dialog";
@@ -286,16 +287,27 @@ class DeviceDialogsTest final : public QObject {
       QCoro::connect(chooseRevocation(w->screen), qApp, note);
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w->dialog(dialogKey)));
-    if (leave == QLatin1String("Escape"))
+    if (leave == QLatin1String("Escape")) {
       QTest::keyClick(dialog, Qt::Key_Escape);
-    else if (leave == QLatin1String("screen"))
+    } else if (leave == QLatin1String("Return on Cancel")) {
+      auto* cancel = dialog->findChild<QWidget*>(QStringLiteral("dialog-cancel"));
+      // The replace dialog hands the focus to its code field once shown; take it back after that.
+      const auto focusCancel = [cancel] {
+        cancel->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        return cancel->hasFocus();
+      };
+      QTRY_VERIFY(focusCancel());
+      QTest::keyClick(cancel, Qt::Key_Return);
+    } else if (leave == QLatin1String("screen")) {
       delete w->screen;
-    else if (leave == QLatin1String("window"))
+    } else if (leave == QLatin1String("window")) {
       w.reset();
-    else if (leave == QLatin1String("dialog"))
+    } else if (leave == QLatin1String("dialog")) {
       delete dialog;
-    else
+    } else {
       press(dialog, leave);
+    }
     QTRY_VERIFY(done);
     QVERIFY(!yielded);
   }
