@@ -68,6 +68,7 @@ class SteeredActivation final : public QObject, public ActivationApi {
   bool nextWriteSkipsStore = false;
   pb::SetPackageResponse packageAnswer;
   std::exception_ptr nextGetDeviceFailure;
+  std::exception_ptr nextJournalFailure;
   // Journal pages by token, in place of the store's.
   std::optional<QHash<QString, pb::ListJournalResponse>> journalPages;
 
@@ -141,6 +142,7 @@ class SteeredActivation final : public QObject, public ActivationApi {
   QCoro::Task<pb::ListJournalResponse> listJournal(QString subjectId, QString pageToken) override {
     ++journalLoads;
     co_await gate("listJournal");
+    if (nextJournalFailure) std::rethrow_exception(std::exchange(nextJournalFailure, nullptr));
     if (journalPages) co_return journalPages->value(pageToken);
     pb::ListJournalResponse answer = co_await m_inner->listJournal(subjectId, pageToken);
     ++journalAnswers;
@@ -854,6 +856,29 @@ class DeviceDetailScreenTest final : public QObject {
                             "may be out of date. Press Reload."));
     QCOMPARE(m_host->currentToast()->error, true);
     QCOMPARE(recordValue("id"), QStringLiteral("BOR-1"));
+  }
+
+  void laterFailuresToastAndKeepWhatIsShown() {
+    start({{.id = QStringLiteral("BOR-1")}});
+    api().journalPages =
+        QHash<QString, pb::ListJournalResponse>{{QString(), journalPage(100, 50, QStringLiteral("p2"))}};
+    QVERIFY(openPage(QStringLiteral("BOR-1")));
+    const QString unavailable = QStringLiteral(
+        "Service unavailable. Gateways keep enforcing from their own store. refused by the test");
+
+    api().nextGetDeviceFailure = refusal(14);
+    QTest::keyClick(screen(), Qt::Key_F5);
+    QTRY_COMPARE(toastText(), unavailable);
+    QCOMPARE(recordValue("id"), QStringLiteral("BOR-1"));
+    QVERIFY(!screen()->findChild<QWidget*>(QStringLiteral("error-pane")));
+
+    m_host->dismiss();
+    api().nextJournalFailure = refusal(14);
+    press(screen()->findChild<ButtonBase*>(QStringLiteral("journal-more")));
+    QTRY_COMPARE(toastText(), unavailable);
+    QCOMPARE(screen()->findChildren<JournalTile*>().size(), 50);
+    QCOMPARE(journalTitle(), QStringLiteral("Journal (first 50)"));
+    QTRY_VERIFY(screen()->findChild<ButtonBase*>(QStringLiteral("journal-more"))->isEnabled());
   }
 
   void writeEndingAfterThePageClosedChangesNothing() {
