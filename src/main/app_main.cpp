@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
 #include <QWidget>
 
 #include "api/backend.h"
 #include "core/session.h"
+#include "main/after_first_frame.h"
 #include "main/app_runtime.h"
 #include "main/app_theme.h"
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "update/app_identity.h"
+#include "update/updater.h"
 
 namespace {
 
@@ -33,7 +36,10 @@ QWidget* appMain(const AppMainOptions& options) {
   AppTheme::install();
 
   auto* runtime = new AppRuntime(qApp);
-  runtime->installUpdater();
+  QPointer<Updater> updater = runtime->installUpdater();
+  const auto startUpdater = [updater] {
+    if (updater) updater->start();
+  };
   Session* session = runtime->createSession();
 
   const std::optional<QByteArray> authority = loadPilotCa(options.certificateAuthority);
@@ -42,10 +48,13 @@ QWidget* appMain(const AppMainOptions& options) {
               qUtf8Printable(options.certificateAuthority));
     auto* empty = new QWidget();
     empty->setObjectName(QStringLiteral("start-failed"));
+    runAfterFirstFrame(empty, startUpdater);
     return empty;
   }
 
   Backend* backend = runtime->createBackend(*authority);
-  return new VarnetApp(VarnetApp::Options{
+  auto* root = new VarnetApp(VarnetApp::Options{
       .session = session, .backend = backend, .demo = runtime->demoPanel(), .pages = homePages()});
+  runAfterFirstFrame(root, startUpdater);
+  return root;
 }

@@ -11,8 +11,8 @@ AppRuntime::AppRuntime(QObject* parent) : QObject(parent) {}
 
 AppRuntime::~AppRuntime() = default;
 
-void AppRuntime::installUpdater() {
-  Updater::install(AppIdentity::program());
+Updater* AppRuntime::installUpdater() {
+  return Updater::install(AppIdentity::program());
 }
 
 Session* AppRuntime::createSession() {

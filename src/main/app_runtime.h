@@ -8,6 +8,7 @@
 class Backend;
 class DemoPanel;
 class Session;
+class Updater;
 
 // The objects that live for the whole run of the program, owned here and never torn down before
 // the process ends.
@@ -18,7 +19,9 @@ class AppRuntime final : public QObject {
   explicit AppRuntime(QObject* parent = nullptr);
   ~AppRuntime() override;
 
-  void installUpdater();
+  // The program's updater, registered but not started: the start (a repair, then the launch
+  // check) is the caller's to time.
+  Updater* installUpdater();
   Session* createSession();
   // The demo backend or the live one, as the build chose. The session signs in, refreshes and
   // signs out through the backend's sign-in client from here on.

@@ -41,7 +41,6 @@ Updater::Options Updater::defaults(const AppIdentity& identity) {
 Updater* Updater::install(const AppIdentity& identity) {
   auto* updater = new Updater(defaults(identity), QCoreApplication::instance());
   updater->registerInstance();
-  updater->start();
   return updater;
 }
 

@@ -54,8 +54,8 @@ class Updater final : public QObject {
   // This build's settings for the identity.
   static Options defaults(const AppIdentity& identity);
 
-  // Creates the program's updater, registers it and starts it. Called once, before the interface
-  // starts.
+  // Creates the program's updater and registers it. Called once, before the interface starts;
+  // start() follows once the first frame is on screen.
   static Updater* install(const AppIdentity& identity);
   // The registered updater, or null when none is installed.
   static Updater* installed();
