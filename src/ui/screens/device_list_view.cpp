@@ -1,5 +1,6 @@
 #include "ui/screens/device_list_view.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -35,11 +36,17 @@ void DeviceListView::mouseReleaseEvent(QMouseEvent* event) {
   const bool click = event->button() == Qt::LeftButton && released.isValid() && released == m_pressed;
   m_pressed = QModelIndex();
   QListView::mouseReleaseEvent(event);
-  if (click) emit openRequested(released);
+  // The second click of a double click opens nothing more.
+  const bool again = released == m_lastOpened && m_sinceOpened.isValid() &&
+                     m_sinceOpened.elapsed() < QApplication::doubleClickInterval();
+  if (!click || again) return;
+  m_lastOpened = released;
+  m_sinceOpened.start();
+  emit openRequested(released);
 }
 
 void DeviceListView::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The first click of the pair has opened the row; the second press and release open nothing.
-  m_pressed = QModelIndex();
+  // A double click opens as a click does, once (see the release).
+  m_pressed = indexAt(event->position().toPoint());
   event->accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListView>
 
 // The devices list: rows laid out with one uniform height, scrolling by pixel. A click on a row,
@@ -21,4 +22,6 @@ class DeviceListView final : public QListView {
 
  private:
   QPersistentModelIndex m_pressed;
+  QPersistentModelIndex m_lastOpened;
+  QElapsedTimer m_sinceOpened;
 };

@@ -11,10 +11,12 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
+#include "ui/controls/pushed_page.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/segments.h"
 #include "ui/controls/styled_label.h"
 #include "ui/page_stack.h"
+#include "ui/screens/device_detail_screen.h"
 #include "ui/screens/device_list_model.h"
 #include "ui/screens/device_list_view.h"
 #include "ui/screens/device_row_delegate.h"
@@ -131,6 +133,7 @@ class DevicesScreenTest final : public QObject {
   void chipsTrailFromAWideWindowAndWrapBelowIt();
   void chipHintShowsOnHover();
   void reloadKeyStartsOverOnlyWhenIdle();
+  void clickOrReturnOpensTheRowOnce();
 };
 
 void DevicesScreenTest::firstPageListsAndEndsWithTheCount() {
@@ -610,6 +613,33 @@ void DevicesScreenTest::reloadKeyStartsOverOnlyWhenIdle() {
   QTRY_COMPARE(rig.rows(), (QStringList{"d03", "d02", "d01"}));
   // The watch was left alone.
   QCOMPARE(rig.api().watchCount(), 1);
+}
+
+void DevicesScreenTest::clickOrReturnOpensTheRowOnce() {
+  Rig rig(worldOf(3));
+  rig.open();
+  QTRY_VERIFY(!rig.screen->isLoading());
+  auto* list = rig.key<DeviceListView>("devices-list");
+  const QPoint second = list->visualRect(rig.model()->index(1)).center();
+  QSignalSpy opened(list, &DeviceListView::openRequested);
+  // The two clicks of a double click.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+  QCOMPARE(opened.count(), 1);
+  QTRY_COMPARE(rig.pages.depth(), 1);
+  QCoreApplication::processEvents();
+  QCOMPARE(rig.pages.depth(), 1);
+  QVERIFY(rig.pages.top()->findChild<QWidget*>(QStringLiteral("device-detail")) ||
+          rig.pages.top()->findChild<DeviceDetailScreen*>());
+
+  rig.pages.back();
+  QTRY_COMPARE(rig.pages.depth(), 0);
+  list->setFocus();
+  list->setCurrentIndex(rig.model()->index(2));
+  QTest::keyClick(list, Qt::Key_Return);
+  QTRY_COMPARE(rig.pages.depth(), 1);
+  // The list beneath was not reloaded.
+  QCOMPARE(rig.api().pageRequests.size(), size_t(1));
 }
 
 QTEST_MAIN(DevicesScreenTest)
