@@ -76,8 +76,9 @@ class SteeredActivation final : public QObject, public ActivationApi {
     return m_inner->activateDevice(std::move(args));
   }
   QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(QString pageToken,
-                                                                       QList<DeviceStatus> filter) override {
-    return m_inner->listDevices(std::move(pageToken), std::move(filter));
+                                                                       QList<DeviceStatus> filter,
+                                                                       QString accountId) override {
+    return m_inner->listDevices(std::move(pageToken), std::move(filter), std::move(accountId));
   }
   QCoro::Task<Device> getDevice(QString deviceId) override {
     co_await gate("getDevice");
