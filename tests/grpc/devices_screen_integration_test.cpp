@@ -61,11 +61,14 @@ struct Console {
     backend = std::make_unique<GrpcBackend>(&session, testcerts::pinnedAuthority(), options);
     auth = std::make_unique<CountingAuth>(backend->auth());
     session.setAuth(auth.get());
-    const auto answer = settle(auth->login({.operatorId = QStringLiteral("demo-b"),
-                                            .user = QStringLiteral("anvik"),
-                                            .password = QStringLiteral("any password"),
-                                            .totp = QStringLiteral("123456")}));
-    if (answer.value) session.signIn(*answer.value);
+    // Tried until it lands: the service may be reopening its port.
+    for (QDeadlineTimer limit(15'000); !session.isSignedIn() && !limit.hasExpired(); QTest::qWait(100)) {
+      const auto answer = settle(auth->login({.operatorId = QStringLiteral("demo-b"),
+                                              .user = QStringLiteral("anvik"),
+                                              .password = QStringLiteral("any password"),
+                                              .totp = QStringLiteral("123456")}));
+      if (answer.value) session.signIn(*answer.value);
+    }
   }
 
   // A write that the service may refuse while its port is being reopened: tried until it lands.
@@ -114,15 +117,16 @@ struct ScreenRig {
   std::unique_ptr<DevicesScreen> screen;
 };
 
-// Every seq the service keeps for the operator, read by a watch of its own from the start.
-std::vector<qint64> historySeqs(Console& console, qint64 upTo) {
+// Every seq the service keeps for the operator, read by a watch of its own from the start and
+// still growing while the service goes on.
+struct History {
+  explicit History(Console& console) : watch(console.backend->activation()->watchDevices(0)) {
+    QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
+                     [this](const v1::DeviceEvent& event) { seqs.push_back(event.seq()); });
+  }
+  std::unique_ptr<DeviceWatch> watch;
   std::vector<qint64> seqs;
-  auto watch = console.backend->activation()->watchDevices(0);
-  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
-                   [&seqs](const v1::DeviceEvent& event) { seqs.push_back(event.seq()); });
-  (void)QTest::qWaitFor([&] { return !seqs.empty() && seqs.back() >= upTo; }, 10'000);
-  return seqs;
-}
+};
 
 }  // namespace
 
@@ -200,9 +204,9 @@ class DevicesScreenIntegrationTest final : public QObject {
         10'000);
     QVERIFY(rig.api().watchCount() >= 2);
 
-    const std::vector<qint64> history = historySeqs(other, rig.api().seqsSeen.back());
-    QCOMPARE(rig.api().seqsSeen, history);
-    QCOMPARE(rig.screen->watchLoop()->eventCount(), qint64(history.size()));
+    History history(other);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
+    QCOMPARE(rig.screen->watchLoop()->eventCount(), qint64(history.seqs.size()));
   }
 
   void expiredTokenEndsTheWatchWithOneRefreshAndResume() {
@@ -223,8 +227,8 @@ class DevicesScreenIntegrationTest final : public QObject {
                                  v1::DEVICE_STATUS_ACTIVE,
                              10'000);
     QCOMPARE(rig.console.auth->refreshes, 1);
-    const std::vector<qint64> history = historySeqs(other, rig.api().seqsSeen.back());
-    QCOMPARE(rig.api().seqsSeen, history);
+    History history(other);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
   }
 
   void accountFilterReachesTheService() {
