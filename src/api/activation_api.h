@@ -79,9 +79,9 @@ class ActivationApi {
   // Answers with the new device, or with a proposal when an approver must decide.
   virtual QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(
       ActivateDeviceArgs args) = 0;
-  // One page of 25; an empty filter means every status.
+  // One page of 25; an empty filter means every status, an empty account id every account.
   virtual QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(
-      QString pageToken, QList<DeviceStatus> statusFilter) = 0;
+      QString pageToken, QList<DeviceStatus> statusFilter, QString accountId = {}) = 0;
   virtual QCoro::Task<Device> getDevice(QString deviceId) = 0;
   virtual QCoro::Task<varnet::activation::v1::SetPackageResponse> setPackage(SetPackageArgs args) = 0;
   virtual QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) = 0;

@@ -68,10 +68,12 @@ QCoro::Task<pb::ActivateDeviceResponse> FakeActivationApi::activateDevice(Activa
 }
 
 QCoro::Task<pb::ListDevicesResponse> FakeActivationApi::listDevices(QString pageToken,
-                                                                    QList<DeviceStatus> statusFilter) {
+                                                                    QList<DeviceStatus> statusFilter,
+                                                                    QString accountId) {
   pb::ListDevicesRequest request;
   *request.mutable_meta() = m_backend.readMeta();
   for (DeviceStatus status : statusFilter) request.add_status(status);
+  request.set_account_id(accountId.toStdString());
   request.set_page_size(25);
   request.set_page_token(pageToken.toStdString());
   co_return co_await m_backend.call(&FakeStore::listDevices, std::move(request));

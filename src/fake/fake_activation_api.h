@@ -15,8 +15,9 @@ class FakeActivationApi final : public ActivationApi {
   QCoro::Task<varnet::activation::v1::ListPendingPairingsResponse> listPendingPairings() override;
   QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(
       ActivateDeviceArgs args) override;
-  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(
-      QString pageToken, QList<DeviceStatus> statusFilter) override;
+  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(QString pageToken,
+                                                                       QList<DeviceStatus> statusFilter,
+                                                                       QString accountId = {}) override;
   QCoro::Task<Device> getDevice(QString deviceId) override;
   QCoro::Task<varnet::activation::v1::SetPackageResponse> setPackage(SetPackageArgs args) override;
   QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override;

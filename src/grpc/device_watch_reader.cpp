@@ -10,7 +10,9 @@ DeviceWatchReader::DeviceWatchReader(std::shared_ptr<varnet::activation::v1::Act
       m_request(std::move(request)),
       // The relay runs the sink only while the watch lives.
       m_relay(Relay::create(
-          watch, [watch](std::vector<DeviceWatch::Item> batch) { watch->handOver(std::move(batch)); })) {}
+          watch, [watch](std::vector<DeviceWatch::Item> batch) { watch->handOver(std::move(batch)); })) {
+  ++s_open;
+}
 
 void DeviceWatchReader::open(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
                              std::shared_ptr<grpc::ClientContext> context,

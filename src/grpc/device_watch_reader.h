@@ -22,6 +22,12 @@ class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activatio
                    std::shared_ptr<grpc::ClientContext> context,
                    varnet::activation::v1::WatchDevicesRequest request, DeviceWatch* watch);
 
+  // Streams not yet done, cancelled ones included: gRPC still calls into them, so the program
+  // (or a test) that is about to end waits for none to be left.
+  static int openCount() { return s_open.load(); }
+
+  ~DeviceWatchReader() override { --s_open; }
+
   void OnReadInitialMetadataDone(bool ok) override { m_headersReceived = ok; }
   void OnReadDone(bool ok) override;
   void OnDone(const grpc::Status& status) override;
@@ -39,4 +45,6 @@ class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activatio
   varnet::activation::v1::DeviceEvent m_event;
   std::shared_ptr<Relay> m_relay;
   std::atomic<bool> m_headersReceived = false;
+
+  static inline std::atomic<int> s_open = 0;
 };

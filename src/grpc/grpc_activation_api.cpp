@@ -70,11 +70,13 @@ QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(Activa
 }
 
 QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString pageToken,
-                                                                    QList<DeviceStatus> statusFilter) {
-  std::function<v1::ListDevicesRequest()> build = [support = m_support, pageToken, statusFilter] {
+                                                                    QList<DeviceStatus> statusFilter,
+                                                                    QString accountId) {
+  std::function<v1::ListDevicesRequest()> build = [support = m_support, pageToken, statusFilter, accountId] {
     v1::ListDevicesRequest request;
     *request.mutable_meta() = support->meta();
     for (const DeviceStatus status : statusFilter) request.add_status(status);
+    request.set_account_id(utf8(accountId));
     request.set_page_size(kDevicePageSize);
     request.set_page_token(utf8(pageToken));
     return request;

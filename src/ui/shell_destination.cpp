@@ -1,6 +1,7 @@
 #include "ui/shell_destination.h"
 
 #include "core/session.h"
+#include "ui/screens/devices_screen.h"
 #include "ui/screens/placeholder_page.h"
 #include "ui/screens/settings_screen.h"
 
@@ -31,7 +32,7 @@ const QList<ShellDestination>& allDestinations() {
        .label = QStringLiteral("Devices"),
        .icon = IconGlyph::Tv,
        .selectedIcon = IconGlyph::Tv,
-       .builder = placeholder(QStringLiteral("Devices"))},
+       .builder = [](const AppContext& context) { return new DevicesScreen(context); }},
       {.key = QStringLiteral("proposals"),
        .title = QStringLiteral("Proposals"),
        .label = QStringLiteral("Proposals"),

@@ -45,6 +45,12 @@ class DevServiceProcess final {
     m_process.waitForBytesWritten(1000);
   }
 
+  // Drops every connection of the activation endpoint and opens it again on the same port.
+  void restart() {
+    m_process.write("restart\n");
+    m_process.waitForBytesWritten(1000);
+  }
+
   // Everything the service wrote on standard error so far.
   QByteArray log() {
     m_stderr += m_process.readAllStandardError();

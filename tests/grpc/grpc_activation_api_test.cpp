@@ -89,6 +89,11 @@ void GrpcActivationApiTest::listsAskForFixedPageSizes() {
   QCOMPARE(devices.status(1), v1::DEVICE_STATUS_DORMANT);
   QCOMPARE(devices.account_id(), std::string());
   QCOMPARE(devices.meta().idempotency_key(), std::string());
+  QVERIFY(!settle(m_api->listDevices({}, {}, QStringLiteral("acct-7"))).error);
+  const auto ofAccount = BackendFixture::request<v1::ListDevicesRequest>(
+      m_fixture->activation.calls(kService + "ListDevices").at(1));
+  QCOMPARE(ofAccount.account_id(), std::string("acct-7"));
+  QCOMPARE(ofAccount.page_size(), 25);
 
   const auto journal = BackendFixture::request<v1::ListJournalRequest>(
       m_fixture->activation.calls(kService + "ListJournal").at(0));

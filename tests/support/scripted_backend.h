@@ -75,8 +75,8 @@ class UnscriptedActivation final : public ActivationApi {
   QCoro::Task<varnet::activation::v1::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs) override {
     return refused<varnet::activation::v1::ActivateDeviceResponse>();
   }
-  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(QString,
-                                                                       QList<DeviceStatus>) override {
+  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(QString, QList<DeviceStatus>,
+                                                                       QString) override {
     return refused<varnet::activation::v1::ListDevicesResponse>();
   }
   QCoro::Task<Device> getDevice(QString) override { return refused<Device>(); }

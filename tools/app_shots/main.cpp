@@ -2,10 +2,13 @@
 // as a demo user, in the light or dark palette, at a given size. For looking at the screens.
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
+//             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT]
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QTimer>
 
+#include "api/activation_api.h"
 #include "core/auth_api.h"
 #include "core/service_mode.h"
 #include "core/session.h"
@@ -15,7 +18,11 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "ui/controls/app_palette.h"
+#include "ui/controls/show_toast.h"
 #include "ui/demo/fake_demo_panel.h"
+#include "ui/page_stack.h"
+#include "ui/screens/device_detail_screen.h"
+#include "ui/screens/journal_tile.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -33,7 +40,18 @@ int main(int argc, char** argv) {
                               QStringLiteral("Destination key (devices, settings, ...)."),
                               QStringLiteral("key"));
   const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Show the service as frozen."));
-  parser.addOptions({out, dark, size, user, op, go, frozen});
+  const QCommandLineOption device(QStringLiteral("device"),
+                                  QStringLiteral("Open this device's page (\"first\": the first listed)."),
+                                  QStringLiteral("id"));
+  const QCommandLineOption openJournal(QStringLiteral("open-journal"),
+                                       QStringLiteral("Open the first row of the device's journal."));
+  const QCommandLineOption toast(QStringLiteral("toast"), QStringLiteral("Show a toast with this text."),
+                                 QStringLiteral("text"));
+
+  const QCommandLineOption search(QStringLiteral("search"),
+                                  QStringLiteral("Type this into the devices search field."),
+                                  QStringLiteral("text"));
+  parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search});
   parser.addHelpOption();
   parser.process(application);
 
@@ -60,7 +78,29 @@ int main(int argc, char** argv) {
       session.signIn(std::move(state));
       root.context().navigation->select(parser.value(go));
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
+      if (parser.isSet(device)) {
+        QString deviceId = parser.value(device);
+        if (deviceId == QLatin1String("first")) {
+          const QString firstPage;
+          const QList<varnet::activation::v1::DeviceStatus> anyStatus;
+          const auto listed = co_await backend.activation()->listDevices(firstPage, anyStatus);
+          if (!listed.devices().empty()) deviceId = QString::fromStdString(listed.devices(0).id());
+        }
+        DeviceDetailScreen::open(root.context(), deviceId, QStringLiteral("Devices"));
+      }
     }
+    QTimer::singleShot(200, &root, [&] {
+      if (auto* field = root.findChild<QLineEdit*>(QStringLiteral("devices-search"));
+          field && parser.isSet(search))
+        field->insert(parser.value(search));
+    });
+    if (parser.isSet(openJournal)) {
+      QTimer::singleShot(200, &root, [&] {
+        if (auto* tile = root.findChild<JournalTile*>()) tile->setExpanded(true);
+      });
+    }
+    // The toast host sits inside the root, around its pages.
+    if (parser.isSet(toast)) showToast(root.context().pages, parser.value(toast));
     QTimer::singleShot(400, &root, [&] {
       root.grab().save(parser.value(out));
       QCoreApplication::exit(0);

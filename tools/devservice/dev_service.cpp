@@ -105,7 +105,8 @@ bool DevService::start() {
 }
 
 // Commands on standard input, one a line: "advance <seconds>" moves the demo clock forward, so a
-// test can let tokens expire.
+// test can let tokens expire; "restart" drops every connection of the activation endpoint and
+// opens it again on its port, the store kept, as a restart of the service looks to its clients.
 void DevService::readCommand() {
   char buffer[256];
   const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -119,6 +120,8 @@ void DevService::readCommand() {
     if (words.size() == 2 && words[0] == "advance") {
       const qint64 seconds = words[1].toLongLong(&ok);
       if (ok) *m_clockOffset += seconds;
+    } else if (words.size() == 1 && words[0] == "restart" && m_front) {
+      QTextStream(stdout) << (m_front->restart() ? "restarted" : "restart-failed") << Qt::endl;
     }
   }
   QTextStream(stdout) << "clock-offset=" << *m_clockOffset << Qt::endl;

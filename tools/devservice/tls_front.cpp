@@ -28,6 +28,14 @@ bool TlsFront::listen(const QHostAddress& address, quint16 port) {
   return m_server.listen(address, port);
 }
 
+bool TlsFront::restart() {
+  const QHostAddress address = m_server.serverAddress();
+  const quint16 port = m_server.serverPort();
+  m_server.close();
+  for (QSslSocket* socket : findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly)) socket->abort();
+  return m_server.listen(address, port);
+}
+
 void TlsFront::onEncrypted(QSslSocket* socket) {
   if (socket->sslConfiguration().nextNegotiatedProtocol() == QByteArrayLiteral("h2")) {
     bridgeToGrpc(socket);

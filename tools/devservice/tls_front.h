@@ -13,6 +13,9 @@ class TlsFront final : public QObject {
 
   bool listen(const QHostAddress& address, quint16 port);
   quint16 port() const { return m_server.serverPort(); }
+  // What clients see of a restart: every connection is dropped and the port closed, then it
+  // listens again on the same port.
+  bool restart();
 
  private:
   void onEncrypted(QSslSocket* socket);

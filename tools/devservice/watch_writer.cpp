@@ -36,6 +36,13 @@ void WatchWriter::start() {
 
 void WatchWriter::enqueue(const varnet::activation::v1::DeviceEvent& event) {
   if (m_finishing || QString::fromStdString(event.device().operator_id()) != m_operatorId) return;
+  // A stream lives no longer than the token it was opened with: the next event after the token
+  // expires ends it, so the client refreshes and resumes.
+  const auto caller = m_dispatcher->authenticate(m_context);
+  if (const auto* refused = std::get_if<grpc::Status>(&caller)) {
+    finish(*refused);
+    return;
+  }
   m_queue.append(event);
   pump();
 }

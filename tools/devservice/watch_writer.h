@@ -10,8 +10,8 @@
 #include "dev_dispatcher.h"
 
 // One device watch: the kept events after fromSeq, then every new event of the caller's
-// operator, written one at a time. Its state lives on the main thread; gRPC's reactions only
-// post there. It deletes itself on the main thread once the call is done.
+// operator, written one at a time, until the caller's token expires. Its state lives on the main thread;
+// gRPC's reactions only post there. It deletes itself on the main thread once the call is done.
 class WatchWriter final : public grpc::ServerWriteReactor<varnet::activation::v1::DeviceEvent> {
  public:
   WatchWriter(const DevDispatcher* dispatcher, grpc::CallbackServerContext* context,

@@ -26,7 +26,7 @@ PushedPage::PushedPage(const Options& options, QWidget* parent) : QWidget(parent
   back->setAccessibleName(QStringLiteral("Back to ") + options.previousTitle);
   back->setShortcut(QKeySequence::Back);
 
-  auto* title =
+  auto* title = m_title =
       new StyledLabel(options.title, StyledLabel::Options{.role = TextRole::Headline, .elide = true});
   title->setObjectName(QStringLiteral("pushed-page-title"));
   title->setAlignment(Qt::AlignCenter);
@@ -53,4 +53,8 @@ PushedPage::PushedPage(const Options& options, QWidget* parent) : QWidget(parent
   column->addWidget(bar);
   column->addWidget(new Hairline);
   column->addWidget(new Selectable(m_body), 1);
+}
+
+void PushedPage::setTitle(const QString& title) {
+  m_title->setStyledText(title);
 }

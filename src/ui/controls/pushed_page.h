@@ -4,6 +4,7 @@
 
 class IconAction;
 class Selectable;
+class StyledLabel;
 
 // A page pushed over another: a bar with a back control labelled with the previous page's title,
 // the title (one line, cut with an ellipsis) and an optional trailing action, a hairline under the
@@ -23,10 +24,13 @@ class PushedPage final : public QWidget {
   explicit PushedPage(const Options& options, QWidget* parent = nullptr);
 
   QWidget* body() const { return m_body; }
+  // For a page whose title is known only once its content has loaded.
+  void setTitle(const QString& title);
 
  signals:
   void backRequested();
 
  private:
   QWidget* m_body;
+  StyledLabel* m_title;
 };

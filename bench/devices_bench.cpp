@@ -1,0 +1,329 @@
+// The devices list with 100,000 loaded rows against a bare QListView of the same size, in one run:
+//
+//   scroll: 1,000 steps (scrollTo row 99,999·i/1,000, then the event loop paints) at 1280x800 and
+//           400x600; the median step of the devices screen over the bare list's.
+//   events: 10,000 watch events (a third each: updates, top inserts, removals) applied by the list
+//           model at 100,000 rows and at 1,000 rows; the time per event at 100,000 over the time
+//           at 1,000. Then the same events through the shown screen, each painted before the next.
+//
+//   devices_bench [--rounds N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include "activation/v1/activation.pb.h"
+#include "api/activation_api.h"
+#include "api/backend.h"
+#include "api/device_watch.h"
+#include "core/session.h"
+#include "ui/screens/device_list_model.h"
+#include "ui/screens/device_watch_loop.h"
+#include "ui/screens/devices_screen.h"
+
+namespace pb = varnet::activation::v1;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 100'000;
+constexpr int kSmallRows = 1'000;
+constexpr int kSteps = 1'000;
+constexpr int kEvents = 10'000;
+
+pb::Device makeDevice(int n) {
+  static const pb::DeviceStatus kStatuses[] = {pb::DEVICE_STATUS_ACTIVE, pb::DEVICE_STATUS_SUSPENDED,
+                                               pb::DEVICE_STATUS_DORMANT};
+  static const pb::PushState kPushes[] = {pb::PUSH_STATE_SYNCED, pb::PUSH_STATE_PENDING,
+                                          pb::PUSH_STATE_FAILED};
+  static const pb::LatencyClass kLatencies[] = {pb::LATENCY_CLASS_LOCAL, pb::LATENCY_CLASS_REGIONAL,
+                                                pb::LATENCY_CLASS_DISTANT};
+  pb::Device d;
+  d.set_id(QStringLiteral("dev-%1").arg(n, 6, 10, QLatin1Char('0')).toStdString());
+  d.set_operator_id("demo-b");
+  d.set_account_id(QStringLiteral("ACC-%1").arg(100000 + n % 5000).toStdString());
+  d.set_label(QStringLiteral("Living room %1").arg(n).toStdString());
+  d.set_base_package("base.family");
+  if (n % 2) d.add_addons("addon.sports");
+  d.set_status(kStatuses[n % 3]);
+  d.mutable_push()->set_state(kPushes[n % 3]);
+  d.mutable_push()->set_attempts(1 + n % 4);
+  d.set_latency_class(kLatencies[n % 3]);
+  d.set_version(1 + n % 7);
+  d.mutable_last_seen()->set_seconds(QDateTime::currentSecsSinceEpoch() - n % 7200);
+  return d;
+}
+
+// Serves one page holding every device, and a watch the bench feeds.
+class BenchActivation final : public ActivationApi {
+ public:
+  explicit BenchActivation(int rows) {
+    for (int n = 0; n < rows; ++n) *m_page.add_devices() = makeDevice(n);
+  }
+  DeviceWatch* watch = nullptr;
+
+  QCoro::Task<pb::ListDevicesResponse> listDevices(QString, QList<DeviceStatus>, QString) override {
+    co_return m_page;
+  }
+  std::unique_ptr<DeviceWatch> watchDevices(qint64) override {
+    auto made = std::make_unique<DeviceWatch>();
+    watch = made.get();
+    return made;
+  }
+  QCoro::Task<QList<Package>> listPackages() override { throw std::logic_error("unused"); }
+  QCoro::Task<pb::ListPendingPairingsResponse> listPendingPairings() override {
+    throw std::logic_error("unused");
+  }
+  QCoro::Task<pb::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs) override {
+    throw std::logic_error("unused");
+  }
+  QCoro::Task<Device> getDevice(QString) override { throw std::logic_error("unused"); }
+  QCoro::Task<pb::SetPackageResponse> setPackage(SetPackageArgs) override {
+    throw std::logic_error("unused");
+  }
+  QCoro::Task<Device> suspendDevice(DeviceWriteArgs) override { throw std::logic_error("unused"); }
+  QCoro::Task<Device> resumeDevice(DeviceWriteArgs) override { throw std::logic_error("unused"); }
+  QCoro::Task<pb::ReplaceDeviceResponse> replaceDevice(ReplaceDeviceArgs) override {
+    throw std::logic_error("unused");
+  }
+  QCoro::Task<Device> revokeDevice(RevokeDeviceArgs) override { throw std::logic_error("unused"); }
+  QCoro::Task<Proposal> removeDevice(DeviceWriteArgs) override { throw std::logic_error("unused"); }
+  QCoro::Task<pb::ListJournalResponse> listJournal(QString, QString) override {
+    throw std::logic_error("unused");
+  }
+  QCoro::Task<pb::ListProposalsResponse> listProposals(QList<ProposalState>) override {
+    throw std::logic_error("unused");
+  }
+  QCoro::Task<Proposal> decideProposal(QString, bool, QString) override { throw std::logic_error("unused"); }
+
+  const pb::ListDevicesResponse& page() const { return m_page; }
+
+ private:
+  pb::ListDevicesResponse m_page;
+};
+
+class BenchBackend final : public Backend {
+ public:
+  explicit BenchBackend(int rows) : api(rows) {}
+  BenchActivation api;
+  ActivationApi* activation() override { return &api; }
+  AssuranceApi* assurance() override { return nullptr; }
+  AuthApi* auth() override { return nullptr; }
+  bool isLive() const override { return false; }
+};
+
+// The baseline: a plain model and a delegate painting a title, a subtitle and three chips in a
+// row 52 high.
+class BareModel final : public QAbstractListModel {
+ public:
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kRows; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    return QStringLiteral("dev-%1").arg(index.row(), 6, 10, QLatin1Char('0'));
+  }
+};
+
+class BareDelegate final : public QStyledItemDelegate {
+ public:
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(8, 4, -8, -4);
+    painter->drawText(QRect(r.left(), r.top(), r.width() / 2, 22), Qt::AlignVCenter,
+                      index.data().toString() + QStringLiteral("  Living room"));
+    painter->drawText(QRect(r.left(), r.top() + 24, r.width() / 2, 18), Qt::AlignVCenter,
+                      QStringLiteral("last seen 5 min ago · account ACC-100001 · v3"));
+    int x = r.right() - 3 * 86;
+    for (const char* chip : {"active", "SYNCED", "local"}) {
+      QPainterPath capsule;
+      capsule.addRoundedRect(QRectF(x, r.top() + 10, 80, 22), 11, 11);
+      painter->fillPath(capsule, QColor(0x30, 0xa0, 0x60, 60));
+      painter->drawText(QRect(x + 8, r.top() + 10, 64, 22), Qt::AlignVCenter, QString::fromLatin1(chip));
+      x += 86;
+    }
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 52}; }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Median time of one scroll step (ms).
+double scrollSteps(QAbstractItemView* view, QAbstractItemModel* model) {
+  std::vector<double> steps;
+  steps.reserve(kSteps);
+  for (int i = 0; i < kSteps; ++i) {
+    const auto start = Clock::now();
+    view->scrollTo(model->index(int(qint64(kRows - 1) * i / kSteps), 0));
+    QApplication::processEvents();
+    steps.push_back(msSince(start));
+  }
+  return median(steps);
+}
+
+double scrollBare(QSize size) {
+  BareModel model;
+  BareDelegate delegate;
+  QListView view;
+  view.setUniformItemSizes(true);
+  view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view.setItemDelegate(&delegate);
+  view.setModel(&model);
+  view.resize(size);
+  view.show();
+  QApplication::processEvents();
+  return scrollSteps(&view, &model);
+}
+
+struct ScreenRig {
+  explicit ScreenRig(int rows) : backend(rows) {
+    session.signIn(SessionState{.accessToken = QStringLiteral("t"),
+                                .expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600),
+                                .operatorId = QStringLiteral("demo-b")});
+    screen = std::make_unique<DevicesScreen>(AppContext{.session = &session, .backend = &backend});
+    while (screen->isLoading()) QApplication::processEvents();
+  }
+  Session session;
+  BenchBackend backend;
+  std::unique_ptr<DevicesScreen> screen;
+};
+
+double scrollDevices(ScreenRig& rig, QSize size) {
+  rig.screen->resize(size);
+  rig.screen->show();
+  QApplication::processEvents();
+  auto* list = rig.screen->findChild<QAbstractItemView*>(QStringLiteral("devices-list"));
+  return scrollSteps(list, rig.screen->model());
+}
+
+// A third each: an update of a listed device, a new device at the top, a listed device revoked.
+std::vector<pb::DeviceEvent> makeEvents(int rows) {
+  std::mt19937 random(7);
+  std::vector<pb::DeviceEvent> events;
+  std::vector<int> listed(static_cast<size_t>(rows));
+  for (int n = 0; n < rows; ++n) listed[static_cast<size_t>(n)] = n;
+  int next = kRows + 1;
+  for (int i = 0; i < kEvents; ++i) {
+    pb::DeviceEvent event;
+    event.set_seq(i + 1);
+    const size_t at = random() % listed.size();
+    switch (i % 3) {
+      case 0: {
+        pb::Device d = makeDevice(listed[at]);
+        d.set_version(100 + i);
+        *event.mutable_device() = d;
+        break;
+      }
+      case 1:
+        *event.mutable_device() = makeDevice(next);
+        listed.push_back(next++);
+        break;
+      default: {
+        pb::Device d = makeDevice(listed[at]);
+        d.set_status(pb::DEVICE_STATUS_REVOKED);
+        *event.mutable_device() = d;
+        listed[at] = listed.back();
+        listed.pop_back();
+        break;
+      }
+    }
+    events.push_back(event);
+  }
+  return events;
+}
+
+// Per event (µs), the list model alone, as the screen drives it.
+double modelEvents(int rows) {
+  BenchActivation source(rows);
+  DeviceListModel model;
+  model.appendPage(source.page().devices());
+  const std::vector<pb::DeviceEvent> events = makeEvents(rows);
+  const auto start = Clock::now();
+  for (const pb::DeviceEvent& event : events) {
+    if (event.device().status() == pb::DEVICE_STATUS_REVOKED)
+      model.remove(QString::fromStdString(event.device().id()));
+    else
+      model.upsertFirst(event.device());
+  }
+  return msSince(start) * 1000 / kEvents;
+}
+
+// Per event (µs), through the watch and the shown screen, each event painted before the next.
+double screenEvents(int rows) {
+  ScreenRig rig(rows);
+  rig.screen->resize(1280, 800);
+  rig.screen->show();
+  QApplication::processEvents();
+  const std::vector<pb::DeviceEvent> events = makeEvents(rows);
+  DeviceWatch* watch = rig.backend.api.watch;
+  const auto start = Clock::now();
+  for (const pb::DeviceEvent& event : events) {
+    std::vector<DeviceWatch::Item> one;
+    one.emplace_back(event);
+    watch->handOver(std::move(one));
+    QApplication::processEvents();
+  }
+  const double perEvent = msSince(start) * 1000 / kEvents;
+  if (rig.screen->watchLoop()->eventCount() != kEvents) std::printf("events lost!\n");
+  return perEvent;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int rounds = 2;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  QApplication app(argc, argv);
+
+  std::printf("devices list, %d rows, %d scroll steps, %d round(s)\n", kRows, kSteps, rounds);
+  ScreenRig rig(kRows);
+  for (const QSize size : {QSize(1280, 800), QSize(400, 600)}) {
+    std::vector<double> bare;
+    std::vector<double> ours;
+    for (int round = 0; round < rounds; ++round) {
+      bare.push_back(scrollBare(size));
+      ours.push_back(scrollDevices(rig, size));
+    }
+    const double b = median(bare);
+    const double o = median(ours);
+    std::printf("scroll %dx%d: median step %.3f ms (bare QListView %.3f ms), ratio %.2f\n", size.width(),
+                size.height(), o, b, o / b);
+  }
+  rig.screen.reset();
+
+  std::vector<double> small;
+  std::vector<double> large;
+  for (int round = 0; round < rounds; ++round) {
+    small.push_back(modelEvents(kSmallRows));
+    large.push_back(modelEvents(kRows));
+  }
+  const double s = median(small);
+  const double l = median(large);
+  std::printf("events, model: %.2f us/event at %d rows, %.2f us/event at %d rows, ratio %.2f\n", l, kRows, s,
+              kSmallRows, l / s);
+  const double shownSmall = screenEvents(kSmallRows);
+  const double shownLarge = screenEvents(kRows);
+  std::printf(
+      "events, shown screen, painted each: %.1f us/event at %d rows, %.1f us/event at %d rows, ratio %.2f\n",
+      shownLarge, kRows, shownSmall, kSmallRows, shownLarge / shownSmall);
+  return 0;
+}
