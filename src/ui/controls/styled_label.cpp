@@ -121,7 +121,17 @@ bool StyledLabel::hasHeightForWidth() const {
 
 int StyledLabel::heightForWidth(int width) const {
   if (!wrapsAnywhere()) return QLabel::heightForWidth(width);
-  if (breakAnywhereInDocument()) return QLabel::heightForWidth(width);
+  if (auto* document = findChild<QTextDocument*>()) {
+    // Measuring first and priming only when the measurement reset the mode lays the document out
+    // half as often: each QLabel measurement is two layouts, and layouts run several times per
+    // label while a page is first laid out.
+    const int height = QLabel::heightForWidth(width);
+    QTextOption option = document->defaultTextOption();
+    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) return height;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    return QLabel::heightForWidth(width);
+  }
   QTextLayout layout;
   const int available = qMax(width, minimumWidth()) - horizontalExtra();
   return int(std::ceil(layOut(layout, available))) + verticalExtra();

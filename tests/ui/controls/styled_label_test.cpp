@@ -16,6 +16,7 @@ class StyledLabelTest final : public QObject {
   void coloursFollowAppearanceChanges();
   void longWordIsNotCutOffInANarrowWindow_data();
   void longWordIsNotCutOffInANarrowWindow();
+  void selectableLabelGivenNewTextStillBreaksLongWords();
   void keyValueRowIsAsHighAsItsWrappedValue();
   void bannerIsAsHighAsItsWrappedText();
 };
@@ -113,6 +114,27 @@ void StyledLabelTest::longWordIsNotCutOffInANarrowWindow() {
   const int full = ink(line.grab().toImage());
   const int shown = ink(label->grab().toImage());
   QVERIFY2(shown > full * 0.95, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(full)));
+}
+
+void StyledLabelTest::selectableLabelGivenNewTextStillBreaksLongWords() {
+  // A new text makes QLabel lay its document out again with plain word wrap at the next
+  // measurement, after the label had already set the mode that breaks a word anywhere.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(20, 16, 20, 16);
+  auto* label = new StyledLabel(QStringLiteral("Short."), {.role = TextRole::Error, .wrap = true});
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(label);
+  layout->addStretch(1);
+  window.resize(400, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const int oneLine = label->heightForWidth(360);
+
+  label->setStyledText(QStringLiteral("Unknown device ") + QString(240, QLatin1Char('w')) +
+                       QStringLiteral("."));
+  QVERIFY(label->heightForWidth(360) > 3 * oneLine);
+  QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
 }
 
 void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
