@@ -9,6 +9,7 @@
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
+#include "dev_service_console.h"
 #include "dev_service_process.h"
 #include "grpc/grpc_backend.h"
 #include "settle.h"
@@ -26,14 +27,7 @@ namespace {
 // One operator's console session against the development service.
 struct Console {
   explicit Console(const DevServiceProcess& service) {
-    GrpcBackend::Options options;
-    options.activation = Endpoint{.host = QStringLiteral("127.0.0.1"),
-                                  .port = service.activationPort(),
-                                  .authority = QString::fromUtf8(buildconfig::kActivationTlsName)};
-    options.assurance = Endpoint{.host = QStringLiteral("127.0.0.1"),
-                                 .port = service.assurancePort(),
-                                 .authority = QString::fromUtf8(buildconfig::kAssuranceTlsName)};
-    options.updaterLookup = [] { return nullptr; };
+    const GrpcBackend::Options options = devServiceBackendOptions(service);
     backend = std::make_unique<GrpcBackend>(&session, testcerts::pinnedAuthority(), options);
     session.setAuth(backend->auth());
   }

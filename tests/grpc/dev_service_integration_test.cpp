@@ -11,6 +11,7 @@
 #include "api/device_watch.h"
 #include "core/build_config.h"
 #include "core/session.h"
+#include "dev_service_console.h"
 #include "dev_service_process.h"
 #include "grpc/grpc_backend.h"
 #include "interactive_shell.h"
@@ -19,33 +20,6 @@
 #include "update/updater.h"
 
 namespace v1 = varnet::activation::v1;
-
-namespace {
-
-// The backend's sign-in client, counting what passes through it.
-class CountingAuth final : public AuthApi {
- public:
-  explicit CountingAuth(AuthApi* inner) : m_inner(inner) {}
-  int refreshes = 0;
-  int logouts = 0;
-
-  QCoro::Task<SessionState> login(LoginRequest request) override {
-    return m_inner->login(std::move(request));
-  }
-  QCoro::Task<SessionState> refresh(SessionState state) override {
-    ++refreshes;
-    return m_inner->refresh(std::move(state));
-  }
-  QCoro::Task<void> logout(SessionState state) override {
-    ++logouts;
-    return m_inner->logout(std::move(state));
-  }
-
- private:
-  AuthApi* m_inner;
-};
-
-}  // namespace
 
 class DevServiceIntegrationTest final : public QObject {
   Q_OBJECT
@@ -83,14 +57,7 @@ void DevServiceIntegrationTest::initTestCase() {
 
 void DevServiceIntegrationTest::init() {
   m_session = std::make_unique<Session>();
-  GrpcBackend::Options options;
-  options.activation = Endpoint{.host = QStringLiteral("127.0.0.1"),
-                                .port = m_service->activationPort(),
-                                .authority = QString::fromUtf8(buildconfig::kActivationTlsName)};
-  options.assurance = Endpoint{.host = QStringLiteral("127.0.0.1"),
-                               .port = m_service->assurancePort(),
-                               .authority = QString::fromUtf8(buildconfig::kAssuranceTlsName)};
-  options.updaterLookup = [] { return nullptr; };
+  const GrpcBackend::Options options = devServiceBackendOptions(*m_service);
   m_backend = std::make_unique<GrpcBackend>(m_session.get(), testcerts::pinnedAuthority(), options);
   m_auth = std::make_unique<CountingAuth>(m_backend->auth());
   m_session->setAuth(m_auth.get());

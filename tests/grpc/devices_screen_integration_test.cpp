@@ -12,6 +12,7 @@
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
+#include "dev_service_console.h"
 #include "dev_service_process.h"
 #include "grpc/device_watch_reader.h"
 #include "grpc/grpc_backend.h"
@@ -29,35 +30,10 @@ namespace v1 = varnet::activation::v1;
 
 namespace {
 
-// The sign-in client of one session, counting refreshes.
-class CountingAuth final : public AuthApi {
- public:
-  explicit CountingAuth(AuthApi* inner) : m_inner(inner) {}
-  int refreshes = 0;
-  QCoro::Task<SessionState> login(LoginRequest request) override {
-    return m_inner->login(std::move(request));
-  }
-  QCoro::Task<SessionState> refresh(SessionState state) override {
-    ++refreshes;
-    return m_inner->refresh(std::move(state));
-  }
-  QCoro::Task<void> logout(SessionState state) override { return m_inner->logout(std::move(state)); }
-
- private:
-  AuthApi* m_inner;
-};
-
 // One signed-in console session against the service.
 struct Console {
   explicit Console(DevServiceProcess& service) {
-    GrpcBackend::Options options;
-    options.activation = Endpoint{.host = QStringLiteral("127.0.0.1"),
-                                  .port = service.activationPort(),
-                                  .authority = QString::fromUtf8(buildconfig::kActivationTlsName)};
-    options.assurance = Endpoint{.host = QStringLiteral("127.0.0.1"),
-                                 .port = service.assurancePort(),
-                                 .authority = QString::fromUtf8(buildconfig::kAssuranceTlsName)};
-    options.updaterLookup = [] { return nullptr; };
+    const GrpcBackend::Options options = devServiceBackendOptions(service);
     backend = std::make_unique<GrpcBackend>(&session, testcerts::pinnedAuthority(), options);
     auth = std::make_unique<CountingAuth>(backend->auth());
     session.setAuth(auth.get());
