@@ -22,9 +22,11 @@ FakeBackend::FakeBackend(const Options& options, QObject* parent)
 FakeBackend::~FakeBackend() = default;
 
 ActivationApi* FakeBackend::activation() {
+  m_store->ensureHistory();
   return m_activation.get();
 }
 AssuranceApi* FakeBackend::assurance() {
+  m_store->ensureHistory();
   return m_assurance.get();
 }
 AuthApi* FakeBackend::auth() {

@@ -221,6 +221,10 @@ void FakeSeed::fillDirectory(FakeWorld& world) {
 
 void FakeSeed::fill(FakeWorld& world, const QDateTime& now, QRandomGenerator& random) {
   fillDirectory(world);
+  fillHistory(world, now, random);
+}
+
+void FakeSeed::fillHistory(FakeWorld& world, const QDateTime& now, QRandomGenerator& random) {
   FakeSeedBuilder builder(world, now, random);
   FakeSeedDevices devices(builder);
   devices.seedOperator(QStringLiteral("demo-a"), QStringLiteral("AUR-"));

@@ -15,4 +15,7 @@ class FakeSeed final {
   // Only who can sign in and what can be sold: the operators and their approval policy, the
   // users and the package catalogue. A test's own small world starts from here.
   static void fillDirectory(FakeWorld& world);
+  // Everything fill adds to the directory: the devices and their histories, proposals, pairings
+  // and the owner's side. fillDirectory then fillHistory is fill.
+  static void fillHistory(FakeWorld& world, const QDateTime& now, QRandomGenerator& random);
 };

@@ -34,12 +34,14 @@ FakeStore::FakeStore(FakeStoreOptions options, QObject* parent)
   if (m_options.world) {
     m_world = std::move(*m_options.world);
     m_options.world.reset();
+  } else if (m_options.historyLater) {
+    FakeSeed::fillDirectory(m_world);
+    m_historyPending = true;
   } else {
     FakeSeed::fill(m_world, m_startedAt, m_random);
   }
-  for (const pb::Operator& op : m_world.operators)
-    m_nextPairingAt.insert(R::q(op.id()), m_startedAt.addSecs(m_random.bounded(40, 90)));
   m_nextActivityAt = m_startedAt.addSecs(15);
+  if (!m_historyPending) scheduleFirstPairings();
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, &FakeStore::tick);
@@ -47,6 +49,20 @@ FakeStore::FakeStore(FakeStoreOptions options, QObject* parent)
 }
 
 FakeStore::~FakeStore() = default;
+
+void FakeStore::ensureHistory() {
+  if (!m_historyPending) return;
+  m_historyPending = false;
+  FakeSeed::fillHistory(m_world, m_startedAt, m_random);
+  scheduleFirstPairings();
+  armTimer();
+  emit changed();
+}
+
+void FakeStore::scheduleFirstPairings() {
+  for (const pb::Operator& op : m_world.operators)
+    m_nextPairingAt.insert(R::q(op.id()), m_startedAt.addSecs(m_random.bounded(40, 90)));
+}
 
 FakeStore::Timestamp FakeStore::ts(const QDateTime& time) {
   Timestamp out;

@@ -70,6 +70,8 @@ class FakeStore final : public QObject {
   void emitEvent(const QString& kind, const Device& device);
   // Runs whatever is due by the clock: push syncs, proposal expiries, pairing codes.
   void tick();
+  // Builds the seeded world's history now if it was left for later; does nothing otherwise.
+  void ensureHistory();
 
   qint64 eventSeq() const { return m_eventSeq; }
   const QList<DeviceEvent>& eventHistory() const { return m_events; }
@@ -284,10 +286,12 @@ class FakeStore final : public QObject {
   void refreshPairings();
   void reportActivity();
   void armTimer();
+  void scheduleFirstPairings();
 
   FakeStoreOptions m_options;
   QRandomGenerator m_random;
   FakeWorld m_world;
+  bool m_historyPending = false;
   FakeTokens m_tokens;
   FakeIdempotency m_idempotency;
   bool m_gatewayOffline = false;

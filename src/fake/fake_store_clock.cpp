@@ -83,6 +83,7 @@ QList<FakeStore::DeviceEvent> FakeStore::watchDevices(const FakeActor& actor,
 }
 
 void FakeStore::tick() {
+  ensureHistory();
   const QDateTime at = now();
   // Syncs run in the order they fell due; a sync never schedules another, so the list is stable.
   std::stable_sort(m_dueSyncs.begin(), m_dueSyncs.end(),

@@ -25,4 +25,7 @@ struct FakeStoreOptions {
   quint32 seed = 20261216;
   // Empty: the demo's own seeded world. A test that needs exact data brings its own small one.
   std::optional<FakeWorld> world{};
+  // Build only the directory (operators, users, packages) now and the rest of the seeded world
+  // at the first ensureHistory() or tick(), so a program can paint before paying for it.
+  bool historyLater = false;
 };

@@ -55,6 +55,10 @@ QWidget* appMain(const AppMainOptions& options) {
   Backend* backend = runtime->createBackend(*authority);
   auto* root = new VarnetApp(VarnetApp::Options{
       .session = session, .backend = backend, .demo = runtime->demoPanel(), .pages = homePages()});
-  runAfterFirstFrame(root, startUpdater);
+  QPointer<AppRuntime> guard(runtime);
+  runAfterFirstFrame(root, [guard, startUpdater] {
+    if (guard) guard->finishBackendStart();
+    startUpdater();
+  });
   return root;
 }

@@ -1,5 +1,7 @@
 #include "main/app_runtime.h"
 
+#include <utility>
+
 #include "api/backend.h"
 #include "core/session.h"
 #include "main/make_backend.h"
@@ -24,6 +26,11 @@ Backend* AppRuntime::createBackend(const QByteArray& certificateAuthority) {
   MadeBackend made = makeBackend(m_session.get(), certificateAuthority);
   m_backend = std::move(made.backend);
   m_demoPanel = std::move(made.demo);
+  m_afterFirstFrame = std::move(made.afterFirstFrame);
   m_session->setAuth(m_backend->auth());
   return m_backend.get();
+}
+
+void AppRuntime::finishBackendStart() {
+  if (auto work = std::exchange(m_afterFirstFrame, {})) work();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -28,9 +29,12 @@ class AppRuntime final : public QObject {
   Backend* createBackend(const QByteArray& certificateAuthority);
   // The demo's marks and controls for the screens; null with the live backend.
   DemoPanel* demoPanel() const { return m_demoPanel.get(); }
+  // What the backend left until the first frame is on screen; runs it once.
+  void finishBackendStart();
 
  private:
   std::unique_ptr<Session> m_session;
   std::unique_ptr<Backend> m_backend;
   std::unique_ptr<DemoPanel> m_demoPanel;
+  std::function<void()> m_afterFirstFrame;
 };

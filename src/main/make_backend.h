@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -14,6 +15,8 @@ class Session;
 struct MadeBackend {
   std::unique_ptr<Backend> backend;
   std::unique_ptr<DemoPanel> demo;
+  // Work the backend leaves until the first frame is on screen; may be empty.
+  std::function<void()> afterFirstFrame;
 };
 
 // The demo store, or the live service with the pinned authority. Only the chosen one is compiled,

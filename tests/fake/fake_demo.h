@@ -81,6 +81,8 @@ struct FakeDemoSetup {
   // Empty: the demo's seeded world.
   std::optional<FakeWorld> world{};
   bool simulateActivity = false;
+  // The seeded world's history is built at the first call that needs it.
+  bool historyLater = false;
 };
 
 // A demo backend on a clock the test moves, with no latency and no timers of its own.
@@ -100,7 +102,8 @@ class FakeDemo {
                                .simulateActivity = setup.simulateActivity,
                                .syncDelay = std::chrono::milliseconds(1000),
                                .seed = 20261216,
-                               .world = std::move(setup.world)}),
+                               .world = std::move(setup.world),
+                               .historyLater = setup.historyLater}),
         backend(FakeBackend::Options{
             .session = &session, .store = &store, .latency = std::chrono::milliseconds(0)}),
         auth(backend.auth()) {

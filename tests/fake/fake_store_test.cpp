@@ -182,6 +182,25 @@ class FakeStoreTest final : public QObject {
   }
 
   // What the sign-in screen's card tells a newcomer comes from the store.
+  void historyLeftForLaterIsTheSeededWorldBuiltAtTheFirstCall() {
+    FakeDemo eager;
+    FakeDemo later(FakeDemo::Setup{.historyLater = true});
+    // Signing in needs only the directory.
+    QVERIFY(eager.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
+    QVERIFY(later.signIn(QStringLiteral("demo-a"), QStringLiteral("anvik")));
+    const auto expected = call(eager.activation()->listDevices({}, {}));
+    QVERIFY(expected.ok() && expected.value->devices_size() > 0);
+    const QString firstId = QString::fromStdString(expected.value->devices(0).id());
+    QVERIFY(!later.store.device(firstId));
+
+    const auto built = call(later.activation()->listDevices({}, {}));
+    QVERIFY(built.ok());
+    QCOMPARE(built.value->devices_size(), expected.value->devices_size());
+    for (int i = 0; i < built.value->devices_size(); ++i)
+      QCOMPARE(built.value->devices(i).SerializeAsString(), expected.value->devices(i).SerializeAsString());
+    QCOMPARE(later.store.eventSeq(), eager.store.eventSeq());
+  }
+
   void identitiesNameTheDemoOperatorsAndUsers() {
     const FakeDemo demo(FakeDemo::smallWorld());
     const FakeDemoIdentities identities = demo.store.identities();
