@@ -3,6 +3,7 @@
 class Backend;
 class DemoPanel;
 class PageStack;
+class ProposalWatcher;
 class ServiceMode;
 class Session;
 class ShellNavigation;
@@ -17,4 +18,8 @@ struct AppContext {
   PageStack* pages = nullptr;
   // The demo's marks and controls; null with the live service.
   DemoPanel* demo = nullptr;
+  // The count of proposals the approver may decide, asked again after a decision; set by the shell
+  // for the screens it builds while an approver is signed in, else null. It may go before a screen
+  // that keeps it (the role changed), so screens hold it in a QPointer.
+  ProposalWatcher* proposalWatcher = nullptr;
 };

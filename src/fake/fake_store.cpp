@@ -42,6 +42,7 @@ FakeStore::FakeStore(FakeStoreOptions options, QObject* parent)
   }
   m_nextActivityAt = m_startedAt.addSecs(15);
   if (!m_historyPending) scheduleFirstPairings();
+  m_nextProposalAt = m_startedAt.addSecs(kFirstProposalAfterSeconds);
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, &FakeStore::tick);

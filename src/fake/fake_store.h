@@ -48,6 +48,10 @@ class FakeStore final : public QObject {
   static constexpr qint64 kPairingLifetimeSeconds = 10 * 60;
   static constexpr int kPairingAttempts = 5;
   static constexpr qint64 kProposalLifetimeSeconds = 24 * 60 * 60;
+  // With simulated activity, the agent's first proposal of the run comes this long after the start.
+  static constexpr qint64 kFirstProposalAfterSeconds = 90;
+  // ... and no more while this many wait in the operator's list.
+  static constexpr int kMostWaitingProposals = 6;
 
   explicit FakeStore(QObject* parent = nullptr);
   explicit FakeStore(FakeStoreOptions options, QObject* parent = nullptr);
@@ -285,6 +289,8 @@ class FakeStore final : public QObject {
   void expireProposals();
   void refreshPairings();
   void reportActivity();
+  // The agent asks now and then to remove a suspended or dormant device, for an approver to decide.
+  void proposeNowAndThen();
   void armTimer();
   void scheduleFirstPairings();
 
@@ -301,6 +307,7 @@ class FakeStore final : public QObject {
   QHash<QString, QDateTime> m_nextPairingAt;
   QDateTime m_startedAt;
   QDateTime m_nextActivityAt;
+  QDateTime m_nextProposalAt;
   qint64 m_eventSeq = 0;
   QList<DeviceEvent> m_events;
   QTimer m_timer;

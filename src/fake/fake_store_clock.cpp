@@ -1,7 +1,10 @@
 // What the demo service does by itself as time passes: pushes reaching the gateways, events for
-// the watches, proposals expiring, televisions showing new codes and devices reporting in.
+// the watches, proposals expiring, televisions showing new codes, devices reporting in and the
+// agent proposing removals.
 
 #include <algorithm>
+
+#include <QSet>
 
 #include "fake/fake_records.h"
 #include "fake/fake_store.h"
@@ -94,6 +97,7 @@ void FakeStore::tick() {
     refreshPairings();
     reportActivity();
   }
+  if (m_options.simulateActivity) proposeNowAndThen();
   armTimer();
 }
 
@@ -185,4 +189,57 @@ void FakeStore::reportActivity() {
   *device.mutable_last_seen() = ts(at);
   m_world.devices.insert(deviceId, device);
   emitEvent(QStringLiteral("device.seen"), device);
+}
+
+void FakeStore::proposeNowAndThen() {
+  const QDateTime at = now();
+  if (at < m_nextProposalAt) return;
+  m_nextProposalAt = at.addSecs(m_random.bounded(120, 300));
+  const QString agent = QStringLiteral("anvik");
+  const auto user = std::find_if(m_world.users.cbegin(), m_world.users.cend(),
+                                 [&agent](const FakeUser& u) { return u.name == agent; });
+  if (user == m_world.users.cend()) return;
+
+  QHash<QString, int> waiting;  // operator id -> proposals waiting
+  QSet<QString> beingRemoved;
+  for (const Proposal& p : std::as_const(m_world.proposals)) {
+    if (p.state() != pb::PROPOSAL_STATE_PROPOSED) continue;
+    ++waiting[R::q(p.operator_id())];
+    if (p.action() == "device.remove") beingRemoved.insert(R::q(p.subject()));
+  }
+  QStringList candidates;
+  for (const Device& d : std::as_const(m_world.devices)) {
+    const QString id = R::q(d.id());
+    if ((d.status() == pb::DEVICE_STATUS_SUSPENDED || d.status() == pb::DEVICE_STATUS_DORMANT) &&
+        !beingRemoved.contains(id) && waiting.value(R::q(d.operator_id())) < kMostWaitingProposals)
+      candidates.append(id);
+  }
+  if (candidates.isEmpty()) return;
+  std::sort(candidates.begin(), candidates.end());
+  const Device device =
+      m_world.devices.value(candidates.at(int(m_random.bounded(qsizetype(candidates.size())))));
+  const QString deviceId = R::q(device.id());
+  const QString reason = device.status() == pb::DEVICE_STATUS_DORMANT
+                             ? QStringLiteral("not seen for months; customer confirmed the box is gone")
+                             : QStringLiteral("customer cancelled; box returned");
+
+  pb::RemoveDeviceRequest request;
+  request.set_device_id(device.id());
+  request.set_expected_version(device.version());
+  request.set_reason(R::s(reason));
+  const Call call{.actor = FakeActor{.operatorId = R::q(device.operator_id()),
+                                     .subject = user->name,
+                                     .role = user->role,
+                                     .remoteAddr = user->address},
+                  .requestId = newId("req_"),
+                  .now = at};
+  openProposal(call,
+               NewProposal{.action = QStringLiteral("device.remove"),
+                           .subject = deviceId,
+                           .summary = QStringLiteral("Remove %1 (%2)").arg(deviceId, R::q(device.label())),
+                           .carriedOut = FakeProposalAction{.kind = FakeProposalAction::Kind::Remove,
+                                                            .request = request.SerializeAsString(),
+                                                            .subject = deviceId},
+                           .reason = reason});
+  notify();
 }

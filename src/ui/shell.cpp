@@ -19,8 +19,10 @@
 #include "ui/controls/styled_label.h"
 #include "ui/controls/tone_chip.h"
 #include "ui/demo_panel.h"
+#include "ui/proposal_watcher.h"
 #include "ui/screens/nav_bar.h"
 #include "ui/shell_nav_button.h"
+#include "ui/system_notifier.h"
 
 namespace {
 
@@ -35,17 +37,22 @@ void retire(QWidget* widget) {
 
 }  // namespace
 
-Shell::Shell(const AppContext& context, QWidget* parent) : Shell(context, allDestinations(), parent) {}
+Shell::Shell(const AppContext& context, QWidget* parent) : Shell(context, Options{}, parent) {}
 
 Shell::Shell(const AppContext& context, QList<ShellDestination> table, QWidget* parent)
+    : Shell(context, Options{.table = std::move(table)}, parent) {}
+
+Shell::Shell(const AppContext& context, Options options, QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_table(std::move(table)),
+      m_table(std::move(options.table)),
       m_destinations(shellDestinations(*context.session, m_table)),
       m_root(new QVBoxLayout(this)),
       m_frozenBanner(new FrozenBanner()),
       m_content(new QHBoxLayout()),
-      m_screenFrame(new QWidget()) {
+      m_screenFrame(new QWidget()),
+      m_notifier(options.notifier ? options.notifier : new SystemNotifier(this, this)),
+      m_proposalInterval(options.proposalInterval) {
   setObjectName(QStringLiteral("shell"));
   m_root->setContentsMargins(0, 0, 0, 0);
   m_root->setSpacing(0);
@@ -69,6 +76,7 @@ Shell::Shell(const AppContext& context, QList<ShellDestination> table, QWidget* 
   connect(m_context.session, &Session::changed, this, &Shell::onSessionChanged);
 
   m_wide = width() >= kWideFrom;
+  updateWatcher();
   rebuildChrome();
   showSelected();
 }
@@ -90,6 +98,7 @@ QString Shell::identityLine() const {
 
 void Shell::onSessionChanged() {
   if (!m_context.session->isSignedIn()) return;
+  updateWatcher();
   // A refreshed token may carry another role; the visible rows follow it.
   QList<ShellDestination> destinations = shellDestinations(*m_context.session, m_table);
   const bool sameRows = destinations.size() == m_destinations.size();
@@ -144,6 +153,7 @@ void Shell::rebuildChrome() {
   m_root->insertWidget(0, m_navBar);
   if (m_identityLine) m_root->insertWidget(m_root->indexOf(m_frozenBanner) + 1, m_identityLine);
 
+  m_proposalButtons.clear();
   if (m_wide) {
     m_sidebar = buildSidebar();
     m_sidebarRule = new Hairline(Hairline::Options{.vertical = true});
@@ -153,6 +163,7 @@ void Shell::rebuildChrome() {
     m_tabBar = buildTabBar();
     m_root->addWidget(m_tabBar);
   }
+  updateBadges();
 }
 
 QWidget* Shell::buildSidebar() {
@@ -169,6 +180,7 @@ QWidget* Shell::buildSidebar() {
                                                            .selectedIcon = destination.selectedIcon,
                                                            .selected = i == selected});
     row->setObjectName(QStringLiteral("nav-") + destination.title);
+    if (destination.key == QLatin1String(kProposalsKey)) m_proposalButtons.append(row);
     connect(row, &QAbstractButton::clicked, this, [this, key = destination.key] { select(key); });
     column->addWidget(row);
   }
@@ -209,6 +221,7 @@ QWidget* Shell::buildTabBar() {
                                                            .selected = i == selected});
     tab->setObjectName(QStringLiteral("tab-") + destination.title);
     tab->setToolTip(destination.title);
+    if (destination.key == QLatin1String(kProposalsKey)) m_proposalButtons.append(tab);
     connect(tab, &QAbstractButton::clicked, this, [this, key = destination.key] { select(key); });
     row->addWidget(tab);
   }
@@ -257,4 +270,40 @@ void Shell::dropHiddenKept() {
       ++it;
     }
   }
+}
+
+void Shell::updateWatcher() {
+  const bool approver = m_context.session->isSignedIn() && m_context.session->canDecideProposals();
+  if (approver && !m_watcher) {
+    m_watcher =
+        new ProposalWatcher(ProposalWatcher::Options{.session = m_context.session,
+                                                     .api = m_context.backend->activation(),
+                                                     .notifier = m_notifier,
+                                                     .windowActive = [this] { return isActiveWindow(); },
+                                                     .interval = m_proposalInterval},
+                            this);
+    connect(m_watcher, &ProposalWatcher::countChanged, this, &Shell::updateBadges);
+    connect(m_watcher, &ProposalWatcher::opened, this, &Shell::openProposals);
+  } else if (!approver && m_watcher) {
+    delete m_watcher;
+  }
+  m_context.proposalWatcher = m_watcher;
+  updateBadges();
+}
+
+void Shell::updateBadges() {
+  const int count = m_watcher ? m_watcher->count() : 0;
+  const int row = destinationIndex(m_destinations, QLatin1String(kProposalsKey));
+  if (row < 0) return;
+  const QString name = QStringLiteral("nav-badge-") + m_destinations.at(row).title;
+  for (const QPointer<ShellNavButton>& button : std::as_const(m_proposalButtons))
+    if (button) button->setBadge(count, name);
+}
+
+void Shell::openProposals() {
+  QWidget* top = window();
+  if (top->isMinimized()) top->showNormal();
+  top->raise();
+  top->activateWindow();
+  m_context.navigation->select(QLatin1String(kProposalsKey));
 }

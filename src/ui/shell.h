@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -8,23 +10,38 @@
 #include "core/app_context.h"
 #include "ui/shell_destination.h"
 
+class DesktopNotifier;
 class FrozenBanner;
+class ProposalWatcher;
+class ShellNavButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
 // The signed-in window: the navigation bar with the identity and sign-out, the banners that concern
 // the whole service, the destinations (a sidebar when wide, a tab bar when narrow) and the selected
 // destination's screen, built fresh each time it is chosen unless its destination keeps it alive.
+// While an approver is signed in it keeps a ProposalWatcher: the count of proposals they may decide
+// badges the "Proposals" row and tab, and new ones are announced while the window is not active.
 class Shell final : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kWideFrom = 720;
   static constexpr int kSidebarWidth = 220;
+  static constexpr const char* kProposalsKey = "proposals";
+
+  struct Options {
+    // The destination table; the program's own unless a test brings one.
+    QList<ShellDestination> table = allDestinations();
+    // Where new proposals are announced; null: the system's notices, owned by the shell.
+    DesktopNotifier* notifier = nullptr;
+    std::chrono::milliseconds proposalInterval{30'000};
+  };
 
   explicit Shell(const AppContext& context, QWidget* parent = nullptr);
   // With a destination table of the caller's instead of the program's.
   Shell(const AppContext& context, QList<ShellDestination> table, QWidget* parent = nullptr);
+  Shell(const AppContext& context, Options options, QWidget* parent = nullptr);
 
   bool isWide() const { return m_wide; }
   int visibleCount() const { return static_cast<int>(m_destinations.size()); }
@@ -33,6 +50,8 @@ class Shell final : public QWidget {
   QString currentTitle() const { return m_screenTitle; }
   QWidget* currentScreen() const { return m_screen; }
   void select(const QString& key);
+  // The approver's watcher, or null for any other role.
+  ProposalWatcher* proposalWatcher() const { return m_watcher; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -47,6 +66,9 @@ class Shell final : public QWidget {
   void dropHiddenKept();
   QWidget* buildSidebar();
   QWidget* buildTabBar();
+  void updateWatcher();
+  void updateBadges();
+  void openProposals();
 
   AppContext m_context;
   QList<ShellDestination> m_table;
@@ -66,4 +88,9 @@ class Shell final : public QWidget {
   QString m_screenTitle;
   // Screens of keep-alive destinations, by key, shown or hidden.
   QHash<QString, QPointer<QWidget>> m_kept;
+  DesktopNotifier* m_notifier;
+  std::chrono::milliseconds m_proposalInterval;
+  QPointer<ProposalWatcher> m_watcher;
+  // The "Proposals" row or tab on screen, for the badge.
+  QList<QPointer<ShellNavButton>> m_proposalButtons;
 };

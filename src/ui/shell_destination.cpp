@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "ui/screens/devices_screen.h"
 #include "ui/screens/placeholder_page.h"
+#include "ui/screens/proposals_screen.h"
 #include "ui/screens/settings_screen.h"
 
 namespace {
@@ -38,7 +39,7 @@ const QList<ShellDestination>& allDestinations() {
        .label = QStringLiteral("Proposals"),
        .icon = IconGlyph::PeopleOutline,
        .selectedIcon = IconGlyph::People,
-       .builder = placeholder(QStringLiteral("Proposals"))},
+       .builder = [](const AppContext& context) { return new ProposalsScreen(context); }},
       {.key = QStringLiteral("owner"),
        .title = QStringLiteral("Owner's console"),
        .label = QStringLiteral("Owner"),

@@ -1,5 +1,7 @@
 #include "ui/shell_nav_button.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,7 +12,46 @@
 
 namespace {
 const QColor kTeal(0xFF00796B);
-}
+constexpr int kBadgeHeight = 18;
+}  // namespace
+
+// The count on a destination: white figures on a red pill, "99+" past 99.
+class NavBadge final : public QWidget {
+ public:
+  explicit NavBadge(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+  void setCount(int count) {
+    m_text = count > 99 ? QStringLiteral("99+") : QString::number(count);
+    setAccessibleName(QString::number(count) + QStringLiteral(" waiting"));
+    resize(sizeHint());
+    update();
+  }
+  QString text() const { return m_text; }
+
+  QSize sizeHint() const override {
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(m_text);
+    return {std::max(kBadgeHeight, textWidth + 10), kBadgeHeight};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppColors colors = AppColors::of(this);
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(pill, colors.danger);
+    painter.setFont(font());
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, m_text);
+  }
+
+ private:
+  QString m_text;
+};
 
 ShellNavButton::ShellNavButton(const Options& options, QWidget* parent)
     : QAbstractButton(parent), m_options(options), m_focus(new KeyboardFocus(this)) {
@@ -19,6 +60,39 @@ ShellNavButton::ShellNavButton(const Options& options, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(options.text);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ShellNavButton::setBadge(int count, const QString& name) {
+  if (!m_badge) {
+    m_badge = new NavBadge(this);
+    m_badge->setFont(AppText::systemFont(11, QFont::DemiBold));
+  }
+  m_badge->setObjectName(name);
+  m_badgeCount = count;
+  m_badge->setCount(count);
+  m_badge->setVisible(count > 0);
+  setAccessibleName(count > 0
+                        ? text() + QStringLiteral(", ") + QString::number(count) + QStringLiteral(" waiting")
+                        : text());
+  placeBadge();
+  update();
+}
+
+void ShellNavButton::placeBadge() {
+  if (!m_badge) return;
+  const QSize size = m_badge->sizeHint();
+  if (m_options.kind == Kind::SidebarRow) {
+    m_badge->setGeometry(width() - 10 - size.width(), (height() - size.height()) / 2, size.width(),
+                         size.height());
+  } else {
+    // Over the top right corner of the 30 high icon.
+    m_badge->setGeometry(width() / 2 + 6, 0, size.width(), size.height());
+  }
+}
+
+void ShellNavButton::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  placeBadge();
 }
 
 QSize ShellNavButton::sizeHint() const {
@@ -65,7 +139,8 @@ void ShellNavButton::paintEvent(QPaintEvent*) {
     QFont font = AppText::systemFont(15, selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(selected ? QColor(Qt::white) : colors.label);
-    const QRect textRect = rect().adjusted(44, 0, -10, 0);
+    const int badgeRoom = m_badge && m_badge->isVisibleTo(this) ? m_badge->width() + 6 : 0;
+    const QRect textRect = rect().adjusted(44, 0, -10 - badgeRoom, 0);
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, textRect.width()));
     return;

@@ -4,8 +4,11 @@
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
+#include "support/recording_notifier.h"
 #include "support/scripted_backend.h"
+#include "support/scripted_proposals.h"
 #include "ui/controls/frozen_banner.h"
+#include "ui/proposal_watcher.h"
 #include "ui/shell.h"
 #include "ui/shell_destination.h"
 #include "ui/shell_nav_button.h"
@@ -18,6 +21,8 @@ class ShellTest final : public QObject {
   std::unique_ptr<ServiceMode> m_mode;
   std::unique_ptr<ShellNavigation> m_navigation;
   std::unique_ptr<ScriptedBackend> m_backend;
+  std::unique_ptr<ScriptedProposalsBackend> m_proposals;
+  RecordingNotifier m_notifier;
 
   AppContext context() {
     return AppContext{.session = m_session.get(),
@@ -35,6 +40,20 @@ class ShellTest final : public QObject {
     if (!QTest::qWaitForWindowExposed(shell.get())) return nullptr;
     return shell;
   }
+  // A shell over proposals the test holds, announcing through a recorder.
+  std::unique_ptr<Shell> openWatchingShell(const QString& role, const QString& subject, int width = 1100) {
+    m_session->signIn(signedInAs(role, subject));
+    AppContext proposals = context();
+    proposals.backend = m_proposals.get();
+    auto shell = std::make_unique<Shell>(proposals, Shell::Options{.notifier = &m_notifier});
+    shell->resize(width, 700);
+    shell->show();
+    if (!QTest::qWaitForWindowExposed(shell.get())) return nullptr;
+    return shell;
+  }
+  static QWidget* badge(Shell& shell) {
+    return shell.findChild<QWidget*>(QStringLiteral("nav-badge-Proposals"));
+  }
   static QStringList sidebarRows(Shell& shell) {
     QStringList rows;
     for (auto* button : shell.findChildren<ShellNavButton*>()) {
@@ -51,6 +70,8 @@ class ShellTest final : public QObject {
     m_mode = std::make_unique<ServiceMode>();
     m_navigation = std::make_unique<ShellNavigation>(m_session.get());
     m_backend = std::make_unique<ScriptedBackend>();
+    m_proposals = std::make_unique<ScriptedProposalsBackend>();
+    m_notifier.notices.clear();
   }
 
   void rowsFollowTheRole_data() {
@@ -189,6 +210,73 @@ class ShellTest final : public QObject {
     QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("sign-out")), Qt::LeftButton);
     QVERIFY(!m_session->isSignedIn());
     QCOMPARE(m_backend->signIn.logoutCalls, 1);
+  }
+
+  void badgeCountsWhatTheApproverMayDecideOnRowAndTab() {
+    m_proposals->activationApi.proposals = {
+        scripted::proposal(QStringLiteral("prp_1")), scripted::proposal(QStringLiteral("prp_2")),
+        scripted::proposal(QStringLiteral("prp_own"), QStringLiteral("device.remove"),
+                           QStringLiteral("borel"))};
+    auto shell = openWatchingShell(QStringLiteral("approver"), QStringLiteral("borel"));
+    QVERIFY(shell);
+    QTRY_VERIFY(badge(*shell) && badge(*shell)->isVisible());
+    QCOMPARE(badge(*shell)->accessibleName(), QStringLiteral("2 waiting"));
+    QVERIFY(shell->findChild<ShellNavButton*>(QStringLiteral("nav-Proposals"))->isAncestorOf(badge(*shell)));
+
+    shell->resize(600, 700);
+    QTRY_VERIFY(shell->findChild<ShellNavButton*>(QStringLiteral("tab-Proposals")));
+    auto* tab = shell->findChild<ShellNavButton*>(QStringLiteral("tab-Proposals"));
+    QTRY_VERIFY(badge(*shell) && tab->isAncestorOf(badge(*shell)));
+    QCOMPARE(tab->badge(), 2);
+    QVERIFY(badge(*shell)->isVisible());
+
+    // None waiting: no badge.
+    for (auto& p : m_proposals->activationApi.proposals)
+      p.set_state(varnet::activation::v1::PROPOSAL_STATE_APPROVED);
+    shell->proposalWatcher()->pollNow();
+    QTRY_COMPARE(tab->badge(), 0);
+    QVERIFY(!badge(*shell)->isVisible());
+  }
+
+  void agentsHaveNoWatcherAndNoBadge() {
+    m_proposals->activationApi.proposals = {scripted::proposal(
+        QStringLiteral("prp_1"), QStringLiteral("device.remove"), QStringLiteral("cadmo"))};
+    auto shell = openWatchingShell(QStringLiteral("agent"), QStringLiteral("anvik"));
+    QVERIFY(shell);
+    QVERIFY(!shell->proposalWatcher());
+    QVERIFY(m_proposals->activationApi.listRequests.empty());
+    QVERIFY(!badge(*shell) || !badge(*shell)->isVisible());
+
+    // The role changes with a refreshed token: the watcher follows it.
+    m_session->signIn(signedInAs(QStringLiteral("approver"), QStringLiteral("anvik")));
+    QVERIFY(shell->proposalWatcher());
+    QTRY_VERIFY(badge(*shell) && badge(*shell)->isVisible());
+  }
+
+  void clickOnANoticeBringsTheProposals() {
+    m_proposals->activationApi.proposals = {scripted::proposal(QStringLiteral("prp_1"))};
+    auto shell = openWatchingShell(QStringLiteral("approver"), QStringLiteral("borel"));
+    QVERIFY(shell);
+    QTRY_COMPARE(shell->proposalWatcher()->count(), 1);
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY(!shell->isActiveWindow());
+
+    m_proposals->activationApi.proposals.prepend(scripted::proposal(QStringLiteral("prp_2")));
+    shell->proposalWatcher()->pollNow();
+    QTRY_COMPARE(m_notifier.notices.size(), size_t(1));
+    QCOMPARE(shell->currentKey(), QStringLiteral("pairings"));
+    m_notifier.notices.back().onClicked();
+    QCOMPARE(shell->currentKey(), QStringLiteral("proposals"));
+    QTRY_VERIFY(shell->isActiveWindow());
+
+    // Signed out: the watcher says nothing more.
+    m_session->signOut();
+    m_proposals->activationApi.proposals.prepend(scripted::proposal(QStringLiteral("prp_3")));
+    shell->proposalWatcher()->pollNow();
+    QVERIFY(!shell->proposalWatcher()->isPolling());
+    QCOMPARE(m_notifier.notices.size(), size_t(1));
   }
 };
 
