@@ -272,6 +272,10 @@ void Shell::dropHiddenKept() {
   }
 }
 
+ProposalWatcher* Shell::proposalWatcher() const {
+  return m_watcher;
+}
+
 void Shell::updateWatcher() {
   const bool approver = m_context.session->isSignedIn() && m_context.session->canDecideProposals();
   if (approver && !m_watcher) {

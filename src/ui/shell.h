@@ -51,7 +51,7 @@ class Shell final : public QWidget {
   QWidget* currentScreen() const { return m_screen; }
   void select(const QString& key);
   // The approver's watcher, or null for any other role.
-  ProposalWatcher* proposalWatcher() const { return m_watcher; }
+  ProposalWatcher* proposalWatcher() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

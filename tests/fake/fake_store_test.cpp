@@ -638,6 +638,39 @@ class FakeStoreTest final : public QObject {
     QVERIFY(QString::fromStdString(row.after_json()).contains(QStringLiteral("addon.uhd")));
   }
 
+  void theAgentProposesRemovalsNowAndThenOnlyWithActivity_data() {
+    QTest::addColumn<bool>("activity");
+    QTest::addColumn<int>("proposals");
+    QTest::newRow("activity off") << false << 0;
+    // Each removable device once: the suspended and the dormant one, never the active one.
+    QTest::newRow("activity on") << true << 2;
+  }
+  void theAgentProposesRemovalsNowAndThenOnlyWithActivity() {
+    QFETCH(bool, activity);
+    QFETCH(int, proposals);
+    SmallWorld world = demoB();
+    world.device({.id = QStringLiteral("dev_suspended"), .status = pb::DEVICE_STATUS_SUSPENDED})
+        .device({.id = QStringLiteral("dev_dormant"), .status = pb::DEVICE_STATUS_DORMANT});
+    FakeDemo demo({.world = std::move(world.world), .simulateActivity = activity});
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("borel")));
+    for (int i = 0; i < 40; ++i) demo.advance(30 * 1000);
+    const auto waiting = call(demo.activation()->listProposals({pb::PROPOSAL_STATE_PROPOSED}));
+    QVERIFY(waiting.ok());
+    QCOMPARE(waiting.value->proposals_size(), proposals);
+    QSet<std::string> subjects;
+    for (const pb::Proposal& p : waiting.value->proposals()) {
+      QCOMPARE(p.action(), std::string("device.remove"));
+      QCOMPARE(p.proposer(), std::string("anvik"));
+      subjects.insert(p.subject());
+    }
+    if (proposals == 0) return;
+    QCOMPARE(subjects, (QSet<std::string>{"dev_suspended", "dev_dormant"}));
+    // The approver's approval carries the removal out.
+    const pb::Proposal first = waiting.value->proposals(0);
+    QVERIFY(decide(demo, first, true).ok());
+    QCOMPARE(demo.store.device(QString::fromStdString(first.subject()))->status(), pb::DEVICE_STATUS_REMOVED);
+  }
+
   void televisionsShowNewCodesNowAndThenAndExpiredOnesGo() {
     SmallWorld world = demoB();
     world.pairing(QStringLiteral("demo-b"), QStringLiteral("111111"), 300)

@@ -33,7 +33,8 @@ class ProposalWatcherTest final : public QObject {
   static void poll(ProposalWatcher& watcher) {
     QSignalSpy polled(&watcher, &ProposalWatcher::polled);
     watcher.pollNow();
-    QVERIFY(polled.wait(2000));
+    // An answer that is ready at once is applied before pollNow returns.
+    if (polled.isEmpty()) QVERIFY(polled.wait(2000));
   }
   static pb::Proposal by(const QString& id, const QString& proposer) {
     return scripted::proposal(id, QStringLiteral("device.remove"), proposer);

@@ -228,7 +228,7 @@ class ShellTest final : public QObject {
     auto* tab = shell->findChild<ShellNavButton*>(QStringLiteral("tab-Proposals"));
     QTRY_VERIFY(badge(*shell) && tab->isAncestorOf(badge(*shell)));
     QCOMPARE(tab->badge(), 2);
-    QVERIFY(badge(*shell)->isVisible());
+    QTRY_VERIFY(badge(*shell)->isVisible());
 
     // None waiting: no badge.
     for (auto& p : m_proposals->activationApi.proposals)

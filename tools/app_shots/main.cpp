@@ -3,9 +3,12 @@
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT]
+//             [--show-decided] [--approve-first]
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "api/activation_api.h"
@@ -18,6 +21,8 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "ui/controls/app_palette.h"
+#include "ui/controls/button_base.h"
+#include "ui/controls/pill_toggle.h"
 #include "ui/controls/show_toast.h"
 #include "ui/demo/fake_demo_panel.h"
 #include "ui/page_stack.h"
@@ -51,7 +56,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption search(QStringLiteral("search"),
                                   QStringLiteral("Type this into the devices search field."),
                                   QStringLiteral("text"));
-  parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search});
+  const QCommandLineOption showDecided(QStringLiteral("show-decided"),
+                                       QStringLiteral("Switch the proposals' \"Show decided\" on."));
+  const QCommandLineOption approveFirst(
+      QStringLiteral("approve-first"),
+      QStringLiteral("Approve the first waiting proposal with a reason (as its proposer: the refusal)."));
+  parser.addOptions(
+      {out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided, approveFirst});
   parser.addHelpOption();
   parser.process(application);
 
@@ -99,9 +110,33 @@ int main(int argc, char** argv) {
         if (auto* tile = root.findChild<JournalTile*>()) tile->setExpanded(true);
       });
     }
+    if (parser.isSet(showDecided)) {
+      QTimer::singleShot(200, &root, [&] {
+        if (auto* toggle = root.findChild<PillToggle*>(QStringLiteral("proposals-show-decided")))
+          toggle->click();
+      });
+    }
+    if (parser.isSet(approveFirst)) {
+      QTimer::singleShot(200, &root, [&] {
+        for (auto* button : root.findChildren<ButtonBase*>()) {
+          if (!button->objectName().startsWith(QLatin1String("proposal-approve-"))) continue;
+          button->click();
+          break;
+        }
+      });
+      QTimer::singleShot(350, &root, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          auto* field = top->findChild<QPlainTextEdit*>(QStringLiteral("reason-field"));
+          auto* confirm = top->findChild<QAbstractButton*>(QStringLiteral("reason-confirm"));
+          if (!field || !confirm || !top->isVisible()) continue;
+          field->setPlainText(QStringLiteral("customer confirmed by phone"));
+          confirm->click();
+        }
+      });
+    }
     // The toast host sits inside the root, around its pages.
     if (parser.isSet(toast)) showToast(root.context().pages, parser.value(toast));
-    QTimer::singleShot(400, &root, [&] {
+    QTimer::singleShot(parser.isSet(approveFirst) ? 900 : 400, &root, [&] {
       root.grab().save(parser.value(out));
       QCoreApplication::exit(0);
     });

@@ -212,7 +212,7 @@ void ProposalsScreen::rebuildCards() {
   }
   for (const Proposal& proposal : proposals) {
     const QString id = text(proposal.id());
-    CardControls controls{.id = id};
+    CardControls controls{.id = id, .card = nullptr, .approve = nullptr, .reject = nullptr};
     QList<QWidget*> buttons;
     if (proposal.state() == pb::PROPOSAL_STATE_PROPOSED) {
       controls.approve = new PrimaryButton(
@@ -264,11 +264,15 @@ void ProposalsScreen::decideById(const QString& id, bool approve) {
 QCoro::Task<> ProposalsScreen::decide(Proposal proposal, bool approve) {
   if (!m_deciding.isEmpty()) co_return;
   QPointer guard(this);
+  // A decision asked for from the list gives the list its focus back when the dialog closes.
+  const bool fromList = m_list->hasFocus();
   const QString id = text(proposal.id());
   const QString confirm = approve ? QStringLiteral("Approve") : QStringLiteral("Reject");
   const QString title = confirm + QStringLiteral(": ") + text(proposal.action());
   const std::optional<QString> reason = co_await askReason(this, confirm, title);
-  if (!guard || !reason || !m_deciding.isEmpty()) co_return;
+  if (!guard) co_return;
+  if (fromList) m_list->setFocus(Qt::OtherFocusReason);
+  if (!reason || !m_deciding.isEmpty()) co_return;
 
   m_deciding = id;
   if (m_refusals.remove(id) > 0)

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -360,8 +361,11 @@ class ProposalsScreenTest final : public QObject {
     QCOMPARE(cardIds(),
              (QStringList{QStringLiteral("prp_1"), QStringLiteral("prp_2"), QStringLiteral("prp_4")}));
     QCOMPARE(m_screen->currentId(), QStringLiteral("prp_4"));
+    // The list has the window's focus back once the window is active again.
+    QCOMPARE(m_host->focusWidget(), list());
+    m_host->activateWindow();
     QTRY_VERIFY(list()->hasFocus());
-    QCOMPARE(mark->target(), card(QStringLiteral("prp_4")));
+    QTRY_COMPARE(mark->target(), card(QStringLiteral("prp_4")));
   }
 
   void keysMoveWithinTheListAndRejectAsks_data() {
@@ -410,6 +414,8 @@ class ProposalsScreenTest final : public QObject {
     key(Qt::Key_A);
     answerReason();
     QTRY_COMPARE(m_screen->deciding(), QStringLiteral("prp_1"));
+    QCOMPARE(m_host->focusWidget(), list());
+    m_host->activateWindow();
     QTRY_VERIFY(list()->hasFocus());
     key(Qt::Key_R);
     QCoreApplication::processEvents();
