@@ -4,9 +4,9 @@
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT]
 //             [--show-decided] [--approve-first]
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
