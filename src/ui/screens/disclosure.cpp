@@ -57,7 +57,7 @@ void Disclosure::setOpen(bool open) {
   if (open && !m_body && m_makeBody) {
     m_body = m_makeBody();
     if (m_body) {
-      m_body->setObjectName(QStringLiteral("disclosure-body"));
+      if (m_body->objectName().isEmpty()) m_body->setObjectName(QStringLiteral("disclosure-body"));
       m_column->addWidget(m_body);
     }
   }

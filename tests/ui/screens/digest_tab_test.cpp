@@ -118,10 +118,8 @@ class DigestTabTest final : public QObject {
     auto* table = section.findChild<SimpleTable*>(QStringLiteral("digest-counts"));
     const int row = int(labels.indexOf(label));
     QVERIFY(row >= 0);
-    auto* service =
-        qobject_cast<QLabel*>(table->cell(row, 1)->findChild<QLabel*>(QStringLiteral("count-service")));
-    auto* gateway =
-        qobject_cast<QLabel*>(table->cell(row, 2)->findChild<QLabel*>(QStringLiteral("count-gateway")));
+    auto* service = qobject_cast<QLabel*>(table->cell(row, 1));
+    auto* gateway = qobject_cast<QLabel*>(table->cell(row, 2));
     QVERIFY(service && gateway);
     if (label == QStringLiteral("  base.gw")) {
       QCOMPARE(service->text(), QStringLiteral("0"));
@@ -129,8 +127,9 @@ class DigestTabTest final : public QObject {
     }
     QCOMPARE(service->font().weight() == QFont::Bold, highlighted);
     QCOMPARE(gateway->font().weight() == QFont::Bold, highlighted);
-    QCOMPARE(table->cell(row, 3)->findChild<IconView*>(QStringLiteral("count-differs")) != nullptr,
-             highlighted);
+    QCOMPARE(table->cell(row, 3)->objectName(),
+             highlighted ? QStringLiteral("count-differs") : QStringLiteral("count-same"));
+    QCOMPARE(qobject_cast<IconView*>(table->cell(row, 3)) != nullptr, highlighted);
   }
 
   void aDigestWithoutOperatorsShowsTheRest() {
@@ -158,6 +157,7 @@ class DigestTabTest final : public QObject {
     DigestTab tab(contextFor(&backend));
     tab.resize(900, 900);
     tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
     pb::Digest digest = sampleDigest();
     pb::OperatorDigest* quiet = digest.add_operators();
     quiet->set_operator_id("demo-a");
@@ -189,9 +189,11 @@ class DigestTabTest final : public QObject {
 
     auto* disclosure = tab.findChild<Disclosure*>(QStringLiteral("journal-entry"));
     QVERIFY(disclosure && !disclosure->isOpen());
+    QTRY_VERIFY(disclosure->tile()->height() > 0);
     QTest::mouseClick(disclosure->tile(), Qt::LeftButton);
     QVERIFY(disclosure->isOpen());
     auto* body = disclosure->findChild<QLabel*>(QStringLiteral("journal-entry-body"));
+    QVERIFY(body);
     QCOMPARE(body->text(), fmtTs(at(1781400000)) + QStringLiteral(" · from 10.0.0.7"));
   }
 

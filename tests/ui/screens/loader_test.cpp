@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "held_assurance.h"
 #include "ui/controls/styled_label.h"
@@ -25,7 +26,9 @@ class LoaderTest final : public QObject {
   int m_builds = 0;
 
   Loader<pb::Release>* makeLoader(HeldBackend& backend, QWidget* parent) {
-    return new Loader<pb::Release>(
+    if (!parent->layout()) new QVBoxLayout(parent);
+    parent->resize(600, 400);
+    auto* loader = new Loader<pb::Release>(
         &backend, [](AssuranceApi& api) { return api.getRelease(); },
         [this](const pb::Release& release, std::function<void()>) {
           ++m_builds;
@@ -34,6 +37,8 @@ class LoaderTest final : public QObject {
           return label;
         },
         parent);
+    parent->layout()->addWidget(loader);
+    return loader;
   }
 
  private slots:
@@ -65,6 +70,7 @@ class LoaderTest final : public QObject {
     QWidget host;
     auto* loader = makeLoader(backend, &host);
     host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
     backend.held.last()->fail(ApiException(14, QStringLiteral("gone")));
     QTRY_VERIFY(loader->findChild<ErrorPane*>());
     auto* retry = loader->findChild<QWidget*>(QStringLiteral("error-retry"));
