@@ -27,6 +27,7 @@ namespace pb = varnet::activation::v1;
 namespace {
 
 constexpr int kColumnWidth = 820;
+constexpr int kStackBelow = 640;
 
 QString text(const std::string& value) {
   return QString::fromStdString(value);
@@ -65,14 +66,15 @@ ChainTab::ChainTab(const AppContext& context, QWidget* parent)
                          "hold on paper for that sequence (yesterday's digest) and the verdict says whether "
                          "the chain still passes through it (I13, D13, D23).")}));
 
-  auto* inputs = new QHBoxLayout;
+  auto* inputs = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_inputs = inputs;
   inputs->setSpacing(10);
   m_from = new AppTextField(AppTextField::Options{.key = QStringLiteral("chain-from"),
                                                   .label = QStringLiteral("From seq"),
                                                   .text = QStringLiteral("0"),
                                                   .inputHints = Qt::ImhFormattedNumbersOnly,
                                                   .onSubmit = [this] { verify(); }});
-  m_from->setMaximumWidth(160);
+  m_from->setMaximumWidth(240);
   inputs->addWidget(m_from);
   m_expected =
       new AppTextField(AppTextField::Options{.key = QStringLiteral("chain-expected"),
@@ -107,6 +109,12 @@ ChainTab::ChainTab(const AppContext& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new PageScroll(body, kColumnWidth));
+}
+
+void ChainTab::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The hash field's label alone is wider than a phone-sized window leaves beside the others.
+  m_inputs->setDirection(width() < kStackBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void ChainTab::verify() {

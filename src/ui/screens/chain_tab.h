@@ -12,6 +12,7 @@
 class AppTextField;
 class PdfExport;
 class PrimaryButton;
+class QBoxLayout;
 class QVBoxLayout;
 class SecondaryButton;
 
@@ -48,6 +49,9 @@ class ChainTab final : public QWidget {
   // A verification ended (its answer shown, or dropped as older than the one shown).
   void verified();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QCoro::Task<> run();
   void showVerdict();
@@ -55,6 +59,7 @@ class ChainTab final : public QWidget {
   void exportPdf();
 
   AppContext m_context;
+  QBoxLayout* m_inputs;
   AppTextField* m_from;
   AppTextField* m_expected;
   PrimaryButton* m_verify;
