@@ -20,6 +20,7 @@ namespace pb = varnet::activation::v1;
 namespace {
 
 constexpr int kColumnWidth = 1100;
+constexpr int kStackBelow = 560;
 
 }  // namespace
 
@@ -38,7 +39,8 @@ DigestTab::DigestTab(const AppContext& context, QWidget* parent)
                          "anomalies; the chain head; credential changes; the release line. The same digest "
                          "goes to the owner by email.")}));
 
-  auto* controls = new QHBoxLayout;
+  auto* controls = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_controls = controls;
   controls->setSpacing(10);
   m_date = new AppTextField(AppTextField::Options{.key = QStringLiteral("digest-date"),
                                                   .label = QStringLiteral("Date"),
@@ -66,6 +68,12 @@ DigestTab::DigestTab(const AppContext& context, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new PageScroll(body, kColumnWidth));
   reload();
+}
+
+void DigestTab::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // In a phone-sized window the field and both buttons do not fit side by side.
+  m_controls->setDirection(width() < kStackBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void DigestTab::reload() {

@@ -9,6 +9,7 @@
 
 class AppTextField;
 class PdfExport;
+class QBoxLayout;
 class QVBoxLayout;
 class SecondaryButton;
 
@@ -28,10 +29,14 @@ class DigestTab final : public QWidget {
   Loader<varnet::activation::v1::Digest>* loader() const { return m_loader; }
   PdfExport* pdfExport() const { return m_export; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void exportPdf();
 
   AppContext m_context;
+  QBoxLayout* m_controls;
   AppTextField* m_date;
   SecondaryButton* m_exportButton;
   QVBoxLayout* m_slot;
