@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "ui/screens/devices_screen.h"
+#include "ui/screens/owner_console_screen.h"
 #include "ui/screens/placeholder_page.h"
 #include "ui/screens/proposals_screen.h"
 #include "ui/screens/settings_screen.h"
@@ -45,7 +46,7 @@ const QList<ShellDestination>& allDestinations() {
        .label = QStringLiteral("Owner"),
        .icon = IconGlyph::VerifiedUser,
        .selectedIcon = IconGlyph::VerifiedUser,
-       .builder = placeholder(QStringLiteral("Owner's console")),
+       .builder = [](const AppContext& context) { return new OwnerConsoleScreen(context); },
        .ownerOnly = true},
       {.key = QStringLiteral("settings"),
        .title = QStringLiteral("Settings"),

@@ -2,7 +2,7 @@
 // as a demo user, in the light or dark palette, at a given size. For looking at the screens.
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
-//             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT]
+//             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify]]
 //             [--show-decided] [--approve-first]
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,8 +26,11 @@
 #include "ui/controls/show_toast.h"
 #include "ui/demo/fake_demo_panel.h"
 #include "ui/page_stack.h"
+#include "ui/screens/chain_tab.h"
 #include "ui/screens/device_detail_screen.h"
+#include "ui/screens/disclosure.h"
 #include "ui/screens/journal_tile.h"
+#include "ui/screens/owner_console_screen.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -61,8 +64,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption approveFirst(
       QStringLiteral("approve-first"),
       QStringLiteral("Approve the first waiting proposal with a reason (as its proposer: the refusal)."));
-  parser.addOptions(
-      {out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided, approveFirst});
+  const QCommandLineOption tab(QStringLiteral("tab"),
+                               QStringLiteral("With --go owner: choose this tab of the owner's console."),
+                               QStringLiteral("index"));
+  const QCommandLineOption verify(QStringLiteral("verify"),
+                                  QStringLiteral("Press the chain tab's \"Verify\"."));
+  parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided,
+                     approveFirst, tab, verify});
   parser.addHelpOption();
   parser.process(application);
 
@@ -105,9 +113,16 @@ int main(int argc, char** argv) {
           field && parser.isSet(search))
         field->insert(parser.value(search));
     });
+    if (parser.isSet(tab)) {
+      if (auto* console = root.findChild<OwnerConsoleScreen*>()) console->choose(parser.value(tab).toInt());
+      if (parser.isSet(verify)) {
+        if (auto* chain = root.findChild<ChainTab*>()) chain->verify();
+      }
+    }
     if (parser.isSet(openJournal)) {
       QTimer::singleShot(200, &root, [&] {
         if (auto* tile = root.findChild<JournalTile*>()) tile->setExpanded(true);
+        if (auto* row = root.findChild<Disclosure*>(QStringLiteral("journal-entry"))) row->setOpen(true);
       });
     }
     if (parser.isSet(showDecided)) {
