@@ -174,8 +174,9 @@ QString seedDrift(FakeWorld& world, const FakeSeedDevices& devices) {
   }
   QHash<QString, GwDevice>& view = world.gateways[QStringLiteral("demo-a")];
   view[driftId].addons.clear();
+  // The ghost holds an add-on the service never sold: a package only the gateway counts.
   view.insert(kGhostId, GwDevice{.basePackage = QStringLiteral("base.premium"),
-                                 .addons = {},
+                                 .addons = {QStringLiteral("addon.uhd-legacy")},
                                  .status = pb::DEVICE_STATUS_ACTIVE});
   return driftId;
 }

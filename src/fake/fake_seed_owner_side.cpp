@@ -182,9 +182,12 @@ void FakeSeedOwnerSide::seedCredentials() {
     ch.set_by(by.toStdString());
     *ch.mutable_at() = FakeStore::ts(at);
     world.credentialChanges.append(ch);
+    // A scheduled rotation is journaled without a reason.
+    const bool scheduled = QLatin1String(what) == QLatin1String("rotated");
     b.addRow(at, QString::fromStdString(c.operator_id()), by,
              QStringLiteral("credential.%1").arg(QLatin1String(what)), QStringLiteral("credential"),
-             QString::fromStdString(c.id()), {}, {}, QString::fromStdString(c.subject()));
+             QString::fromStdString(c.id()), {}, {},
+             scheduled ? QString() : QString::fromStdString(c.subject()));
   };
   for (const pb::Credential& c : world.credentials) {
     if (c.role() == "gateway-reader") change(c, "rotated", kWitness, FakeStore::fromTs(c.issued_at()));

@@ -36,6 +36,10 @@ class GrpcBackend final : public QObject, public Backend {
     ServiceChannel::Clock clock = {};
   };
 
+  // A gateway view carries three of the gateway's own bodies in one answer, which can pass grpc++'s
+  // default limit of 4 MiB; the activation channel keeps that default.
+  static constexpr int kAssuranceMaxReceiveBytes = 32 * 1024 * 1024;
+
   static constexpr const char* kNoAuthorityReason = "the pinned certificate authority holds no certificate";
 
   GrpcBackend(Session* session, QByteArray authorityPem, QObject* parent = nullptr);

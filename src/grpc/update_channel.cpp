@@ -26,7 +26,8 @@ bool UpdateChannel::holdsCertificate(const QByteArray& authorityPem) {
 }
 
 std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, const QByteArray& authorityPem,
-                                                     std::shared_ptr<UiRelay> relay, UpdaterLookup lookup) {
+                                                     std::shared_ptr<UiRelay> relay, UpdaterLookup lookup,
+                                                     int maxReceiveBytes) {
   if (!holdsCertificate(authorityPem)) return nullptr;
   grpc::SslCredentialsOptions tls;
   tls.pem_root_certs = authorityPem.toStdString();
@@ -41,6 +42,7 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, c
   arguments.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, kIdleTimeoutMs);
   // Each channel keeps its own connection rather than sharing one with an equal channel.
   arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  if (maxReceiveBytes > 0) arguments.SetMaxReceiveMessageSize(maxReceiveBytes);
 
   std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
   interceptors.push_back(std::make_unique<UpdateChannel>(std::move(lookup), std::move(relay)));

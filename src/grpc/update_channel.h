@@ -29,8 +29,10 @@ class UpdateChannel final : public grpc::experimental::ClientInterceptorFactoryI
   // TLS server name verified and sent as the HTTP/2 authority, and the connection options of the
   // service access layer. Signals are posted through the relay. None when the authority holds no
   // certificate: grpc++ would then trust the roots it finds in the environment instead.
+  // An answer larger than maxReceiveBytes fails with RESOURCE_EXHAUSTED (0: grpc++'s 4 MiB).
   static std::shared_ptr<grpc::Channel> create(const Endpoint& endpoint, const QByteArray& authorityPem,
-                                               std::shared_ptr<UiRelay> relay, UpdaterLookup lookup = {});
+                                               std::shared_ptr<UiRelay> relay, UpdaterLookup lookup = {},
+                                               int maxReceiveBytes = 0);
 
   static bool holdsCertificate(const QByteArray& authorityPem);
 

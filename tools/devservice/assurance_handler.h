@@ -7,7 +7,9 @@
 // The assurance service of the development service, served from the demo store.
 class AssuranceHandler final : public varnet::activation::v1::AssuranceService::CallbackService {
  public:
-  explicit AssuranceHandler(const DevDispatcher* dispatcher) : m_dispatcher(dispatcher) {}
+  // gatewayBodyBytes: the least length of the gateway's devices body (0: as the store answers).
+  AssuranceHandler(const DevDispatcher* dispatcher, int gatewayBodyBytes)
+      : m_dispatcher(dispatcher), m_gatewayBodyBytes(gatewayBodyBytes) {}
 
   ORVEL_DEV_UNARY(GetDigest, GetDigestRequest, Digest, getDigest)
   ORVEL_DEV_UNARY(ListReconciliations, ListReconciliationsRequest, ListReconciliationsResponse,
@@ -16,7 +18,6 @@ class AssuranceHandler final : public varnet::activation::v1::AssuranceService::
   ORVEL_DEV_UNARY(VerifyJournalChain, VerifyJournalChainRequest, ChainVerdict, verifyJournalChain)
   ORVEL_DEV_UNARY(ListCredentials, ListCredentialsRequest, ListCredentialsResponse, listCredentials)
   ORVEL_DEV_UNARY(GetRelease, GetReleaseRequest, Release, getRelease)
-  ORVEL_DEV_UNARY(ReadGateway, ReadGatewayRequest, GatewayView, readGateway)
   ORVEL_DEV_UNARY(Freeze, FreezeRequest, Proposal, freeze)
   ORVEL_DEV_UNARY(Unfreeze, UnfreezeRequest, Proposal, unfreeze)
   ORVEL_DEV_UNARY(RevokeApplicationCredentials, RevokeApplicationCredentialsRequest, Proposal,
@@ -25,6 +26,11 @@ class AssuranceHandler final : public varnet::activation::v1::AssuranceService::
   ORVEL_DEV_UNARY(ListOwnerProposals, ListOwnerProposalsRequest, ListOwnerProposalsResponse,
                   listOwnerProposals)
 
+  grpc::ServerUnaryReactor* ReadGateway(grpc::CallbackServerContext* context,
+                                        const varnet::activation::v1::ReadGatewayRequest* request,
+                                        varnet::activation::v1::GatewayView* response) override;
+
  private:
   const DevDispatcher* m_dispatcher;
+  int m_gatewayBodyBytes;
 };

@@ -37,7 +37,7 @@ DevService::DevService(DevServiceOptions options, QObject* parent)
   m_dispatcher = std::make_unique<DevDispatcher>(m_store.get(), this, m_options);
   m_activation = std::make_unique<ActivationHandler>(m_dispatcher.get());
   m_auth = std::make_unique<AuthHandler>(m_dispatcher.get());
-  m_assurance = std::make_unique<AssuranceHandler>(m_dispatcher.get());
+  m_assurance = std::make_unique<AssuranceHandler>(m_dispatcher.get(), m_options.gatewayBodyBytes);
 }
 
 DevService::~DevService() {

@@ -16,6 +16,9 @@ struct DevServiceOptions {
   std::optional<QString> minimumBuild;
   // Refuse every call of an outdated console with this text.
   std::optional<QString> refusal;
+  // Pad the gateway's devices body to at least this many bytes (0: as the demo gateway answers), so
+  // that a gateway view can pass a client's receive limit.
+  int gatewayBodyBytes = 0;
   // No demo activity and no simulated network delay: what tests need.
   bool quiet = false;
   // Read commands ("advance <seconds>") from standard input. Off for a terminal: a background job

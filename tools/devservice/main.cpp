@@ -36,13 +36,19 @@ int main(int argc, char** argv) {
   const QCommandLineOption refuse(QStringLiteral("refuse"),
                                   QStringLiteral("Refuse every call as app-update-required with this text."),
                                   QStringLiteral("text"));
+  const QCommandLineOption gatewayBody(
+      QStringLiteral("gateway-body-bytes"),
+      QStringLiteral("Make the gateway's devices body at least this long (more device entries), to try large "
+                     "gateway views."),
+      QStringLiteral("bytes"), QStringLiteral("0"));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No simulated demo activity."));
   const QCommandLineOption commands(
       QStringLiteral("commands"),
       QStringLiteral(
           "Read commands (\"advance <seconds>\") from standard input even when it is a terminal; "
           "without this flag a terminal is left alone, so the service can run in the background."));
-  parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, quiet, commands});
+  parser.addOptions(
+      {host, activationPort, assurancePort, certDir, latest, minimum, refuse, gatewayBody, quiet, commands});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -71,6 +77,12 @@ int main(int argc, char** argv) {
   if (parser.isSet(latest)) options.latestBuild = parser.value(latest);
   if (parser.isSet(minimum)) options.minimumBuild = parser.value(minimum);
   if (parser.isSet(refuse)) options.refusal = parser.value(refuse);
+  bool bodyOk = false;
+  options.gatewayBodyBytes = parser.value(gatewayBody).toInt(&bodyOk);
+  if (!bodyOk || options.gatewayBodyBytes < 0) {
+    err << "devservice: not a byte count: " << parser.value(gatewayBody) << Qt::endl;
+    return 2;
+  }
   options.quiet = parser.isSet(quiet);
   options.readCommands = parser.isSet(commands) || !::isatty(STDIN_FILENO);
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A body exactly as received, in the monospace style: read-only, never wrapped (a long line
+// scrolls sideways), never interpreted as markup. Plain-text blocks are laid out only as they come
+// into view, so bodies of megabytes open and scroll without a stall. At most kVisibleLines lines
+// tall; longer bodies scroll inside it.
+class RawBodyView final : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr int kVisibleLines = 18;
+
+  explicit RawBodyView(const QString& body, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void applyLook();
+  int visibleHeight() const;
+};
