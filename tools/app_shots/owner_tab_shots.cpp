@@ -13,7 +13,6 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_backend.h"
-#include "main/app_theme.h"
 #include "ui/controls/app_palette.h"
 #include "ui/controls/toast_host.h"
 #include "ui/screens/owner_tabs.h"
@@ -48,7 +47,6 @@ int main(int argc, char** argv) {
   if (!factory) parser.showHelp(2);
 
   QApplication::setPalette(parser.isSet(dark) ? AppPalette::dark() : AppPalette::light());
-  AppTheme::install();
   Session session;
   ServiceMode mode;
   ShellNavigation navigation(&session);

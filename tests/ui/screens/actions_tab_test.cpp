@@ -59,6 +59,7 @@ QList<ProposalCard*> cards(QWidget* tab) {
 
 // The refusal notice's text on a card, or empty.
 QString refusalOn(ProposalCard* card) {
+  if (!card) return {};
   for (StyledLabel* label : card->findChildren<StyledLabel*>())
     if (label->text().startsWith(QLatin1String("PERMISSION_DENIED"))) return label->text();
   return {};

@@ -111,8 +111,8 @@ class GatewayTabTest final : public QObject {
     QSignalSpy finished(tab, &GatewayTab::readFinished);
     QTest::mouseClick(read, Qt::LeftButton);
     QTRY_COMPARE(finished.size(), 1);
+    QTRY_VERIFY(findShown(QStringLiteral("error-pane")));
     QWidget* pane = findShown(QStringLiteral("error-pane"));
-    QVERIFY(pane);
     QCOMPARE(bodyOf(tab, "gateway-status"), QStringLiteral("{\"first\":1}"));
     QVERIFY(pane->mapTo(tab, QPoint(0, 0)).y() <
             tab->findChild<QWidget*>(QStringLiteral("gateway-view"))->mapTo(tab, QPoint(0, 0)).y());

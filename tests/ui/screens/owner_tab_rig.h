@@ -4,9 +4,11 @@
 #include <memory>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/api_exception.h"
+#include "core/app_context.h"
 #include "core/service_mode.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
