@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <grpc/grpc.h>
@@ -157,10 +158,15 @@ class OwnerTabsIntegrationTest final : public QObject {
     QVERIFY(frozen.has_value());
     QCOMPARE(frozen->reason(), v1::ERROR_REASON_FROZEN);
 
+    QSignalSpy proposed(dessaTab, &ActionsTab::sendFinished);
     dessa.press(QStringLiteral("owner-unfreeze"));
     giveReason(QStringLiteral("drill over"));
+    QTRY_COMPARE_WITH_TIMEOUT(proposed.size(), 1, 10'000);
+    QSignalSpy listed(cadmoTab, &ActionsTab::listFinished);
     cadmo.press(QStringLiteral("owner-refresh"));
-    QTRY_COMPARE_WITH_TIMEOUT(cadmo.cards().size(), 1, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10'000);
+    QCOMPARE(cadmoTab->proposals()->size(), 1);
+    QCOMPARE(cadmoTab->proposals()->value(0).action(), "service.unfreeze");
     cadmo.mode.setFrozen(true);
     cadmo.press(QStringLiteral("owner-approve"));
     giveReason(QStringLiteral("second person"));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -109,6 +111,7 @@ class ActionsTabTest final : public QObject {
     QCOMPARE(rig.mode.frozen(), false);
 
     // dessa signs in on the same console: the label follows the session in place.
+    approve = findShown<PrimaryButton>(QStringLiteral("owner-approve"));
     QVERIFY(rig.demo.signIn(QStringLiteral("demo-a"), QStringLiteral("dessa")));
     QCOMPARE(findShown<PrimaryButton>(QStringLiteral("owner-approve")), approve);
     QCOMPARE(approve->label(), QStringLiteral("Approve as second person"));
@@ -118,7 +121,9 @@ class ActionsTabTest final : public QObject {
     QVERIFY(findShown(QStringLiteral("frozen-banner")));
     QVERIFY(findShown(QStringLiteral("owner-unfreeze")));
     QVERIFY(!findShown(QStringLiteral("owner-freeze")));
-    QCOMPARE(settingsRow.findChild<StyledLabel*>(QStringLiteral("tile-title"))->text(),
+    QCOMPARE(settingsRow.findChild<QWidget*>(QStringLiteral("fake-frozen"))
+                 ->findChild<StyledLabel*>(QStringLiteral("tile-title"))
+                 ->text(),
              QStringLiteral("Service FROZEN (via owner proposal)"));
     QTRY_VERIFY(findShown(QStringLiteral("owner-proposals-empty")));
     QVERIFY(!rig.host.hasToast());
@@ -131,34 +136,35 @@ class ActionsTabTest final : public QObject {
     const auto as = [&rig](const char* user) {
       QVERIFY(rig.demo.signIn(QStringLiteral("demo-a"), QLatin1String(user)));
     };
-    const auto decide = [&rig, tab](const char* control) {
-      const int loads = rig.api().count(QStringLiteral("listOwnerProposals"));
+    const auto decide = [tab](const char* control) {
+      QSignalSpy listed(tab, &ActionsTab::listFinished);
       press(QLatin1String(control));
       giveReason(QStringLiteral("decided"));
       // Every successful decision reloads the list, a rejection too.
-      QTRY_VERIFY(rig.api().count(QStringLiteral("listOwnerProposals")) > loads);
+      QTRY_VERIFY(listed.size() >= 1);
       QTRY_VERIFY(!tab->isBusy());
     };
+    const auto propose = [tab](const char* control) {
+      QSignalSpy listed(tab, &ActionsTab::listFinished);
+      press(QLatin1String(control));
+      giveReason(QStringLiteral("proposed"));
+      QTRY_VERIFY(listed.size() >= 1);
+      QTRY_COMPARE(cards(tab).size(), 1);
+    };
 
-    press(QStringLiteral("owner-freeze"));
-    giveReason(QStringLiteral("drill"));
-    QTRY_COMPARE(cards(tab).size(), 1);
+    propose("owner-freeze");
     as("dessa");
     decide("owner-approve");
     QVERIFY(rig.mode.frozen());
 
-    press(QStringLiteral("owner-unfreeze"));
-    giveReason(QStringLiteral("drill over"));
-    QTRY_COMPARE(cards(tab).size(), 1);
+    propose("owner-unfreeze");
     as("cadmo");
     decide("owner-reject");
     QVERIFY(rig.mode.frozen());
     QTRY_COMPARE(cards(tab).size(), 0);
 
     as("dessa");
-    press(QStringLiteral("owner-unfreeze"));
-    giveReason(QStringLiteral("drill over, again"));
-    QTRY_COMPARE(cards(tab).size(), 1);
+    propose("owner-unfreeze");
     as("cadmo");
     decide("owner-approve");
     QVERIFY(!rig.mode.frozen());
@@ -201,16 +207,20 @@ class ActionsTabTest final : public QObject {
     for (const QString& key : {QStringLiteral("owner-freeze"), QStringLiteral("owner-revoke"),
                                QStringLiteral("owner-approve"), QStringLiteral("owner-reject")})
       QVERIFY2(!findShown(key)->isEnabled(), qPrintable(key));
-    const int loads = rig.api().count(QStringLiteral("listOwnerProposals"));
+    QSignalSpy listed(tab, &ActionsTab::listFinished);
     press(QStringLiteral("owner-refresh"));
-    QTRY_COMPARE(rig.api().count(QStringLiteral("listOwnerProposals")), loads + 1);
+    QTRY_COMPARE(listed.size(), 1);
     // The list reloaded while busy keeps its decisions disabled.
-    QTRY_VERIFY(findShown(QStringLiteral("owner-approve")));
-    QVERIFY(!findShown(QStringLiteral("owner-approve"))->isEnabled());
+    const auto approves = [tab] {
+      return tab->findChildren<PrimaryButton*>(QStringLiteral("owner-approve"));
+    };
+    QVERIFY(!approves().isEmpty());
+    for (PrimaryButton* approve : approves()) QVERIFY(!approve->isEnabled());
 
     rig.api().release();
     QTRY_VERIFY(!tab->isBusy());
-    QTRY_VERIFY(findShown(QStringLiteral("owner-approve"))->isEnabled());
+    QTRY_VERIFY(
+        std::any_of(approves().begin(), approves().end(), [](PrimaryButton* b) { return b->isEnabled(); }));
     QVERIFY(findShown(QStringLiteral("owner-revoke"))->isEnabled());
   }
 
@@ -223,7 +233,10 @@ class ActionsTabTest final : public QObject {
     QVERIFY(!findShown(QStringLiteral("owner-freeze")));
     rig.mode.setFrozen(false);
     QVERIFY(findShown(QStringLiteral("owner-freeze")));
-    QCOMPARE(tab->findChildren<ActionsTab*>().size(), 0);
+    QVERIFY(!findShown(QStringLiteral("owner-unfreeze")));
+    // Following the mode sends nothing.
+    QCOMPARE(rig.api().calls, QStringList{QStringLiteral("listOwnerProposals")});
+    QVERIFY(tab);
   }
 
   void failedDecisionOtherThanARefusalIsAToastNotACardNote() {
