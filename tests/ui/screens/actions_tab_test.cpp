@@ -219,8 +219,11 @@ class ActionsTabTest final : public QObject {
 
     rig.api().release();
     QTRY_VERIFY(!tab->isBusy());
-    QTRY_VERIFY(
-        std::any_of(approves().begin(), approves().end(), [](PrimaryButton* b) { return b->isEnabled(); }));
+    const auto anyEnabled = [&approves] {
+      const QList<PrimaryButton*> shown = approves();
+      return std::any_of(shown.begin(), shown.end(), [](PrimaryButton* b) { return b->isEnabled(); });
+    };
+    QTRY_VERIFY(anyEnabled());
     QVERIFY(findShown(QStringLiteral("owner-revoke"))->isEnabled());
   }
 
