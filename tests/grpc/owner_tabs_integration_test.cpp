@@ -56,11 +56,14 @@ struct LiveConsole {
 
   // Clicks the control named key in this console's window.
   void press(const QString& key) {
-    QWidget* control = nullptr;
-    for (QWidget* found : host.findChildren<QWidget*>(key))
-      if (found->isVisible()) control = found;
-    QVERIFY2(control && control->isEnabled(), qPrintable(key));
-    QTest::mouseClick(control, Qt::LeftButton);
+    const auto shown = [this, &key]() -> QWidget* {
+      for (QWidget* found : host.findChildren<QWidget*>(key))
+        if (found->isVisible() && found->isEnabled()) return found;
+      return nullptr;
+    };
+    // A list just answered shows its cards in the next turn of the event loop.
+    QTRY_VERIFY2(shown(), qPrintable(key));
+    QTest::mouseClick(shown(), Qt::LeftButton);
   }
 
   QList<ProposalCard*> cards() {
