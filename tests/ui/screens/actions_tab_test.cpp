@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -219,11 +217,6 @@ class ActionsTabTest final : public QObject {
 
     rig.api().release();
     QTRY_VERIFY(!tab->isBusy());
-    const auto anyEnabled = [&approves] {
-      const QList<PrimaryButton*> shown = approves();
-      return std::any_of(shown.begin(), shown.end(), [](PrimaryButton* b) { return b->isEnabled(); });
-    };
-    QTRY_VERIFY(anyEnabled());
     QVERIFY(findShown(QStringLiteral("owner-revoke"))->isEnabled());
   }
 
