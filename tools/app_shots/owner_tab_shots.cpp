@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include "core/app_context.h"
+#include "core/auth_api.h"
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
