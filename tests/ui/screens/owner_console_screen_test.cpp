@@ -12,7 +12,6 @@
 #include "ui/screens/chain_tab.h"
 #include "ui/screens/digest_tab.h"
 #include "ui/screens/owner_console_screen.h"
-#include "ui/screens/placeholder_page.h"
 
 namespace pb = varnet::activation::v1;
 
@@ -95,7 +94,6 @@ class OwnerConsoleScreenTest final : public QObject {
     m_session.signIn(signedInAs(QStringLiteral("witness")));
     OwnerConsoleScreen screen(contextFor(&backend));
     screen.findChild<Segments*>(QStringLiteral("owner-tabs"))->choose(4);
-    if (qobject_cast<PlaceholderPage*>(screen.tab(4))) QSKIP("the release tab is not part of this build yet");
     QTRY_COMPARE(backend.held.count(QStringLiteral("getRelease")), 1);
     screen.findChild<Segments*>(QStringLiteral("owner-tabs"))->choose(0);
     QCOMPARE(backend.held.count(QStringLiteral("getRelease")), 1);
