@@ -102,7 +102,7 @@ PairingsScreen::PairingsScreen(const AppContext& context, QWidget* parent)
 PairingsScreen::PairingsScreen(const AppContext& context, Options options, QWidget* parent)
     : QWidget(parent), m_context(context), m_options(std::move(options)) {
   setObjectName(QStringLiteral("pairings-screen"));
-  if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTime(); };
+  setClock(std::move(m_options.clock));
 
   m_loadingState = new QWidget;
   auto* loadingColumn = new QVBoxLayout(m_loadingState);
@@ -183,6 +183,10 @@ void PairingsScreen::redraw() {
   const QDateTime now = m_options.clock();
   for (const auto& [code, tile] : m_tiles)
     if (tile) tile->redraw(now);
+}
+
+void PairingsScreen::setClock(Clock clock) {
+  m_options.clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
 }
 
 void PairingsScreen::openCode(const QString& code) {

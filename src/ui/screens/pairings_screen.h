@@ -53,6 +53,8 @@ class PairingsScreen final : public QWidget {
   QCoro::Task<> load(bool silent = false);
   // Recomputes every countdown for one reading of the clock.
   void redraw();
+  // Reads the time from clock from the next redraw on (empty: the wall clock).
+  void setClock(Clock clock);
 
   bool isLoading() const { return m_loading; }
   const std::optional<ListPendingPairingsResponse>& answer() const { return m_answer; }

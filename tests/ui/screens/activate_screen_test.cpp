@@ -70,7 +70,7 @@ class ActivateScreenTest final : public QObject {
       backend.api.packages = {package("base.family", "base", 1), package("base.sports", "base", 2),
                               package("addon.movies", "addon", 3), package("addon.kids", "addon", 4),
                               package("promo.x", "promo", 5)};
-      backend.api.deviceAnswer = [](int) { return device("dev_1", pb::PUSH_STATE_SYNCED); };
+      backend.api.deviceAnswer = [](int, const QString&) { return device("dev_1", pb::PUSH_STATE_SYNCED); };
       pages = new PageStack;
       screen = new ActivateScreen(
           AppContext{.session = &session, .serviceMode = &mode, .backend = &backend, .pages = pages},
@@ -281,7 +281,7 @@ class ActivateScreenTest final : public QObject {
     Rig rig;
     QVERIFY(rig.waitForm());
     rig.api().holdGetDevice = slowAnswers;
-    rig.api().deviceAnswer = [](int) { return device("dev_1", pb::PUSH_STATE_PENDING); };
+    rig.api().deviceAnswer = [](int, const QString&) { return device("dev_1", pb::PUSH_STATE_PENDING); };
     rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
     rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
     rig.press();
@@ -311,7 +311,9 @@ class ActivateScreenTest final : public QObject {
     Rig rig;
     QVERIFY(rig.waitForm());
     rig.api().holdGetDevice = true;
-    rig.api().deviceAnswer = [](int) { return device("dev_first", pb::PUSH_STATE_PENDING); };
+    rig.api().deviceAnswer = [](int, const QString& id) {
+      return device(id.toUtf8().constData(), pb::PUSH_STATE_PENDING);
+    };
     rig.api().activateAnswers.push_back(
         [] { return withDevice(device("dev_first", pb::PUSH_STATE_PENDING)); });
     rig.api().activateAnswers.push_back(
@@ -326,7 +328,6 @@ class ActivateScreenTest final : public QObject {
     QTRY_COMPARE(rig.api().activations.size(), size_t(2));
     QTRY_VERIFY(rig.screen->activatedDevice() && rig.screen->activatedDevice()->id() == "dev_second");
     rig.api().holdGetDevice = false;
-    rig.api().deviceAnswer = [](int) { return device("dev_second", pb::PUSH_STATE_PENDING); };
     // The first poll's answers arrive late.
     const int firstPollCalls = rig.api().heldCount();
     rig.api().releaseAll();
@@ -338,7 +339,7 @@ class ActivateScreenTest final : public QObject {
     Rig rig(QString(), 1ms);
     QVERIFY(rig.waitForm());
     rig.api().holdGetDevice = true;
-    rig.api().deviceAnswer = [](int call) {
+    rig.api().deviceAnswer = [](int call, const QString&) {
       return device("dev_1", call == 1 ? pb::PUSH_STATE_PENDING : pb::PUSH_STATE_SYNCED);
     };
     rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
@@ -355,7 +356,7 @@ class ActivateScreenTest final : public QObject {
   void failedTickStopsThePollAndKeepsTheDevice() {
     Rig rig;
     QVERIFY(rig.waitForm());
-    rig.api().deviceAnswer = [](int call) -> pb::Device {
+    rig.api().deviceAnswer = [](int call, const QString&) -> pb::Device {
       if (call == 2) throw ApiException(ApiException::kUnavailable, QStringLiteral("down"));
       return device("dev_1", pb::PUSH_STATE_PENDING);
     };
@@ -387,7 +388,6 @@ class ActivateScreenTest final : public QObject {
     delete rig.screen.data();
     rig.api().releaseAll();
     QTRY_COMPARE(rig.api().heldCount(), 0);
-    QTest::qWait(0);
     QVERIFY(!rig.screen);
   }
 
@@ -439,7 +439,7 @@ class ActivateScreenTest final : public QObject {
     auto* pages = new PageStack;
     const AppContext context{
         .session = &demo.session, .serviceMode = &mode, .backend = &demo.backend, .pages = pages};
-    auto* screen = new ActivateScreen(context, ActivateScreen::Options{.code = {}, .pollInterval = 5ms});
+    auto* screen = new ActivateScreen(context, ActivateScreen::Options{.code = {}, .pollInterval = 200ms});
     pages->setHome(screen);
     host.setContent(pages);
     host.resize(800, 900);

@@ -255,18 +255,20 @@ class PairingsScreenTest final : public QObject {
   }
 
   void firstLoadFailureShowsTheErrorPaneAndRetryLoads() {
-    Rig rig({});
-    rig.api().nextPairingsFailure =
+    ScriptedActivationBackend backend;
+    backend.api.pairings = pb::ListPendingPairingsResponse();
+    backend.api.pairings->set_gateway_reachable(true);
+    backend.api.nextPairingsFailure =
         std::make_exception_ptr(ApiException(ApiException::kUnavailable, QStringLiteral("down")));
-    delete rig.screen.data();
-    rig.screen =
-        new PairingsScreen(AppContext{.session = &rig.session, .backend = &rig.backend, .pages = rig.pages},
-                           PairingsScreen::Options{.clock = [&rig] { return rig.now; }});
-    rig.pages->setHome(rig.screen);
-    QTRY_VERIFY(rig.shows(QStringLiteral("error-pane")));
-    QTest::mouseClick(rig.key(QStringLiteral("error-retry")), Qt::LeftButton);
-    QTRY_VERIFY(rig.screen->answer());
-    QVERIFY(rig.shows(QStringLiteral("pairings-empty")));
+    Session session;
+    PairingsScreen screen(AppContext{.session = &session, .backend = &backend});
+    screen.resize(800, 600);
+    screen.show();
+    QVERIFY(screen.findChild<QWidget*>(QStringLiteral("pairings-loading"))->isVisible());
+    QTRY_VERIFY(screen.findChild<QWidget*>(QStringLiteral("error-pane")));
+    QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("error-retry")), Qt::LeftButton);
+    QTRY_VERIFY(screen.answer());
+    QVERIFY(screen.findChild<QWidget*>(QStringLiteral("pairings-empty"))->isVisible());
   }
 
   void ticksAndUnchangedReloadsMakeNoWidgetAndKeepFocus() {

@@ -43,8 +43,8 @@ class ScriptedActivation final : public QObject, public UnscriptedActivation {
   std::deque<std::function<Answer()>> activateAnswers;
   bool holdActivations = false;
 
-  // The device of each poll call, by its number (1 for the first).
-  std::function<Device(int call)> deviceAnswer;
+  // The device of each poll call, by its number (1 for the first) and the id asked for.
+  std::function<Device(int call, const QString& deviceId)> deviceAnswer;
   int getDeviceCalls = 0;
   int getDeviceAnswers = 0;
   bool holdGetDevice = false;
@@ -86,11 +86,11 @@ class ScriptedActivation final : public QObject, public UnscriptedActivation {
     co_await gate(holdActivations);
     co_return answer ? answer() : Answer{};
   }
-  QCoro::Task<Device> getDevice(QString) override {
+  QCoro::Task<Device> getDevice(QString deviceId) override {
     const int call = ++getDeviceCalls;
     co_await gate(holdGetDevice);
     ++getDeviceAnswers;
-    co_return deviceAnswer(call);
+    co_return deviceAnswer(call, deviceId);
   }
   QCoro::Task<Pairings> listPendingPairings() override {
     ++pairingsCalls;
