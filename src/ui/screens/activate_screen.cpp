@@ -105,6 +105,10 @@ void ActivateScreen::open(const AppContext& context, const QString& code, const 
   context.pages->push(page);
 }
 
+ActivateForm* ActivateScreen::form() const {
+  return m_form;
+}
+
 QString ActivateScreen::fingerprint(const ActivateDeviceArgs& args) {
   // A JSON array, not a joined text: no character a label or reference may hold can make two
   // different activations read the same.

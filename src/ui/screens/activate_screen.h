@@ -69,7 +69,8 @@ class ActivateScreen final : public QWidget {
   bool isSubmitting() const { return m_submitting; }
   const std::optional<Device>& activatedDevice() const { return m_device; }
   const std::optional<Proposal>& proposal() const { return m_proposal; }
-  ActivateForm* form() const { return m_form; }
+  // The form once the packages are loaded.
+  ActivateForm* form() const;
   int pollCount() const { return m_pollCount; }
   bool isPolling() const { return m_poll.isActive(); }
 

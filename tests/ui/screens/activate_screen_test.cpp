@@ -16,6 +16,7 @@
 #include "ui/controls/large_title.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/primary_button.h"
+#include "ui/controls/pushed_page.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/toast_host.h"
 #include "ui/page_stack.h"
@@ -56,11 +57,11 @@ pb::ActivateDeviceResponse withDevice(const pb::Device& d) {
 }
 
 // What the first of two activations ends with.
-enum class Outcome { Unavailable, DeadlineExceeded, OtherFailure, Success, Refused };
+enum class FirstEnd { Unavailable, DeadlineExceeded, OtherFailure, Success, Refused };
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(FirstEnd)
 
 class ActivateScreenTest final : public QObject {
   Q_OBJECT
@@ -154,7 +155,7 @@ class ActivateScreenTest final : public QObject {
   }
 
   void keyReuse_data() {
-    QTest::addColumn<Outcome>("first");
+    QTest::addColumn<FirstEnd>("first");
     QTest::addColumn<QString>("firstReference");
     QTest::addColumn<QStringList>("addonsAgain");
     QTest::addColumn<QString>("labelAgain");
@@ -162,29 +163,29 @@ class ActivateScreenTest final : public QObject {
     QTest::addColumn<bool>("sameKey");
     const QStringList same{QStringLiteral("addon.movies"), QStringLiteral("addon.kids")};
     const QStringList reordered{QStringLiteral("addon.kids"), QStringLiteral("addon.movies")};
-    QTest::newRow("after unavailable: same key") << Outcome::Unavailable << "b" << same << "a"
+    QTest::newRow("after unavailable: same key") << FirstEnd::Unavailable << "b" << same << "a"
                                                  << "b" << true;
-    QTest::newRow("after deadline exceeded: same key") << Outcome::DeadlineExceeded << "b" << same << "a"
+    QTest::newRow("after deadline exceeded: same key") << FirstEnd::DeadlineExceeded << "b" << same << "a"
                                                        << "b" << true;
     QTest::newRow("after a failure that is no refusal: same key")
-        << Outcome::OtherFailure << "b" << same << "a"
+        << FirstEnd::OtherFailure << "b" << same << "a"
         << "b" << true;
-    QTest::newRow("after success: new key") << Outcome::Success << "b" << same << "a"
+    QTest::newRow("after success: new key") << FirstEnd::Success << "b" << same << "a"
                                             << "b" << false;
-    QTest::newRow("after a refusal (9): new key") << Outcome::Refused << "b" << same << "a"
+    QTest::newRow("after a refusal (9): new key") << FirstEnd::Refused << "b" << same << "a"
                                                   << "b" << false;
     QTest::newRow("add-ons ticked in another order: same key")
-        << Outcome::Unavailable << "b" << reordered << "a"
+        << FirstEnd::Unavailable << "b" << reordered << "a"
         << "b" << true;
-    QTest::newRow("another label: new key") << Outcome::Unavailable << "b" << same << "a2"
+    QTest::newRow("another label: new key") << FirstEnd::Unavailable << "b" << same << "a2"
                                             << "b" << false;
     // Joined with bars, label "a" and reference "b|c" read like label "a|b" and reference "c".
     QTest::newRow("a bar moved from the reference into the label: new key")
-        << Outcome::Unavailable << "b|c" << same << "a|b"
+        << FirstEnd::Unavailable << "b|c" << same << "a|b"
         << "c" << false;
   }
   void keyReuse() {
-    QFETCH(Outcome, first);
+    QFETCH(FirstEnd, first);
     QFETCH(QString, firstReference);
     QFETCH(QStringList, addonsAgain);
     QFETCH(QString, labelAgain);
@@ -194,15 +195,15 @@ class ActivateScreenTest final : public QObject {
     QVERIFY(rig.waitForm());
     rig.api().activateAnswers.push_back([first]() -> ScriptedActivation::Answer {
       switch (first) {
-        case Outcome::Unavailable:
+        case FirstEnd::Unavailable:
           throw ApiException(ApiException::kUnavailable, QStringLiteral("down"));
-        case Outcome::DeadlineExceeded:
+        case FirstEnd::DeadlineExceeded:
           throw ApiException(ApiException::kDeadlineExceeded, QStringLiteral("slow"));
-        case Outcome::OtherFailure:
+        case FirstEnd::OtherFailure:
           throw std::runtime_error("connection lost");
-        case Outcome::Refused:
+        case FirstEnd::Refused:
           throw ApiException(9, QStringLiteral("pairing expired"));
-        case Outcome::Success:
+        case FirstEnd::Success:
           break;
       }
       pb::ActivateDeviceResponse answer;
@@ -420,7 +421,9 @@ class ActivateScreenTest final : public QObject {
     Session session;
     ServiceMode mode;
     ActivateScreen screen(AppContext{.session = &session, .serviceMode = &mode, .backend = &backend});
+    screen.resize(700, 700);
     screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QTRY_VERIFY(screen.findChild<QWidget*>(QStringLiteral("error-pane")));
     backend.api.packagesFailure = nullptr;
     backend.api.packages = {package("base.family", "base", 1)};

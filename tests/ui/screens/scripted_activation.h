@@ -28,7 +28,7 @@ class HeldAnswer final : public QObject {
 // device, a proposal or a failure, in turn), the device the push poll reads and the pairing list,
 // each call counted and any of them held until the test releases it. What is not scripted is
 // refused.
-class ScriptedActivation final : public QObject, public UnscriptedActivation {
+class ScriptedActivation final : public QObject, public ActivationApi {
   Q_OBJECT
 
  public:
@@ -70,6 +70,34 @@ class ScriptedActivation final : public QObject, public UnscriptedActivation {
     if (const QPointer<HeldAnswer> held = m_held.takeFirst()) emit held->go();
   }
   int heldCount() const { return static_cast<int>(m_held.size()); }
+
+  QCoro::Task<varnet::activation::v1::ListDevicesResponse> listDevices(QString token,
+                                                                       QList<DeviceStatus> filter,
+                                                                       QString account) override {
+    return m_rest.listDevices(token, filter, account);
+  }
+  QCoro::Task<varnet::activation::v1::SetPackageResponse> setPackage(SetPackageArgs args) override {
+    return m_rest.setPackage(args);
+  }
+  QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override { return m_rest.suspendDevice(args); }
+  QCoro::Task<Device> resumeDevice(DeviceWriteArgs args) override { return m_rest.resumeDevice(args); }
+  QCoro::Task<varnet::activation::v1::ReplaceDeviceResponse> replaceDevice(ReplaceDeviceArgs args) override {
+    return m_rest.replaceDevice(args);
+  }
+  QCoro::Task<Device> revokeDevice(RevokeDeviceArgs args) override { return m_rest.revokeDevice(args); }
+  QCoro::Task<Proposal> removeDevice(DeviceWriteArgs args) override { return m_rest.removeDevice(args); }
+  QCoro::Task<varnet::activation::v1::ListJournalResponse> listJournal(QString subject,
+                                                                       QString token) override {
+    return m_rest.listJournal(subject, token);
+  }
+  QCoro::Task<varnet::activation::v1::ListProposalsResponse> listProposals(
+      QList<ProposalState> filter) override {
+    return m_rest.listProposals(filter);
+  }
+  QCoro::Task<Proposal> decideProposal(QString id, bool approve, QString reason) override {
+    return m_rest.decideProposal(id, approve, reason);
+  }
+  std::unique_ptr<DeviceWatch> watchDevices(qint64 fromSeq) override { return m_rest.watchDevices(fromSeq); }
 
   QCoro::Task<QList<Package>> listPackages() override {
     co_await gate(false);
@@ -115,6 +143,7 @@ class ScriptedActivation final : public QObject, public UnscriptedActivation {
   }
 
   QList<QPointer<HeldAnswer>> m_held;
+  UnscriptedActivation m_rest;
 };
 
 class ScriptedActivationBackend final : public Backend {
