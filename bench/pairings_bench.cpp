@@ -59,10 +59,44 @@ pb::ListPendingPairingsResponse makeAnswer(const QDateTime& now) {
   return answer;
 }
 
-class BenchActivation final : public UnscriptedActivation {
+// Answers the pairing list at once, always the same; nothing else is asked for.
+class BenchActivation final : public ActivationApi {
  public:
   pb::ListPendingPairingsResponse answer;
   QCoro::Task<pb::ListPendingPairingsResponse> listPendingPairings() override { co_return answer; }
+
+  QCoro::Task<QList<Package>> listPackages() override { return m_rest.listPackages(); }
+  QCoro::Task<pb::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs args) override {
+    return m_rest.activateDevice(args);
+  }
+  QCoro::Task<pb::ListDevicesResponse> listDevices(QString token, QList<DeviceStatus> filter,
+                                                   QString account) override {
+    return m_rest.listDevices(token, filter, account);
+  }
+  QCoro::Task<Device> getDevice(QString id) override { return m_rest.getDevice(id); }
+  QCoro::Task<pb::SetPackageResponse> setPackage(SetPackageArgs args) override {
+    return m_rest.setPackage(args);
+  }
+  QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override { return m_rest.suspendDevice(args); }
+  QCoro::Task<Device> resumeDevice(DeviceWriteArgs args) override { return m_rest.resumeDevice(args); }
+  QCoro::Task<pb::ReplaceDeviceResponse> replaceDevice(ReplaceDeviceArgs args) override {
+    return m_rest.replaceDevice(args);
+  }
+  QCoro::Task<Device> revokeDevice(RevokeDeviceArgs args) override { return m_rest.revokeDevice(args); }
+  QCoro::Task<Proposal> removeDevice(DeviceWriteArgs args) override { return m_rest.removeDevice(args); }
+  QCoro::Task<pb::ListJournalResponse> listJournal(QString subject, QString token) override {
+    return m_rest.listJournal(subject, token);
+  }
+  QCoro::Task<pb::ListProposalsResponse> listProposals(QList<ProposalState> filter) override {
+    return m_rest.listProposals(filter);
+  }
+  QCoro::Task<Proposal> decideProposal(QString id, bool approve, QString reason) override {
+    return m_rest.decideProposal(id, approve, reason);
+  }
+  std::unique_ptr<DeviceWatch> watchDevices(qint64 fromSeq) override { return m_rest.watchDevices(fromSeq); }
+
+ private:
+  UnscriptedActivation m_rest;
 };
 
 class BenchBackend final : public Backend {
@@ -193,7 +227,8 @@ int main(int argc, char** argv) {
     reloads.push_back(timed([&] { screen.load(true); }));
     made += counter.made;
   }
-  std::printf("pairings page, %d pending codes, %d samples\n", kPairings, samples);
+  std::printf("pairings page, %d pending codes (%d tiles), %d samples\n", kPairings, screen.tileCount(),
+              samples);
   std::printf(
       "tick:   median %.3f ms, p99 %.3f ms (plain widgets: median %.3f ms, p99 %.3f ms), ratio %.2f\n",
       percentile(ours, 0.5), percentile(ours, 0.99), percentile(theirs, 0.5), percentile(theirs, 0.99),
