@@ -63,7 +63,10 @@ pb::ListPendingPairingsResponse makeAnswer(const QDateTime& now) {
 class BenchActivation final : public ActivationApi {
  public:
   pb::ListPendingPairingsResponse answer;
-  QCoro::Task<pb::ListPendingPairingsResponse> listPendingPairings() override { co_return answer; }
+  // A copy: co_return of a member would move from it.
+  QCoro::Task<pb::ListPendingPairingsResponse> listPendingPairings() override {
+    co_return pb::ListPendingPairingsResponse(answer);
+  }
 
   QCoro::Task<QList<Package>> listPackages() override { return m_rest.listPackages(); }
   QCoro::Task<pb::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs args) override {
