@@ -5,17 +5,8 @@
 #include "ui/screens/devices_screen.h"
 #include "ui/screens/owner_console_screen.h"
 #include "ui/screens/pairings_screen.h"
-#include "ui/screens/placeholder_page.h"
 #include "ui/screens/proposals_screen.h"
 #include "ui/screens/settings_screen.h"
-
-namespace {
-
-std::function<QWidget*(const AppContext&)> placeholder(const QString& title) {
-  return [title](const AppContext&) { return new PlaceholderPage(title); };
-}
-
-}  // namespace
 
 const QList<ShellDestination>& allDestinations() {
   static const QList<ShellDestination> kAll = {
