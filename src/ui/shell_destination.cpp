@@ -1,19 +1,12 @@
 #include "ui/shell_destination.h"
 
 #include "core/session.h"
+#include "ui/screens/activate_screen.h"
 #include "ui/screens/devices_screen.h"
 #include "ui/screens/owner_console_screen.h"
-#include "ui/screens/placeholder_page.h"
+#include "ui/screens/pairings_screen.h"
 #include "ui/screens/proposals_screen.h"
 #include "ui/screens/settings_screen.h"
-
-namespace {
-
-std::function<QWidget*(const AppContext&)> placeholder(const QString& title) {
-  return [title](const AppContext&) { return new PlaceholderPage(title); };
-}
-
-}  // namespace
 
 const QList<ShellDestination>& allDestinations() {
   static const QList<ShellDestination> kAll = {
@@ -22,13 +15,13 @@ const QList<ShellDestination>& allDestinations() {
        .label = QStringLiteral("Pairings"),
        .icon = IconGlyph::QrCode,
        .selectedIcon = IconGlyph::QrCodeScanner,
-       .builder = placeholder(QStringLiteral("Pairings"))},
+       .builder = [](const AppContext& context) { return new PairingsScreen(context); }},
       {.key = QStringLiteral("activate"),
        .title = QStringLiteral("Activate"),
        .label = QStringLiteral("Activate"),
        .icon = IconGlyph::LibraryAdd,
        .selectedIcon = IconGlyph::LibraryAdd,
-       .builder = placeholder(QStringLiteral("Activate"))},
+       .builder = [](const AppContext& context) { return new ActivateScreen(context); }},
       {.key = QStringLiteral("devices"),
        .title = QStringLiteral("Devices"),
        .label = QStringLiteral("Devices"),

@@ -51,6 +51,12 @@ class DevServiceProcess final {
     m_process.waitForBytesWritten(1000);
   }
 
+  // Switches the demo's gateways off or on: pairing lists go stale, code lookups are refused.
+  void setGatewayOffline(bool offline) {
+    m_process.write(offline ? "gateway offline\n" : "gateway online\n");
+    m_process.waitForBytesWritten(1000);
+  }
+
   // Everything the service wrote on standard error so far.
   QByteArray log() {
     m_stderr += m_process.readAllStandardError();

@@ -3,10 +3,13 @@
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify]]
-//             [--show-decided] [--approve-first]
+//             [--show-decided] [--approve-first] [--gateway-offline] [--clock-ahead SECONDS]
+//             [--activate]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoro/QCoroTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -17,20 +20,28 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_backend.h"
+#include "fake/fake_store.h"
 #include "main/app_theme.h"
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "ui/controls/app_palette.h"
+#include "ui/controls/app_tile.h"
 #include "ui/controls/button_base.h"
+#include "ui/controls/check_row.h"
+#include "ui/controls/choice_row.h"
 #include "ui/controls/pill_toggle.h"
+#include "ui/controls/pressable.h"
 #include "ui/controls/show_toast.h"
 #include "ui/demo/fake_demo_panel.h"
 #include "ui/page_stack.h"
+#include "ui/screens/activate_form.h"
+#include "ui/screens/activate_screen.h"
 #include "ui/screens/chain_tab.h"
 #include "ui/screens/device_detail_screen.h"
 #include "ui/screens/disclosure.h"
 #include "ui/screens/journal_tile.h"
 #include "ui/screens/owner_console_screen.h"
+#include "ui/screens/pairings_screen.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -69,8 +80,18 @@ int main(int argc, char** argv) {
                                QStringLiteral("index"));
   const QCommandLineOption verify(QStringLiteral("verify"),
                                   QStringLiteral("Press the chain tab's \"Verify\"."));
+  const QCommandLineOption gatewayOffline(QStringLiteral("gateway-offline"),
+                                          QStringLiteral("Switch the demo's gateways off first."));
+  const QCommandLineOption clockAhead(
+      QStringLiteral("clock-ahead"), QStringLiteral("Draw the pairings' countdowns this many seconds later."),
+      QStringLiteral("seconds"));
+  const QCommandLineOption activate(
+      QStringLiteral("activate"),
+      QStringLiteral(
+          "On the activate page: fill in the first pending code, a base, an add-on and a label, then "
+          "press Activate."));
   parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided,
-                     approveFirst, tab, verify});
+                     approveFirst, tab, verify, gatewayOffline, clockAhead, activate});
   parser.addHelpOption();
   parser.process(application);
 
@@ -95,7 +116,35 @@ int main(int argc, char** argv) {
                            .totp = QStringLiteral("123456")};
       SessionState state = co_await backend.auth()->login(std::move(request));
       session.signIn(std::move(state));
+      if (parser.isSet(gatewayOffline)) backend.store()->setGatewayOffline(true);
       root.context().navigation->select(parser.value(go));
+      if (parser.isSet(clockAhead)) {
+        if (auto* pairings = root.findChild<PairingsScreen*>()) {
+          const qint64 ahead = parser.value(clockAhead).toLongLong();
+          pairings->setClock([ahead] { return QDateTime::currentDateTime().addSecs(ahead); });
+        }
+      }
+      if (parser.isSet(activate)) {
+        const auto listed = co_await backend.activation()->listPendingPairings();
+        QString code;
+        for (const auto& pairing : listed.pairings())
+          if (pairing.completed_device_id().empty()) code = QString::fromStdString(pairing.code());
+        auto* screen = root.findChild<ActivateScreen*>();
+        while (screen && !screen->form()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (screen) {
+          screen->findChild<QLineEdit*>(QStringLiteral("activate-code"))->setText(code);
+          // As Space on a focused row would: the rows' own actions run.
+          const auto press = [](QWidget* row) {
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+            QCoreApplication::sendEvent(row->findChild<Pressable*>(), &space);
+          };
+          if (auto* base = screen->findChild<ChoiceRow*>()) press(base);
+          if (auto* addon = screen->findChild<CheckRow*>()) press(addon);
+          screen->findChild<QLineEdit*>(QStringLiteral("activate-label"))
+              ->setText(QStringLiteral("Living room"));
+          screen->submit();
+        }
+      }
       if (parser.isSet(frozen)) root.serviceMode()->setFrozen(true);
       if (parser.isSet(device)) {
         QString deviceId = parser.value(device);

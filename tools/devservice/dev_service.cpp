@@ -106,7 +106,9 @@ bool DevService::start() {
 
 // Commands on standard input, one a line: "advance <seconds>" moves the demo clock forward, so a
 // test can let tokens expire; "restart" drops every connection of the activation endpoint and
-// opens it again on its port, the store kept, as a restart of the service looks to its clients.
+// opens it again on its port, the store kept, as a restart of the service looks to its clients;
+// "gateway offline" and "gateway online" switch the demo's gateways off and on, as the demo's
+// settings do: pairing lists go stale and code lookups are refused until they are back.
 void DevService::readCommand() {
   char buffer[256];
   const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -122,6 +124,10 @@ void DevService::readCommand() {
       if (ok) *m_clockOffset += seconds;
     } else if (words.size() == 1 && words[0] == "restart" && m_front) {
       QTextStream(stdout) << (m_front->restart() ? "restarted" : "restart-failed") << Qt::endl;
+    } else if (words.size() == 2 && words[0] == "gateway" &&
+               (words[1] == "offline" || words[1] == "online")) {
+      m_store->setGatewayOffline(words[1] == "offline");
+      QTextStream(stdout) << "gateway=" << words[1] << Qt::endl;
     }
   }
   QTextStream(stdout) << "clock-offset=" << *m_clockOffset << Qt::endl;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption commands(
       QStringLiteral("commands"),
       QStringLiteral(
-          "Read commands (\"advance <seconds>\") from standard input even when it is a terminal; "
+          "Read commands (\"advance <seconds>\", \"restart\", \"gateway offline\", \"gateway online\") from "
+          "standard input even when it is a terminal; "
           "without this flag a terminal is left alone, so the service can run in the background."));
   parser.addOptions(
       {host, activationPort, assurancePort, certDir, latest, minimum, refuse, gatewayBody, quiet, commands});

@@ -46,6 +46,18 @@ ToneChip::ToneChip(const Options& options, QWidget* parent) : QWidget(parent), m
   Hint::wrap(this, options.hint);
 }
 
+void ToneChip::setOptions(const Options& options) {
+  const QString hint = m_options.hint;
+  const bool resized = options.label != m_options.label || options.icon != m_options.icon;
+  const bool changed = resized || options.tone != m_options.tone;
+  m_options = options;
+  m_options.hint = hint;
+  if (!changed) return;
+  setAccessibleName(options.label);
+  if (resized) updateGeometry();
+  update();
+}
+
 QFont ToneChip::labelFont() const {
   return chipFont();
 }

@@ -23,6 +23,10 @@ class ToneChip final : public QWidget {
 
   QString label() const { return m_options.label; }
   QString tone() const { return m_options.tone; }
+  IconGlyph icon() const { return m_options.icon; }
+  // Shows other options in place (a countdown that moves, a tone that changes); the hint stays as
+  // it was built.
+  void setOptions(const Options& options);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
