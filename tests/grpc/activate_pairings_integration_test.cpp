@@ -15,6 +15,7 @@
 #include "ui/controls/app_tile.h"
 #include "ui/controls/choice_row.h"
 #include "ui/controls/pressable.h"
+#include "ui/controls/pushed_page.h"
 #include "ui/controls/toast_host.h"
 #include "ui/page_stack.h"
 #include "ui/screens/activate_screen.h"

@@ -62,7 +62,7 @@ QFont ToneChip::labelFont() const {
   return chipFont();
 }
 
-QSize ToneChip::sizeFor(const Options& options, const QWidget* context) {
+QSize ToneChip::sizeFor(const Options& options, const QWidget* /*context*/) {
   const QFontMetrics metrics(chipFont());
   int width = metrics.horizontalAdvance(options.label) + 2 * kPadH;
   if (options.icon != IconGlyph::None) width += kIconSize + kIconGap;
