@@ -132,9 +132,22 @@ int StyledLabel::heightForWidth(int width) const {
     document->setDefaultTextOption(option);
     return QLabel::heightForWidth(width);
   }
-  QTextLayout layout;
   const int available = qMax(width, minimumWidth()) - horizontalExtra();
-  return int(std::ceil(layOut(layout, available))) + verticalExtra();
+  const int extra = verticalExtra();
+  const QString shown = text();
+  const QFont shownFont = font();
+  if (m_measured.width == width && m_measured.available == available && m_measured.extra == extra &&
+      m_measured.text == shown && m_measured.font == shownFont)
+    return m_measured.height;
+  QTextLayout layout;
+  const int height = int(std::ceil(layOut(layout, available))) + extra;
+  m_measured = Measured{.width = width,
+                        .available = available,
+                        .extra = extra,
+                        .text = shown,
+                        .font = shownFont,
+                        .height = height};
+  return height;
 }
 
 QSize StyledLabel::sizeHint() const {

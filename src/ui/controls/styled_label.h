@@ -59,4 +59,15 @@ class StyledLabel : public QLabel {
 
   Options m_options;
   bool m_applying = false;
+  // The last height measured for a width: layouts ask again and again while nothing changed, and
+  // a page of many labels is laid out anew whenever one of its rows changes size.
+  struct Measured {
+    int width = -1;
+    int available = 0;
+    int extra = 0;
+    QString text;
+    QFont font;
+    int height = 0;
+  };
+  mutable Measured m_measured;
 };
