@@ -7,6 +7,7 @@
 #include "core/api_exception.h"
 #include "core/service_mode.h"
 #include "core/session.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/flow_layout.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/large_title.h"
@@ -36,16 +37,6 @@ const QString kUnfreezeAction = QStringLiteral("service.unfreeze");
 
 QString text(const std::string& value) {
   return QString::fromStdString(value);
-}
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 QString subtitleFor(const Session* session) {
@@ -172,7 +163,7 @@ void ActionsTab::applyControls() {
 }
 
 void ActionsTab::showList() {
-  clear(m_listSlot);
+  clearLayout(m_listSlot);
   m_decisions.clear();
   if (!m_proposals) {
     if (m_error) {

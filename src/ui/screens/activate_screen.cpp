@@ -12,6 +12,7 @@
 #include "api/backend.h"
 #include "core/api_exception.h"
 #include "core/service_mode.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/page_body.h"
 #include "ui/controls/primary_button.h"
@@ -29,20 +30,6 @@
 #include "ui/screens/proposal_card.h"
 
 namespace pb = varnet::activation::v1;
-
-namespace {
-
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
-
-}  // namespace
 
 ActivateScreen::ActivateScreen(const AppContext& context, QWidget* parent)
     : ActivateScreen(context, Options{}, parent) {}

@@ -10,6 +10,7 @@
 #include "api/backend.h"
 #include "core/api_exception.h"
 #include "core/service_mode.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/hairline.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/notice.h"
@@ -36,17 +37,6 @@ constexpr int kColumnWidth = 1100;
 
 QString text(const std::string& value) {
   return QString::fromStdString(value);
-}
-
-// Empties a slot of the page, deleting what it held.
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "api/assurance_api.h"
 #include "api/backend.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/flow_layout.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/page_body.h"
@@ -24,16 +25,6 @@ constexpr int kColumnWidth = 1100;
 
 QString text(const std::string& value) {
   return QString::fromStdString(value);
-}
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 QWidget* viewOf(const pb::GatewayView& view) {
@@ -133,7 +124,7 @@ QCoro::Task<> GatewayTab::read() {
 }
 
 void GatewayTab::showError() {
-  clear(m_errorSlot);
+  clearLayout(m_errorSlot);
   if (!m_error) return;
   QPointer self(this);
   m_errorSlot->addWidget(new ErrorPane(m_error, [self] {
@@ -142,6 +133,6 @@ void GatewayTab::showError() {
 }
 
 void GatewayTab::showView() {
-  clear(m_viewSlot);
+  clearLayout(m_viewSlot);
   if (m_view) m_viewSlot->addWidget(viewOf(*m_view));
 }

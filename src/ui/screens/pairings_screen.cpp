@@ -12,6 +12,7 @@
 #include "core/api_exception.h"
 #include "core/session.h"
 #include "ui/controls/app_card.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/icon_view.h"
 #include "ui/controls/large_title.h"
@@ -32,16 +33,6 @@ namespace {
 
 bool isPending(const pb::PendingPairing& pairing) {
   return pairing.completed_device_id().empty();
-}
-
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 QWidget* staleCard() {

@@ -5,6 +5,7 @@
 
 #include "api/assurance_api.h"
 #include "api/backend.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/flow_layout.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/page_body.h"
@@ -25,16 +26,6 @@ constexpr int kColumnWidth = 1100;
 
 QWidget* heading(const QString& text) {
   return new StyledLabel(text, StyledLabel::Options{.role = TextRole::Title, .pixelSize = 17});
-}
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 QWidget* runsList(const pb::ListReconciliationsResponse& answer) {
@@ -128,7 +119,7 @@ QCoro::Task<> ReconciliationTab::run() {
 }
 
 void ReconciliationTab::showLastRun() {
-  clear(m_lastRunSlot);
+  clearLayout(m_lastRunSlot);
   if (!m_lastRun) return;
   auto* title = heading(QStringLiteral("Just now"));
   title->setObjectName(QStringLiteral("reconciliation-just-now"));
