@@ -145,6 +145,38 @@ class ShellTest final : public QObject {
     QVERIFY(!banner->isVisible());
   }
 
+  // A token refresh (the same role under a new token) and a change of the frozen flag touch the
+  // chrome only: the screen on show stays, so nothing typed into it or running in it is lost.
+  void refreshAndFreezeKeepTheScreenOnShow_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("key");
+    for (const char* key : {"pairings", "activate", "devices", "proposals", "settings"})
+      QTest::newRow(key) << QStringLiteral("agent") << QString::fromLatin1(key);
+    QTest::newRow("owner") << QStringLiteral("auditor") << QStringLiteral("owner");
+  }
+  void refreshAndFreezeKeepTheScreenOnShow() {
+    QFETCH(QString, role);
+    QFETCH(QString, key);
+    auto shell = openShell(role);
+    QVERIFY(shell);
+    m_navigation->select(key);
+    QCOMPARE(shell->currentKey(), key);
+    QPointer<QWidget> screen = shell->currentScreen();
+    QVERIFY(screen);
+
+    SessionState refreshed = signedInAs(role);
+    refreshed.accessToken = QStringLiteral("token-2");
+    refreshed.expiresAt = refreshed.expiresAt.addSecs(900);
+    m_session->signIn(refreshed);
+    m_mode->setFrozen(true);
+    m_mode->setFrozen(false);
+    QCoreApplication::processEvents();
+
+    QVERIFY(screen);
+    QCOMPARE(shell->currentScreen(), screen.data());
+    QVERIFY(screen->isVisible());
+  }
+
   void navigationSelectsByKey() {
     auto shell = openShell(QStringLiteral("auditor"));
     QVERIFY(shell);
