@@ -16,10 +16,13 @@
 #include "grpc/grpc_backend.h"
 #include "settle.h"
 #include "test_certs.h"
+#include "ui/controls/app_text_field.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/toast_host.h"
 #include "ui/screens/actions_tab.h"
+#include "ui/screens/chain_tab.h"
+#include "ui/screens/digest_tab.h"
 #include "ui/screens/gateway_tab.h"
 #include "ui/screens/owner_tabs.h"
 #include "ui/screens/proposal_card.h"
@@ -93,6 +96,16 @@ void giveReason(const QString& reason) {
   QTest::keyClicks(shownAnywhere(QStringLiteral("reason-field")), reason);
   QTest::mouseClick(shownAnywhere(QStringLiteral("reason-confirm")), Qt::LeftButton);
   QTRY_VERIFY(!shownAnywhere(QStringLiteral("reason-dialog")));
+}
+
+// The texts of the keyed line on show, e.g. a verdict's "expected hash" line (a verdict replaced
+// is hidden at once and deleted later; its successor shows in the next turn of the event loop).
+QStringList lineTexts(QWidget* within, const QString& key) {
+  QStringList texts;
+  for (QWidget* line : within->findChildren<QWidget*>(key))
+    if (line->isVisible())
+      for (StyledLabel* label : line->findChildren<StyledLabel*>()) texts << label->text();
+  return texts;
 }
 
 QString refusalOn(ProposalCard* card) {
@@ -175,6 +188,47 @@ class OwnerTabsIntegrationTest final : public QObject {
     giveReason(QStringLiteral("second person"));
     QTRY_VERIFY_WITH_TIMEOUT(!cadmo.mode.frozen(), 10'000);
     QVERIFY(suspendADevice(anvik).value.has_value());
+  }
+
+  // The head a digest prints is what an owner writes down; the next day's verification from that
+  // seq with that hash (or its prefix) must say the chain still passes through it.
+  void digestHeadVerifiesAsMatchingTheChain() {
+    DevServiceProcess service;
+    QVERIFY2(service.waitReady(), service.log().constData());
+    LiveConsole cadmo(service, QStringLiteral("demo-a"), QStringLiteral("cadmo"));
+    QVERIFY(cadmo.session.isSignedIn());
+    auto* digestTab = cadmo.open<DigestTab>(makeDigestTab);
+    QTRY_VERIFY_WITH_TIMEOUT(digestTab->loader()->value().has_value(), 10'000);
+    const v1::ChainHead head = digestTab->loader()->value()->chain();
+    QVERIFY(head.seq() > 0);
+    QVERIFY(!head.hash().empty());
+    const QString hash = QString::fromStdString(head.hash());
+
+    auto* chainTab = cadmo.open<ChainTab>(makeChainTab);
+    const auto verifyWith = [&](const QString& expected) {
+      auto* from = chainTab->findChild<AppTextField*>(QStringLiteral("chain-from"));
+      auto* field = chainTab->findChild<AppTextField*>(QStringLiteral("chain-expected"));
+      from->setText(QString::number(head.seq()));
+      field->setText(expected);
+      QSignalSpy verified(chainTab, &ChainTab::verified);
+      cadmo.press(QStringLiteral("chain-verify"));
+      return verified.wait(10'000) || verified.size() == 1;
+    };
+    for (const QString& held : {hash, hash.left(12)}) {
+      QVERIFY(verifyWith(held));
+      QVERIFY(chainTab->shown() && chainTab->shown()->verdict.ok());
+      QCOMPARE(chainTab->shown()->expectedHash, held);
+      QTRY_VERIFY(lineTexts(chainTab, QStringLiteral("chain-expected-line"))
+                      .contains(QStringLiteral("MATCHES the chain")));
+    }
+    QString wrong = hash;
+    wrong[0] = wrong[0] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    QVERIFY(verifyWith(wrong));
+    QVERIFY(chainTab->shown()->verdict.ok());
+    QVERIFY(!chainTab->shown()->verdict.expected_hash_matches());
+    QTRY_VERIFY(
+        lineTexts(chainTab, QStringLiteral("chain-expected-line"))
+            .contains(QStringLiteral("DOES NOT MATCH — the row at that seq is not the one you hold")));
   }
 
   void sixMebibyteGatewayViewArrives() {
