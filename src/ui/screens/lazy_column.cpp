@@ -25,11 +25,15 @@ LazyColumn::LazyColumn(int count, MakeRow makeRow, int batch, QWidget* parent)
   m_layout->setSpacing(0);
   m_end = new End(this);
   m_layout->addWidget(m_end);
-  makeMore();
+  makeUntil(qMin(m_batch, kFirstBatch));
 }
 
 void LazyColumn::makeMore() {
-  const int until = qMin(m_count, m_made + m_batch);
+  makeUntil(m_made + m_batch);
+}
+
+void LazyColumn::makeUntil(int wanted) {
+  const int until = qMin(m_count, wanted);
   for (; m_made < until; ++m_made) {
     const int at = m_layout->count() - 1;
     if (m_made > 0) m_layout->insertWidget(at, new Hairline);

@@ -6,16 +6,20 @@
 
 class QVBoxLayout;
 
-// A long column of rows with a hairline between neighbours, made a batch at a time: the first
-// batch at once, the next whenever the end of what is made comes into view. A day with ten
-// thousand journaled actions then costs the rows on screen, not ten thousand rows of widgets.
+// A long column of rows with a hairline between neighbours, made a batch at a time: a first batch
+// of about a screenful at once, the next whenever the end of what is made comes into view. A day
+// with ten thousand journaled actions then costs the rows on screen, not ten thousand rows of
+// widgets, and its first paint about what a short day's costs.
 class LazyColumn final : public QWidget {
   Q_OBJECT
 
  public:
   using MakeRow = std::function<QWidget*(int index)>;
 
-  LazyColumn(int count, MakeRow makeRow, int batch = 40, QWidget* parent = nullptr);
+  static constexpr int kFirstBatch = 12;
+  static constexpr int kBatch = 40;
+
+  LazyColumn(int count, MakeRow makeRow, int batch = kBatch, QWidget* parent = nullptr);
 
   int count() const { return m_count; }
   int madeCount() const { return m_made; }
@@ -25,6 +29,7 @@ class LazyColumn final : public QWidget {
  private:
   class End;
 
+  void makeUntil(int wanted);
   void endExposed();
 
   MakeRow m_makeRow;
