@@ -4,7 +4,7 @@
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify]]
 //             [--show-decided] [--approve-first] [--gateway-offline] [--clock-ahead SECONDS]
-//             [--activate]
+//             [--activate] [--overflow]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <cstdio>
 
 #include "api/activation_api.h"
 #include "core/auth_api.h"
@@ -42,6 +43,30 @@
 #include "ui/screens/journal_tile.h"
 #include "ui/screens/owner_console_screen.h"
 #include "ui/screens/pairings_screen.h"
+
+namespace {
+
+// Lists the innermost shown widgets whose layouts ask for more width than the window has beside a
+// page's padding: what makes a page scroll sideways.
+void printOverflow(QWidget& root) {
+  const int room = root.width() - qEnvironmentVariableIntValue("SHOTS_ROOM");
+  const auto tooWide = [room](QWidget* w) { return w->isVisible() && w->minimumSizeHint().width() > room; };
+  for (QWidget* widget : root.findChildren<QWidget*>()) {
+    if (!tooWide(widget)) continue;
+    bool inner = true;
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (tooWide(child)) inner = false;
+    if (!inner) continue;
+    QStringList path;
+    for (QWidget* w = widget; w && w != &root; w = w->parentWidget())
+      path.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                             : w->objectName());
+    std::printf("minimum %d (hint %d): %s\n", widget->minimumSizeHint().width(), widget->sizeHint().width(),
+                qUtf8Printable(path.join(QLatin1String(" > "))));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -90,8 +115,11 @@ int main(int argc, char** argv) {
       QStringLiteral(
           "On the activate page: fill in the first pending code, a base, an add-on and a label, then "
           "press Activate."));
+  const QCommandLineOption overflow(
+      QStringLiteral("overflow"),
+      QStringLiteral("Also print the shown widgets that reach past the window's right edge."));
   parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided,
-                     approveFirst, tab, verify, gatewayOffline, clockAhead, activate});
+                     approveFirst, tab, verify, gatewayOffline, clockAhead, activate, overflow});
   parser.addHelpOption();
   parser.process(application);
 
@@ -202,6 +230,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(toast)) showToast(root.context().pages, parser.value(toast));
     QTimer::singleShot(parser.isSet(approveFirst) ? 900 : 400, &root, [&] {
       root.grab().save(parser.value(out));
+      if (parser.isSet(overflow)) printOverflow(root);
       QCoreApplication::exit(0);
     });
   };

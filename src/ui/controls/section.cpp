@@ -14,7 +14,9 @@ Section::Section(const QString& title, QWidget* content, QWidget* trailing, QWid
   column->setSpacing(10);
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  auto* titleLabel = new StyledLabel(title, StyledLabel::Options{.role = TextRole::Title, .pixelSize = 17});
+  // Wraps in a narrow window rather than pushing the trailing control out of it.
+  auto* titleLabel =
+      new StyledLabel(title, StyledLabel::Options{.role = TextRole::Title, .pixelSize = 17, .wrap = true});
   titleLabel->setObjectName(QStringLiteral("section-title"));
   header->addWidget(titleLabel, 1);
   if (trailing) header->addWidget(trailing, 0, Qt::AlignVCenter);
