@@ -12,6 +12,10 @@ string(TOUPPER "${ORVEL_APP_ID}" ORVEL_APP_ID_UPPER)
 # Honours SOURCE_DATE_EPOCH, so a reproducible build gets a reproducible changelog.
 string(TIMESTAMP ORVEL_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
+# Installing (and so cpack) takes what the build made and builds nothing itself: the package check
+# runs inside the test run, which must not start a build of its own.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set_target_properties(Orvel PROPERTIES INSTALL_RPATH "$ORIGIN/../${ORVEL_PRIVATE_LIBDIR}")
 install(TARGETS Orvel RUNTIME DESTINATION bin)
 install(TARGETS App LIBRARY DESTINATION ${ORVEL_PRIVATE_LIBDIR} NAMELINK_SKIP)
@@ -47,8 +51,12 @@ set(CPACK_PACKAGE_VERSION ${ORVEL_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "Varnet")
 set(CPACK_PACKAGE_CONTACT ${ORVEL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator console of the Varnet device activation service")
+# Debian's extended description: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "${ORVEL_APP_NAME} is the desktop console of the Varnet device activation service. Operators sign in, watch their devices live and activate, change, suspend, replace, revoke and propose the removal of devices; approvers decide proposals; owners use the owner's console.")
+    "${ORVEL_APP_NAME} is the desktop console of the Varnet device activation service.
+Operators sign in, watch their devices live and activate, change, suspend,
+replace, revoke and propose the removal of devices; approvers decide
+proposals; owners use the owner's console.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

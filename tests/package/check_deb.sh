@@ -42,7 +42,7 @@ expected=$(
 ./usr/share/man/man1/$id.1.gz
 EOF
 )
-actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --exclude='*/' | sort)
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
 if [ "$actual" != "$expected" ]; then
   fail "file list differs"
   diff <(echo "$expected") <(echo "$actual")
@@ -57,7 +57,7 @@ runpath=$(readelf -d "$root/usr/bin/$id" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/
 readelf -d "$root/usr/bin/$id" | grep -q '(RPATH)' && fail "program has an RPATH besides its RUNPATH"
 readelf -d "$root/$private/libApp.so.$app_version" | grep -Eq '\((RUN)?PATH\)' && fail "App has a run path"
 resolved=$(ldd "$root/usr/bin/$id" | sed -n 's/.*libApp\.so[^ ]* => \([^ ]*\).*/\1/p')
-[ "$resolved" = "$root/$private/libApp.so.${app_version%%.*}" ] || fail "App resolves to '$resolved'"
+[ -n "$resolved" ] && [ "$(readlink -f "$resolved")" = "$(readlink -f "$root/$private/libApp.so.$app_version")" ] || fail "App resolves to '$resolved'"
 
 # Control fields: the version is the identity's, Depends is computed from the binaries.
 version=$(dpkg-deb -f "$deb" Version)
@@ -91,7 +91,7 @@ grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" || fail "sc
   fail "copyright is not in the machine-readable format"
 
 # lintian: errors fail, warnings are listed.
-if ! lintian --fail-on error --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then
   fail "lintian found errors"
 fi
 cat "$out/lintian.log"
