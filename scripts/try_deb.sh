@@ -45,10 +45,10 @@ cleanup() {
 trap cleanup EXIT
 
 # A root left mounted by an interrupted run is unmounted before it is removed.
-for m in "$target/proc" "$target/dev"; do
+for m in "$target/proc" "$target/dev/pts" "$target/dev"; do
   mountpoint -q "$m" 2>/dev/null && umount -l "$m"
 done
-rm -rf "$target"
+rm -rf --one-file-system "$target"
 echo "== debootstrap --variant=minbase bookworm $target $mirror"
 debootstrap --variant=minbase bookworm "$target" "$mirror" >"$target.debootstrap.log" 2>&1 || {
   tail -n 30 "$target.debootstrap.log"
@@ -58,12 +58,18 @@ echo "deb $mirror bookworm main" >"$target/etc/apt/sources.list"
 
 mount -t proc proc "$target/proc" && mounted+=("$target/proc")
 mount --bind /dev "$target/dev" && mounted+=("$target/dev")
+mount --bind /dev/pts "$target/dev/pts" && mounted+=("$target/dev/pts")
 cp "$deb" "$target/tmp/"
 in_root() { chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 
 echo "== apt-get install --no-install-recommends /tmp/$(basename "$deb")"
 in_root apt-get update -qq
-in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")"
+if ! in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >"$target.install.log" 2>&1; then
+  cat "$target.install.log"
+  exit 1
+fi
+grep -E '^[0-9]+ upgraded|^(Need to get|After this operation)' "$target.install.log" || true
+echo "(apt-get's full output: $target.install.log)"
 echo "== installed"
 in_root dpkg-query -W -f='${Package} ${Version}\n' "$id"
 in_root dpkg -L "$id"

@@ -442,8 +442,8 @@ class InstallerTest final : public QObject {
                               << QStringLiteral("/srv/op-data/test.varnet.orvel/update");
     QTest::newRow("trailing slash") << QStringLiteral("/home/op") << QStringLiteral("/srv/op-data/")
                                     << QStringLiteral("/srv/op-data/test.varnet.orvel/update");
-    QTest::newRow("no home, no data home")
-        << QStringLiteral("-") << QStringLiteral("-") << QStringLiteral("/.local/share/test.varnet.orvel/update");
+    QTest::newRow("no home, no data home") << QStringLiteral("-") << QStringLiteral("-")
+                                           << QStringLiteral("/.local/share/test.varnet.orvel/update");
 #endif
   }
 
@@ -573,7 +573,9 @@ class InstallerTest final : public QObject {
                       .slowestRate = Installer::kSlowestRate});
   }
 
-  QString updateDir() const { return m_dir->filePath(QStringLiteral("home/update")); }
+  QString updateDir() const {
+    return m_dir->filePath(QStringLiteral("home/update"));
+  }
 
   QString writeArchive(const QList<TestZip::Entry>& entries) {
     const QString path = m_dir->filePath(QStringLiteral("archive-%1.zip").arg(++m_archives));
