@@ -12,6 +12,8 @@ packages=(
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth
   unzip zip
+  librsvg2-bin
+  dpkg-dev fakeroot lintian desktop-file-utils
 )
 
 missing=()

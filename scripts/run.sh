@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" "$@"
-program="${ORVEL_BUILD_DIR:-$root/build}/src/host/Orvel"
+program="${ORVEL_BUILD_DIR:-$root/build}/src/host/orvel"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the console on a virtual X display (Xvfb)."
   for n in $(seq 90 130); do

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
@@ -32,7 +33,12 @@ std::optional<QByteArray> loadPilotCa(const QString& path) {
 QWidget* appMain(const AppMainOptions& options) {
   Q_INIT_RESOURCE(app_assets);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  QApplication::setApplicationDisplayName(AppIdentity::program().name);
+  const AppIdentity identity = AppIdentity::program();
+  QApplication::setApplicationDisplayName(identity.name);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.png")));
+  // The desktop entry the package installs is "<id>.desktop", whose StartupWMClass is the same id:
+  // Wayland matches the window by this name, X11 by the program's file name (also the id).
+  QGuiApplication::setDesktopFileName(identity.id);
   AppTheme::install();
 
   auto* runtime = new AppRuntime(qApp);

@@ -15,10 +15,10 @@ QString AppIdentity::header() const {
 }
 
 AppIdentity AppIdentity::program() {
-  return AppIdentity{.id = QStringLiteral("orvel"),
-                     .name = QStringLiteral("Orvel"),
+  return AppIdentity{.id = QString::fromUtf8(buildconfig::kAppId),
+                     .name = QString::fromUtf8(buildconfig::kAppName),
                      .bundleId = QString::fromUtf8(buildconfig::kBundleId),
-                     .version = QStringLiteral("1.0.0"),
-                     .build = 10,
-                     .channel = QStringLiteral("Beta")};
+                     .version = QString::fromUtf8(buildconfig::kAppVersion),
+                     .build = buildconfig::kAppBuild,
+                     .channel = QString::fromUtf8(buildconfig::kAppChannel)};
 }

@@ -1,12 +1,22 @@
 #include "update/update_location.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 QString UpdateLocation::updateDirFor(const QString& bundleId) {
-  return qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support/") + bundleId +
-         QStringLiteral("/update");
+#ifdef Q_OS_MACOS
+  const QString dataHome = qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support");
+#else
+  // The XDG rule: XDG_DATA_HOME when it holds an absolute path, ~/.local/share otherwise (unset,
+  // empty and relative values alike).
+  QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+    dataHome = qEnvironmentVariable("HOME") + QStringLiteral("/.local/share");
+  dataHome = QDir::cleanPath(dataHome);
+#endif
+  return dataHome + QLatin1Char('/') + bundleId + QStringLiteral("/update");
 }
 
 std::optional<QString> UpdateLocation::appPathFromExecutable(const QString& executablePath) {

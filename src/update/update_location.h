@@ -7,7 +7,8 @@
 // Where the updater keeps its files and whether the running copy may replace itself.
 class UpdateLocation final {
  public:
-  // $HOME/Library/Application Support/<bundle id>/update
+  // <data home>/<bundle id>/update. The data home is $HOME/Library/Application Support on macOS and
+  // $XDG_DATA_HOME (by default $HOME/.local/share) elsewhere.
   static QString updateDirFor(const QString& bundleId);
   // /Applications/Orvel.app for /Applications/Orvel.app/Contents/MacOS/Orvel; none outside a bundle.
   static std::optional<QString> appPathFromExecutable(const QString& executablePath);

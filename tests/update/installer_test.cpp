@@ -422,15 +422,53 @@ class InstallerTest final : public QObject {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
-  void updateDirFollowsHome() {
-    const QByteArray home = qgetenv("HOME");
-    qputenv("HOME", "/Users/op");
-    QCOMPARE(UpdateLocation::updateDirFor(kBundleId),
-             QStringLiteral("/Users/op/Library/Application Support/test.varnet.orvel/update"));
-    qunsetenv("HOME");
-    QCOMPARE(UpdateLocation::updateDirFor(kBundleId),
-             QStringLiteral("/Library/Application Support/test.varnet.orvel/update"));
-    qputenv("HOME", home);
+  // The update folder follows the platform's per-user data folder. "-" leaves a variable unset.
+  void updateDirFollowsTheDataHome_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("dataHome");
+    QTest::addColumn<QString>("expected");
+#ifdef Q_OS_MACOS
+    QTest::newRow("home") << QStringLiteral("/Users/op") << QStringLiteral("/x")
+                          << QStringLiteral("/Users/op/Library/Application Support/test.varnet.orvel/update");
+    QTest::newRow("no home") << QStringLiteral("-") << QStringLiteral("-")
+                             << QStringLiteral("/Library/Application Support/test.varnet.orvel/update");
+#else
+    const QString fallback = QStringLiteral("/home/op/.local/share/test.varnet.orvel/update");
+    QTest::newRow("unset") << QStringLiteral("/home/op") << QStringLiteral("-") << fallback;
+    QTest::newRow("empty") << QStringLiteral("/home/op") << QString() << fallback;
+    QTest::newRow("relative") << QStringLiteral("/home/op") << QStringLiteral("data") << fallback;
+    QTest::newRow("dot relative") << QStringLiteral("/home/op") << QStringLiteral("./data") << fallback;
+    QTest::newRow("absolute") << QStringLiteral("/home/op") << QStringLiteral("/srv/op-data")
+                              << QStringLiteral("/srv/op-data/test.varnet.orvel/update");
+    QTest::newRow("trailing slash") << QStringLiteral("/home/op") << QStringLiteral("/srv/op-data/")
+                                    << QStringLiteral("/srv/op-data/test.varnet.orvel/update");
+    QTest::newRow("no home, no data home") << QStringLiteral("-") << QStringLiteral("-")
+                                           << QStringLiteral("/.local/share/test.varnet.orvel/update");
+#endif
+  }
+
+  void updateDirFollowsTheDataHome() {
+    QFETCH(QString, home);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, expected);
+    const auto setOrUnset = [](const char* name, const QString& value) {
+      if (value == QLatin1String("-"))
+        qunsetenv(name);
+      else
+        qputenv(name, value.toUtf8());
+    };
+    const QByteArray savedHome = qgetenv("HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    setOrUnset("HOME", home);
+    setOrUnset("XDG_DATA_HOME", dataHome);
+    const QString dir = UpdateLocation::updateDirFor(kBundleId);
+    qputenv("HOME", savedHome);
+    if (hadDataHome)
+      qputenv("XDG_DATA_HOME", savedDataHome);
+    else
+      qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(dir, expected);
   }
 
   // Failures without a sentence of their own read "The update failed: " and a short reason.
@@ -535,7 +573,9 @@ class InstallerTest final : public QObject {
                       .slowestRate = Installer::kSlowestRate});
   }
 
-  QString updateDir() const { return m_dir->filePath(QStringLiteral("home/update")); }
+  QString updateDir() const {
+    return m_dir->filePath(QStringLiteral("home/update"));
+  }
 
   QString writeArchive(const QList<TestZip::Entry>& entries) {
     const QString path = m_dir->filePath(QStringLiteral("archive-%1.zip").arg(++m_archives));

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack into OUT and checks it: the exact file list, the program's
+# run path to its private App, the version and computed Depends, the desktop entry, the icon,
+# lintian, and that the unpacked program starts and paints with the App beside it.
+# Usage: check_deb.sh CPACK_CONFIG OUT ID APP_VERSION PACKAGE_VERSION MULTIARCH
+set -uo pipefail
+config=$1 out=$2 id=$3 app_version=$4 package_version=$5 multiarch=$6
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+rm -rf "$out"
+mkdir -p "$out"
+if ! cpack --config "$config" -B "$out" >"$out/cpack.log" 2>&1; then
+  cat "$out/cpack.log"
+  echo "FAIL: cpack did not build the package"
+  exit 1
+fi
+debs=("$out"/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: expected one .deb in $out, found: ${debs[*]}"
+  exit 1
+fi
+deb=${debs[0]}
+echo "package: $deb"
+
+# Exactly these files and links: no static library, header, development link or build file.
+private="usr/lib/$multiarch/$id"
+expected=$(
+  sort <<EOF
+./$private/libApp.so.${app_version%%.*}
+./$private/libApp.so.$app_version
+./usr/bin/$id
+./usr/share/applications/$id.desktop
+./usr/share/doc/$id/changelog.gz
+./usr/share/doc/$id/copyright
+./usr/share/icons/hicolor/256x256/apps/$id.png
+./usr/share/icons/hicolor/scalable/apps/$id.svg
+./usr/share/man/man1/$id.1.gz
+EOF
+)
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
+if [ "$actual" != "$expected" ]; then
+  fail "file list differs"
+  diff <(echo "$expected") <(echo "$actual")
+fi
+
+root="$out/root"
+dpkg-deb -x "$deb" "$root"
+
+# The program finds App through its run path, relative to itself; App carries no path of the build.
+runpath=$(readelf -d "$root/usr/bin/$id" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = "\$ORIGIN/../lib/$multiarch/$id" ] || fail "program RUNPATH is '$runpath'"
+readelf -d "$root/usr/bin/$id" | grep -q '(RPATH)' && fail "program has an RPATH besides its RUNPATH"
+readelf -d "$root/$private/libApp.so.$app_version" | grep -Eq '\((RUN)?PATH\)' && fail "App has a run path"
+resolved=$(ldd "$root/usr/bin/$id" | sed -n 's/.*libApp\.so[^ ]* => \([^ ]*\).*/\1/p')
+[ -n "$resolved" ] && [ "$(readlink -f "$resolved")" = "$(readlink -f "$root/$private/libApp.so.$app_version")" ] || fail "App resolves to '$resolved'"
+
+# Control fields: the version is the identity's, Depends is computed from the binaries.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$version" = "$package_version" ] || fail "Version is '$version', not '$package_version'"
+[ "$(dpkg-deb -f "$deb" Package)" = "$id" ] || fail "Package is not '$id'"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+for lib in libc6 libqt6widgets6 libstdc++6; do
+  grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib"
+done
+
+# The desktop entry validates, starts the installed program and names the icon and window it has.
+desktop="$root/usr/share/applications/$id.desktop"
+validate=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
+[ -z "$validate" ] || fail "desktop-file-validate: $validate"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ -x "$root/usr/bin/$(entry Exec)" ] || fail "Exec '$(entry Exec)' is not the installed program"
+[ -f "$root/usr/share/icons/hicolor/256x256/apps/$(entry Icon).png" ] || fail "Icon '$(entry Icon)' not installed"
+[ "$(entry StartupWMClass)" = "$id" ] || fail "StartupWMClass is '$(entry StartupWMClass)'"
+
+# The bitmap icon is 256 x 256 (the PNG header's width and height, big-endian).
+png="$root/usr/share/icons/hicolor/256x256/apps/$id.png"
+[ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "icon is not a PNG"
+size=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }')
+[ "$size" = "256x256" ] || fail "icon is $size"
+grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" || fail "scalable icon is no SVG"
+
+[ "$(head -n 1 "$root/usr/share/doc/$id/copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright is not in the machine-readable format"
+
+# lintian: errors fail, warnings are listed.
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then
+  fail "lintian found errors"
+fi
+cat "$out/lintian.log"
+
+# The unpacked program starts with the App beside it and paints its first frame. Its settings and
+# update folder stay in the output folder.
+home="$out/home"
+mkdir -p "$home"
+painted=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen ORVEL_REPORT_FIRST_PAINT=1 \
+  timeout 60 "$root/usr/bin/$id" 2>"$out/run.log")
+[ "$painted" = "first-paint" ] || {
+  fail "the unpacked program did not paint (printed '$painted')"
+  cat "$out/run.log"
+}
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package checks passed"
