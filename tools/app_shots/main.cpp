@@ -46,8 +46,8 @@
 
 namespace {
 
-// Lists the innermost shown widgets whose layouts ask for more width than the window has beside a
-// page's padding: what makes a page scroll sideways.
+// Lists the innermost shown widgets whose layouts ask for more width than the window has, less
+// SHOTS_ROOM pixels (40 for a page's padding): what makes a page scroll sideways.
 void printOverflow(QWidget& root) {
   const int room = root.width() - qEnvironmentVariableIntValue("SHOTS_ROOM");
   const auto tooWide = [room](QWidget* w) { return w->isVisible() && w->minimumSizeHint().width() > room; };
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
           "press Activate."));
   const QCommandLineOption overflow(
       QStringLiteral("overflow"),
-      QStringLiteral("Also print the shown widgets that reach past the window's right edge."));
+      QStringLiteral("Also print the innermost shown widgets asking for more width than the window has, less "
+                     "SHOTS_ROOM pixels (an environment variable: 40 for a page's padding)."));
   parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided,
                      approveFirst, tab, verify, gatewayOffline, clockAhead, activate, overflow});
   parser.addHelpOption();
