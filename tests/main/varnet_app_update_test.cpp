@@ -46,7 +46,7 @@ class VarnetAppUpdateTest final : public QObject {
     install();
     QCOMPARE(appMenuNames(), (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|",
                                           "quit"}));
-    m_session->signIn(signedInAs(QStringLiteral("operator")));
+    m_session->signIn(signedInAs(QStringLiteral("agent")));
     QCOMPARE(appMenuNames(), (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|",
                                           "quit"}));
     auto* check = m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"));

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -175,6 +176,8 @@ class UpdateHostTest final : public QObject {
     QCOMPARE(m_updater->phase(), UpdatePhase::Installing);
     QCOMPARE(text(m_host->findChild<QWidget*>(QStringLiteral("update-card")), "update-progress"),
              QStringLiteral("Restarting…"));
+    // The detached helper finishes its swap before the test's folders go.
+    QTRY_VERIFY_WITH_TIMEOUT(helperLog().contains("== done"), 15000);
   }
 
   void mandatoryWithoutAReleaseBlocksAndOffersAWayOut() {
@@ -193,7 +196,7 @@ class UpdateHostTest final : public QObject {
     QVERIFY(!m_host->findChild<QWidget*>(QStringLiteral("update-card"))->isVisible());
     QCOMPARE(text(blocking, "update-reason"), QStringLiteral("This build is withdrawn."));
     QCOMPARE(text(blocking, "update-status"), QStringLiteral("Looking for the new version…"));
-    QVERIFY(blocking->findChild<QLabel*>()->text() == QStringLiteral("Update required"));
+    QVERIFY(visibleTexts(blocking).contains(QStringLiteral("Update required")));
     QVERIFY(visibleTexts(blocking).contains(QStringLiteral("Orvel Version 1.0.0 Beta (10) can no longer be used.")));
     QCOMPARE(visibleKeys(blocking),
              (QStringList{"update-reason", "update-status", "update-now", "update-retry", "update-quit"}));
@@ -225,6 +228,9 @@ class UpdateHostTest final : public QObject {
     start();
     run(Step::Offer);
     run(Step::Refused);
+    // The refusal starts a quiet look at the store; the buttons return when it ends.
+    QCOMPARE(m_updater->phase(), UpdatePhase::Checking);
+    QTRY_COMPARE(m_updater->phase(), UpdatePhase::Idle);
     auto* blocking = m_host->findChild<UpdateBlocking*>(QStringLiteral("update-required"));
     QVERIFY(blocking->isVisible());
     QCOMPARE(text(blocking, "update-release"), QStringLiteral("Orvel 1.1.0"));
@@ -398,6 +404,11 @@ class UpdateHostTest final : public QObject {
         keys << widget->objectName();
     }
     return keys;
+  }
+
+  QByteArray helperLog() const {
+    QFile log(m_stage->updateDir() + QStringLiteral("/helper.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
   }
 
   static int percent(const QString& line) {
