@@ -44,11 +44,11 @@ class VarnetAppUpdateTest final : public QObject {
 
   void menuHasTheUpdateItemsAfterAboutBeforeAndAfterSignIn() {
     install();
-    QCOMPARE(appMenuNames(), (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|",
-                                          "quit"}));
+    QCOMPARE(appMenuNames(),
+             (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|", "quit"}));
     m_session->signIn(signedInAs(QStringLiteral("agent")));
-    QCOMPARE(appMenuNames(), (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|",
-                                          "quit"}));
+    QCOMPARE(appMenuNames(),
+             (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|", "quit"}));
     auto* check = m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"));
     m_stage->serveRelease();
     check->trigger();

@@ -54,13 +54,14 @@ UpdateBlocking::UpdateBlocking(QWidget* parent)
                                                        m_status, m_location, m_error})
     texts->addWidget(part);
   texts->addStretch(1);
-  m_texts->setAutoFillBackground(false);
 
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setFocusPolicy(Qt::NoFocus);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setWidgetResizable(true);
   m_scroll->setWidget(m_texts);
+  // After setWidget, which turns the filling on: the screen's own background shows through.
+  m_texts->setAutoFillBackground(false);
   m_scroll->viewport()->setAutoFillBackground(false);
 
   auto* row = new QHBoxLayout(m_buttons);
@@ -80,7 +81,8 @@ UpdateBlocking::UpdateBlocking(QWidget* parent)
 
 void UpdateBlocking::setUpdatePalette(const UpdatePalette& palette) {
   m_palette = palette;
-  for (QLabel* label : {m_heading, m_subtitle, m_release, m_status}) UpdateText::setColor(label, palette.text);
+  for (QLabel* label : {m_heading, m_subtitle, m_release, m_status})
+    UpdateText::setColor(label, palette.text);
   UpdateText::setColor(m_reason, palette.secondaryText);
   m_notes->setColor(palette.secondaryText);
   UpdateText::setColor(m_location, palette.danger);
@@ -95,10 +97,12 @@ void UpdateBlocking::apply(Updater* updater, const UpdateLayerState& state,
   const AppIdentity& identity = updater->identity();
   const std::optional<Release>& release = updater->decision().release;
   const bool idle = state.phase == UpdatePhase::Idle;
-  m_subtitle->setText(identity.name + QLatin1Char(' ') + identity.label() + QStringLiteral(" can no longer be used."));
+  m_subtitle->setText(identity.name + QLatin1Char(' ') + identity.label() +
+                      QStringLiteral(" can no longer be used."));
   showText(m_reason, updater->decision().message);
   const bool notes = release && !release->notes.isEmpty();
-  showText(m_release, notes ? std::optional(identity.name + QLatin1Char(' ') + release->version) : std::nullopt);
+  showText(m_release,
+           notes ? std::optional(identity.name + QLatin1Char(' ') + release->version) : std::nullopt);
   m_notes->setText(notes ? release->notes : QString());
   m_notes->setVisible(notes);
   std::optional<QString> status;

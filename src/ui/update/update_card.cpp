@@ -43,8 +43,8 @@ UpdateCard::UpdateCard(QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   column->setSpacing(8);
-  for (QWidget* part : std::initializer_list<QWidget*>{m_title, m_notes, m_location, m_info, m_error, m_buttons,
-                                                       m_progress})
+  for (QWidget* part :
+       std::initializer_list<QWidget*>{m_title, m_notes, m_location, m_info, m_error, m_buttons, m_progress})
     column->addWidget(part);
 
   auto* row = new QHBoxLayout(m_buttons);

@@ -39,8 +39,9 @@ UpdateHost::~UpdateHost() = default;
 void UpdateHost::apply() {
   if (!m_updater) return;
   const UpdateLayerState state = UpdateLayerState::of(*m_updater);
-  const Showing showing = state.blocking() ? Showing::Blocking : state.card() && state.offer() ? Showing::Offer
-                                                                                               : Showing::Nothing;
+  const Showing showing = state.blocking()                ? Showing::Blocking
+                          : state.card() && state.offer() ? Showing::Offer
+                                                          : Showing::Nothing;
   const std::optional<QString> problem = locationProblemFor(showing);
 
   if (state.card()) {

@@ -6,7 +6,9 @@
 #include "ui/update/update_text.h"
 
 UpdateNotes::UpdateNotes(int maxHeight, QWidget* parent)
-    : QScrollArea(parent), m_maxHeight(maxHeight), m_label(UpdateText::label(QStringLiteral("update-notes"))) {
+    : QScrollArea(parent),
+      m_maxHeight(maxHeight),
+      m_label(UpdateText::label(QStringLiteral("update-notes"))) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,7 +24,7 @@ QString pickTabularFamily() {
   for (const char* name : {"Helvetica Neue", "DejaVu Sans", "Liberation Sans", "Noto Sans", "Arial"}) {
     const QString family = QString::fromLatin1(name);
     QFont candidate(family);
-    candidate.setPointSizeF(system.pointSizeF());
+    candidate.setPixelSize(13);
     if (QFontInfo(candidate).family() == family && hasTabularDigits(candidate)) return family;
   }
   return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -39,20 +39,22 @@ QString tabularFamily() {
   return family;
 }
 
-QFont font(int pointSize, QFont::Weight weight) {
+QFont font(int size, QFont::Weight weight) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setFamily(tabularFamily());
-  font.setPointSize(pointSize);
+  // Sizes are the platform's points as macOS counts them: one logical pixel each, as the kit sizes
+  // its text, so the layer's text matches the screens' on every platform.
+  font.setPixelSize(size);
   font.setWeight(weight);
   return font;
 }
 
-QLabel* label(const QString& key, int pointSize, QFont::Weight weight) {
+QLabel* label(const QString& key, int size, QFont::Weight weight) {
   auto* label = new QLabel();
   if (!key.isEmpty()) label->setObjectName(key);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  label->setFont(font(pointSize, weight));
+  label->setFont(font(size, weight));
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   label->setFocusPolicy(Qt::NoFocus);
   return label;

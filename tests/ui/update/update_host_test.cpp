@@ -25,12 +25,12 @@ namespace {
 
 // What the test does to the updater, in order, before it looks at the layer.
 enum class Step {
-  Offer,          // the store offers 1.1.0; the operator checks
-  UpToDate,       // the store has nothing for this program; the operator checks
-  Failing,        // the store answers 500; the operator checks
-  Later,          // the operator presses "Later"
-  CheckHanging,   // the store never answers; the operator checks
-  Refused,        // a service refuses this build
+  Offer,         // the store offers 1.1.0; the operator checks
+  UpToDate,      // the store has nothing for this program; the operator checks
+  Failing,       // the store answers 500; the operator checks
+  Later,         // the operator presses "Later"
+  CheckHanging,  // the store never answers; the operator checks
+  Refused,       // a service refuses this build
 };
 
 const ServerSignals kRefusal = ServerSignals::fromMetadata(
@@ -74,7 +74,8 @@ class UpdateHostTest final : public QObject {
     using S = Step;
     const QString none;
     QTest::newRow("offer") << QList{S::Offer}
-                           << QStringList{"update-title", "update-notes", "update-later", "update-now"} << none;
+                           << QStringList{"update-title", "update-notes", "update-later", "update-now"}
+                           << none;
     QTest::newRow("offer put off") << QList{S::Offer, S::Later} << QStringList{} << none;
     QTest::newRow("offer while checking")
         << QList{S::Offer, S::CheckHanging} << QStringList{"update-title", "update-notes", "update-progress"}
@@ -82,7 +83,8 @@ class UpdateHostTest final : public QObject {
     QTest::newRow("put off, checking") << QList{S::Offer, S::Later, S::CheckHanging} << QStringList{} << none;
     QTest::newRow("up to date") << QList{S::UpToDate} << QStringList{"update-info", "update-ok"} << none;
     QTest::newRow("error") << QList{S::Failing} << QStringList{"update-error", "update-ok"} << none;
-    QTest::newRow("error gone with the next check") << QList{S::Failing, S::CheckHanging} << QStringList{} << none;
+    QTest::newRow("error gone with the next check")
+        << QList{S::Failing, S::CheckHanging} << QStringList{} << none;
     QTest::newRow("mandatory") << QList{S::Offer, S::Refused} << QStringList{} << none;
   }
 
@@ -124,8 +126,9 @@ class UpdateHostTest final : public QObject {
     start(UpdateStage::Location::Loose);
     run(Step::Offer);
     QWidget* card = m_host->findChild<QWidget*>(QStringLiteral("update-card"));
-    QCOMPARE(text(card, "update-location"),
-             QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
+    QCOMPARE(
+        text(card, "update-location"),
+        QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
     UpdateButton* now = button(card, "update-now");
     QVERIFY(now->isVisible());
     QVERIFY(!now->isEnabled());
@@ -168,8 +171,9 @@ class UpdateHostTest final : public QObject {
     for (int i = 0; i < 2; ++i) {
       QApplication::postEvent(now, new QMouseEvent(QEvent::MouseButtonPress, centre, now->mapToGlobal(centre),
                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-      QApplication::postEvent(now, new QMouseEvent(QEvent::MouseButtonRelease, centre, now->mapToGlobal(centre),
-                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      QApplication::postEvent(
+          now, new QMouseEvent(QEvent::MouseButtonRelease, centre, now->mapToGlobal(centre), Qt::LeftButton,
+                               Qt::NoButton, Qt::NoModifier));
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_stage->quits(), 1, 15000);
     QCOMPARE(m_stage->archiveRequests(), 1);
@@ -197,7 +201,8 @@ class UpdateHostTest final : public QObject {
     QCOMPARE(text(blocking, "update-reason"), QStringLiteral("This build is withdrawn."));
     QCOMPARE(text(blocking, "update-status"), QStringLiteral("Looking for the new version…"));
     QVERIFY(visibleTexts(blocking).contains(QStringLiteral("Update required")));
-    QVERIFY(visibleTexts(blocking).contains(QStringLiteral("Orvel Version 1.0.0 Beta (10) can no longer be used.")));
+    QVERIFY(visibleTexts(blocking).contains(
+        QStringLiteral("Orvel Version 1.0.0 Beta (10) can no longer be used.")));
     QCOMPARE(visibleKeys(blocking),
              (QStringList{"update-reason", "update-status", "update-now", "update-retry", "update-quit"}));
     QVERIFY(!button(blocking, "update-now")->isEnabled());
@@ -274,10 +279,10 @@ class UpdateHostTest final : public QObject {
     QWidget* quit = button(blocking, "update-quit");
     const QRect inHost(quit->mapTo(m_host, QPoint(0, 0)), quit->size());
     QVERIFY2(QRect(QPoint(0, 0), size).contains(inHost), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                         .arg(inHost.x())
-                                                                         .arg(inHost.y())
-                                                                         .arg(inHost.width())
-                                                                         .arg(inHost.height())));
+                                                                        .arg(inHost.x())
+                                                                        .arg(inHost.y())
+                                                                        .arg(inHost.width())
+                                                                        .arg(inHost.height())));
     const QWidget* column = blocking->findChild<QWidget*>(QStringLiteral("update-column"));
     QCOMPARE(column->width(), std::min(UpdateBlocking::kColumnWidth, size.width() - 48));
     QCOMPARE(column->x(), (size.width() - column->width()) / 2);

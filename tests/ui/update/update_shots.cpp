@@ -34,10 +34,12 @@ QCoro::Task<> waitUntil(const std::function<bool()>& done) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCommandLineParser parser;
-  const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"));
-  const QCommandLineOption state(QStringLiteral("state"),
-                                 QStringLiteral("offer, info, error, downloading, blocking or blocking-release."),
-                                 QStringLiteral("name"), QStringLiteral("offer"));
+  const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG to write."),
+                               QStringLiteral("file"));
+  const QCommandLineOption state(
+      QStringLiteral("state"),
+      QStringLiteral("offer, info, error, downloading, blocking or blocking-release."),
+      QStringLiteral("name"), QStringLiteral("offer"));
   const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Use the dark palette."));
   const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH"),
                                 QStringLiteral("1100x760"));
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
       session.signIn(std::move(signedIn));
     }
     UpdateStage::Release release;
-    if (parser.isSet(longText)) release.notes = QStringLiteral("A longer line of what changed in this release.\n").repeated(12);
+    if (parser.isSet(longText))
+      release.notes = QStringLiteral("A longer line of what changed in this release.\n").repeated(12);
     const QString name = parser.value(state);
     QByteArray reason = "This%20build%20has%20a%20fault%20that%20can%20lose%20pending%20activations.";
     if (parser.isSet(longText)) reason = (reason + "%20").repeated(25);

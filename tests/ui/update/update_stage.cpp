@@ -30,8 +30,8 @@ const QString UpdateStage::kManifest = QStringLiteral("/orvel/manifest.json");
 const QString UpdateStage::kArchive = QStringLiteral("/orvel-12.zip");
 
 UpdateStage::UpdateStage()
-    : m_archive(TestZip::build(
-          TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, QString::number(kBuild)))) {
+    : m_archive(
+          TestZip::build(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, QString::number(kBuild)))) {
   QDir().mkpath(appsDir() + QStringLiteral("/Orvel.app/Contents/MacOS"));
   m_server.serve(kArchive, m_archive);
   serveManifestStatus(404);
@@ -74,14 +74,14 @@ std::unique_ptr<Updater> UpdateStage::make(Location location) {
   const QString executable = location == Location::Bundle
                                  ? appsDir() + QStringLiteral("/Orvel.app/Contents/MacOS/Orvel")
                                  : QStringLiteral("/usr/bin/orvel");
-  return std::make_unique<Updater>(Updater::Options{
-      .identity = identity(),
-      .manifestUrl = m_server.url(kManifest),
-      .updateDir = updateDir(),
-      .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),
-      .executablePath = executable,
-      .tools = m_tools.paths(),
-      .processId = finishedProcessId(),
-      .quitApp = [this] { ++m_quits; },
-      .helperWaitTicks = 600});
+  return std::make_unique<Updater>(
+      Updater::Options{.identity = identity(),
+                       .manifestUrl = m_server.url(kManifest),
+                       .updateDir = updateDir(),
+                       .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),
+                       .executablePath = executable,
+                       .tools = m_tools.paths(),
+                       .processId = finishedProcessId(),
+                       .quitApp = [this] { ++m_quits; },
+                       .helperWaitTicks = 600});
 }

@@ -21,7 +21,8 @@ class UpdateTextTest final : public QObject {
     QTest::newRow("checking") << UpdatePhase::Checking << -1.0 << QStringLiteral("Checking…");
     QTest::newRow("no progress yet") << UpdatePhase::Downloading << -1.0 << QStringLiteral("Downloading… 0%");
     QTest::newRow("zero") << UpdatePhase::Downloading << 0.0 << QStringLiteral("Downloading… 0%");
-    QTest::newRow("a half rounds up") << UpdatePhase::Downloading << 0.125 << QStringLiteral("Downloading… 13%");
+    QTest::newRow("a half rounds up")
+        << UpdatePhase::Downloading << 0.125 << QStringLiteral("Downloading… 13%");
     QTest::newRow("below a half") << UpdatePhase::Downloading << 0.124 << QStringLiteral("Downloading… 12%");
     QTest::newRow("whole") << UpdatePhase::Downloading << 1.0 << QStringLiteral("Downloading… 100%");
     QTest::newRow("verifying") << UpdatePhase::Verifying << -1.0 << QStringLiteral("Checking the update…");
@@ -38,8 +39,7 @@ class UpdateTextTest final : public QObject {
 
   // A store that announces an empty archive divides by zero; the line must still read as a number.
   void downloadOfNothingAnnouncedReadsZero() {
-    QCOMPARE(UpdateText::progress(UpdatePhase::Downloading, std::nan("")),
-             QStringLiteral("Downloading… 0%"));
+    QCOMPARE(UpdateText::progress(UpdatePhase::Downloading, std::nan("")), QStringLiteral("Downloading… 0%"));
   }
 
   void title() {
@@ -53,7 +53,7 @@ class UpdateTextTest final : public QObject {
     const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
     for (char digit = '1'; digit <= '9'; ++digit)
       QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)), zero);
-    QCOMPARE(UpdateText::font().pointSize(), 13);
+    QCOMPARE(UpdateText::font().pixelSize(), 13);
   }
 
   void paletteFollowsTheLightness() {
@@ -84,12 +84,14 @@ class UpdateTextTest final : public QObject {
     QTest::addColumn<bool>("blocking");
     using P = UpdatePhase;
     using N = UpdateNeed;
-    QTest::newRow("nothing") << N::None << false << false << false << false << P::Idle << false << false << false;
-    QTest::newRow("offer") << N::Optional << true << false << false << false << P::Idle << true << true << false;
+    QTest::newRow("nothing") << N::None << false << false << false << false << P::Idle << false << false
+                             << false;
+    QTest::newRow("offer") << N::Optional << true << false << false << false << P::Idle << true << true
+                           << false;
     QTest::newRow("offer while downloading")
         << N::Optional << true << false << false << false << P::Downloading << true << true << false;
-    QTest::newRow("offer put off") << N::Optional << true << true << false << false << P::Idle << false << false
-                                   << false;
+    QTest::newRow("offer put off") << N::Optional << true << true << false << false << P::Idle << false
+                                   << false << false;
     QTest::newRow("put off, checking")
         << N::Optional << true << true << false << false << P::Checking << false << false << false;
     QTest::newRow("put off with an error")
