@@ -20,7 +20,9 @@ UpdateNotes::UpdateNotes(int maxHeight, QWidget* parent)
 }
 
 void UpdateNotes::setText(const QString& text) {
+  if (text == m_label->text()) return;
   m_label->setText(text);
+  m_fittedWidth = -1;
 }
 
 QString UpdateNotes::text() const {
@@ -31,7 +33,11 @@ void UpdateNotes::setColor(const QColor& color) {
   UpdateText::setColor(m_label, color);
 }
 
+// Measuring wrapped text costs in proportion to its length (notes may be up to a megabyte), so it
+// is done once per text and width, not at every change of the updater.
 void UpdateNotes::fitWidth(int width) {
+  if (width == m_fittedWidth) return;
+  m_fittedWidth = width;
   const int full = m_label->heightForWidth(width);
   if (full <= m_maxHeight) {
     setFixedHeight(std::max(full, 0));

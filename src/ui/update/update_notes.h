@@ -21,5 +21,6 @@ class UpdateNotes final : public QScrollArea {
 
  private:
   int m_maxHeight;
+  int m_fittedWidth = -1;
   QLabel* m_label;
 };

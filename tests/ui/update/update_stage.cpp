@@ -62,6 +62,11 @@ void UpdateStage::serveRelease(const Release& release) {
   m_server.serve(kManifest, m_signer.envelope(QByteArray::fromStdString(payload.dump())).toUtf8());
 }
 
+void UpdateStage::setArchive(QByteArray archive) {
+  m_archive = std::move(archive);
+  m_server.serve(kArchive, m_archive);
+}
+
 void UpdateStage::serveManifestStatus(int status) {
   m_server.serve(kManifest, QByteArray(), status);
 }

@@ -41,6 +41,9 @@ class UpdateStage final {
   std::unique_ptr<Updater> make(Location location = Location::Bundle);
 
   HttpsTestServer& server() { return m_server; }
+  StandInTools& tools() { return m_tools; }
+  // Replaces the archive the store serves (and the release's size and checksum from now on).
+  void setArchive(QByteArray archive);
   int manifestRequests() const { return m_server.requestCount(kManifest); }
   int archiveRequests() const { return m_server.requestCount(kArchive); }
   int quits() const { return m_quits; }
