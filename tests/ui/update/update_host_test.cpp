@@ -298,6 +298,10 @@ class UpdateHostTest final : public QObject {
       QCOMPARE(card->geometry().right() + 1, size.width() - UpdateHost::kCardInset);
       QCOMPARE(card->geometry().bottom() + 1, size.height() - UpdateHost::kCardInset);
     }
+    // A right-to-left application beneath does not mirror the card.
+    m_window->setLayoutDirection(Qt::RightToLeft);
+    QCOMPARE(m_host->content()->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(button(card, "update-later")->x() < button(card, "update-now")->x());
   }
 
   void notesScrollWithinTheirHeightAndShowMarkupLiterally() {
