@@ -8,7 +8,9 @@
 #include "core/shell_navigation.h"
 #include "ui/controls/toast_host.h"
 #include "ui/page_stack.h"
+#include "ui/update/update_host.h"
 #include "update/app_identity.h"
+#include "update/updater.h"
 
 VarnetApp::VarnetApp(Options options, QWidget* parent)
     : QWidget(parent),
@@ -18,13 +20,14 @@ VarnetApp::VarnetApp(Options options, QWidget* parent)
       m_pages(std::move(options.pages)),
       m_serviceMode(new ServiceMode(this)),
       m_layout(new QVBoxLayout(this)),
-      m_toastHost(new ToastHost(this)),
-      m_stack(new PageStack()) {
+      m_toastHost(new ToastHost()),
+      m_stack(new PageStack()),
+      m_updateHost(new UpdateHost(m_toastHost, Updater::installed(), this)) {
   setObjectName(QStringLiteral("varnet-app"));
   setWindowTitle(AppIdentity::program().name);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
-  m_layout->addWidget(m_toastHost);
+  m_layout->addWidget(m_updateHost);
   m_toastHost->setContent(m_stack);
 
   connect(m_session, &Session::changed, this, &VarnetApp::onSessionChanged);

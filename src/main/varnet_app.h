@@ -13,10 +13,11 @@ class ServiceMode;
 class Session;
 class ShellNavigation;
 class ToastHost;
+class UpdateHost;
 
 // The application root: hands the shared objects to every screen, chooses between the sign-in
 // screen and the shell from the session, holds the stack of pages pushed over them, and keeps the
-// menu bar and the toast host around them.
+// menu bar, the update layer and the toast host around them.
 class VarnetApp final : public QWidget {
   Q_OBJECT
 
@@ -53,6 +54,8 @@ class VarnetApp final : public QWidget {
   QVBoxLayout* m_layout;
   ToastHost* m_toastHost;
   PageStack* m_stack;
+  // Outermost around the pages: the update layer covers the toasts too.
+  UpdateHost* m_updateHost;
   QPointer<QWidget> m_home;
   QPointer<QMenuBar> m_menuBar;
   bool m_showingShell = false;

@@ -1,0 +1,136 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "core/session.h"
+#include "main/home_pages_factory.h"
+#include "main/varnet_app.h"
+#include "support/scripted_backend.h"
+#include "ui/controls/toast_host.h"
+#include "ui/update/update_host.h"
+#include "ui/update/update_stage.h"
+#include "update/server_signals.h"
+#include "update/wait_for.h"
+
+// The root with the program's updater installed: the layer outside the toasts, the menu's update
+// items, and a blocking screen that keeps the sign-in form out of reach.
+class VarnetAppUpdateTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_stage = std::make_unique<UpdateStage>();
+    m_session = std::make_unique<Session>();
+    m_backend = std::make_unique<ScriptedBackend>();
+    m_session->setAuth(&m_backend->signIn);
+  }
+
+  void cleanup() {
+    m_app.reset();
+    m_updater.reset();
+    m_stage.reset();
+  }
+
+  void layerWrapsTheToastHost() {
+    install();
+    auto* host = m_app->findChild<UpdateHost*>();
+    QVERIFY(host);
+    QCOMPARE(host->parentWidget(), m_app.get());
+    QVERIFY(qobject_cast<ToastHost*>(host->content()));
+    QVERIFY(host->findChild<QWidget*>(QStringLiteral("update-card")));
+  }
+
+  void menuHasTheUpdateItemsAfterAboutBeforeAndAfterSignIn() {
+    install();
+    QCOMPARE(appMenuNames(),
+             (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|", "quit"}));
+    m_session->signIn(signedInAs(QStringLiteral("agent")));
+    QCOMPARE(appMenuNames(),
+             (QStringList{"menu-about", "|", "menu-update-version", "menu-check-updates", "|", "quit"}));
+    auto* check = m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"));
+    m_stage->serveRelease();
+    check->trigger();
+    QTRY_VERIFY(m_app->findChild<QWidget*>(QStringLiteral("update-card"))->isVisible());
+    QCOMPARE(m_stage->manifestRequests(), 1);
+  }
+
+  void withoutAnUpdaterNoItemsNoGroupNoLayer() {
+    makeApp();
+    QCOMPARE(appMenuNames(), (QStringList{"menu-about", "|", "quit"}));
+    QVERIFY(!m_app->findChild<QWidget*>(QStringLiteral("update-card")));
+    QVERIFY(!m_app->findChild<QWidget*>(QStringLiteral("update-required")));
+  }
+
+  void blockingScreenKeepsTheSignInFormOutOfReach() {
+    install();
+    auto* operatorField = m_app->findChild<QLineEdit*>(QStringLiteral("signin-operator"));
+    operatorField->setFocus();
+    QTRY_VERIFY(operatorField->hasFocus());
+    // A complete form: without the blocking screen a click would sign in.
+    for (const auto& [key, text] : {std::pair{"signin-operator", "demo-b"}, std::pair{"signin-user", "anvik"},
+                                    std::pair{"signin-password", "pw"}, std::pair{"signin-totp", "123456"}})
+      m_app->findChild<QLineEdit*>(QLatin1String(key))->setText(QLatin1String(text));
+
+    UpdateStage::Release elsewhere;
+    elsewhere.appId = QStringLiteral("someone-else");
+    m_stage->serveRelease(elsewhere);
+    m_updater->noteSignals(ServerSignals::fromMetadata(
+        {{"grpc-status", "9"}, {"grpc-message", "app-update-required%3A%20Withdrawn."}}));
+    QTRY_COMPARE(m_updater->phase(), UpdatePhase::Idle);
+    QVERIFY(m_app->findChild<QWidget*>(QStringLiteral("update-required"))->isVisible());
+    QVERIFY(!operatorField->hasFocus());
+
+    QTest::keyClicks(operatorField, QStringLiteral("xyz"));
+    QTest::keyClick(operatorField, Qt::Key_Return);
+    QCOMPARE(operatorField->text(), QStringLiteral("demo-b"));
+    QTest::mouseClick(m_app->findChild<QWidget*>(QStringLiteral("signin-submit")), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(m_backend->signIn.logins.empty());
+
+    // The menu bar stays in use: the operator can look again.
+    QVERIFY(m_app->menuBar()->isEnabled());
+    m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"))->trigger();
+    QTRY_COMPARE(m_stage->manifestRequests(), 2);
+  }
+
+ private:
+  void install() {
+    m_updater = m_stage->make();
+    m_updater->registerInstance();
+    makeApp();
+  }
+
+  void makeApp() {
+    m_app = std::make_unique<VarnetApp>(
+        VarnetApp::Options{.session = m_session.get(), .backend = m_backend.get(), .pages = homePages()});
+    m_app->resize(900, 700);
+    m_app->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+  }
+
+  // The application menu's items by name, "|" for a separator, "quit" for the quit item.
+  QStringList appMenuNames() {
+    auto* menu = m_app->menuBar()->findChild<QMenu*>(QStringLiteral("menu-app"));
+    QStringList names;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator())
+        names << QStringLiteral("|");
+      else if (action->menuRole() == QAction::QuitRole)
+        names << QStringLiteral("quit");
+      else
+        names << action->objectName();
+    }
+    return names;
+  }
+
+  std::unique_ptr<UpdateStage> m_stage;
+  std::unique_ptr<Updater> m_updater;
+  std::unique_ptr<Session> m_session;
+  std::unique_ptr<ScriptedBackend> m_backend;
+  std::unique_ptr<VarnetApp> m_app;
+};
+
+QTEST_MAIN(VarnetAppUpdateTest)
+#include "varnet_app_update_test.moc"
