@@ -111,11 +111,11 @@ QString UpdateSignalsIntegrationTest::manifest() const {
       {"zip_size", archive.size()},
       {"notes", "Better."}};
   const AppIdentity identity = AppIdentity::program();
-  const Json payload{{"schema", 1},
-                     {"seq", 1},
-                     {"apps",
-                      {{identity.id.toStdString(),
-                        {{"bundle_id", identity.bundleId.toStdString()}, {"latest", release}}}}}};
+  const Json payload{
+      {"schema", 1},
+      {"seq", 1},
+      {"apps",
+       {{identity.id.toStdString(), {{"bundle_id", identity.bundleId.toStdString()}, {"latest", release}}}}}};
   return m_signer.envelope(QByteArray::fromStdString(payload.dump()));
 }
 
@@ -169,7 +169,8 @@ void UpdateSignalsIntegrationTest::refusalTextArrivesAsTheServiceWroteIt_data() 
   QTest::newRow("beyond ASCII and percent signs")
       << QStringLiteral("Bitte aktualisieren — 100 % nötig, %41 bleibt, 更新")
       << QStringLiteral("Bitte aktualisieren — 100 % nötig, %41 bleibt, 更新");
-  QTest::newRow("nothing after the marker") << QString() << QStringLiteral("The server refused this version.");
+  QTest::newRow("nothing after the marker")
+      << QString() << QStringLiteral("The server refused this version.");
 }
 
 void UpdateSignalsIntegrationTest::refusalTextArrivesAsTheServiceWroteIt() {

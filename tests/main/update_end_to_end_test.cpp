@@ -71,7 +71,8 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   QList<TestZip::Entry> entries{
       {.name = QStringLiteral("Orvel.app/")},
       {.name = QStringLiteral("Orvel.app/Contents/")},
-      {.name = QStringLiteral("Orvel.app/Contents/Info.plist"), .data = infoPlist(bundleId, QStringLiteral("12"))},
+      {.name = QStringLiteral("Orvel.app/Contents/Info.plist"),
+       .data = infoPlist(bundleId, QStringLiteral("12"))},
       {.name = QStringLiteral("Orvel.app/Contents/MacOS/")},
       {.name = QStringLiteral("Orvel.app/Contents/MacOS/Orvel"),
        .data = "#!/bin/sh\nprintf 'build 12 ran\\n' >> '" + ranMark.toUtf8() + "'\n",
@@ -93,7 +94,8 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
                       {{AppIdentity::program().id.toStdString(),
                         {{"bundle_id", bundleId.toStdString()}, {"latest", release}}}}}};
   store.serve(QStringLiteral("/orvel-1.1.0.zip"), archive);
-  store.serve(QStringLiteral("/manifest.json"), signer.envelope(QByteArray::fromStdString(payload.dump())).toUtf8());
+  store.serve(QStringLiteral("/manifest.json"),
+              signer.envelope(QByteArray::fromStdString(payload.dump())).toUtf8());
 
   // The installed copy of build 10: the host program in place of the bundle's executable.
   const QString app = root.filePath(QStringLiteral("Applications/Orvel.app"));
@@ -109,8 +111,9 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   const QByteArray oldExecutable = readAll(executable);
 
   StandInTools tools;
-  tools.replace(QStringLiteral("open"), QStringLiteral("printf '%s\\n' \"$1\" >> \"${0%/*}/opened.txt\"\n"
-                                                       "\"$1/Contents/MacOS/Orvel\" </dev/null >/dev/null 2>&1 &\n"));
+  tools.replace(QStringLiteral("open"),
+                QStringLiteral("printf '%s\\n' \"$1\" >> \"${0%/*}/opened.txt\"\n"
+                               "\"$1/Contents/MacOS/Orvel\" </dev/null >/dev/null 2>&1 &\n"));
   if (signatureRefused) {
     tools.replace(QStringLiteral("codesign"),
                   QStringLiteral("echo \"$4: code object is not signed at all\" >&2\nexit 1\n"));
@@ -125,10 +128,11 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   host.setProcessEnvironment(environment);
   host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  host.start(executable, {QStringLiteral("--manifest-url"), store.url(QStringLiteral("/manifest.json")).toString(),
-                          QStringLiteral("--public-key"), signer.publicKeyBase64(), QStringLiteral("--authority"),
-                          store.certificatePath(), QStringLiteral("--tools"), tools.dir(),
-                          QStringLiteral("--update-dir"), updateDir, QStringLiteral("--screenshot"), screenshot});
+  host.start(executable,
+             {QStringLiteral("--manifest-url"), store.url(QStringLiteral("/manifest.json")).toString(),
+              QStringLiteral("--public-key"), signer.publicKeyBase64(), QStringLiteral("--authority"),
+              store.certificatePath(), QStringLiteral("--tools"), tools.dir(), QStringLiteral("--update-dir"),
+              updateDir, QStringLiteral("--screenshot"), screenshot});
   QVERIFY2(host.waitForStarted(20'000), qPrintable(host.errorString()));
   // The event loop keeps running (the store answers from it), and QProcess reaps the host the
   // moment it ends: a zombie would still answer the helper's "kill -0".
@@ -147,9 +151,10 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   if (signatureRefused) {
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 2);
-    QVERIFY2(said.contains(QStringLiteral("update failed: The update failed its signature check: ") +
-                           updateDir + QStringLiteral("/staging/Orvel.app: code object is not signed at all")),
-             qPrintable(said));
+    QVERIFY2(
+        said.contains(QStringLiteral("update failed: The update failed its signature check: ") + updateDir +
+                      QStringLiteral("/staging/Orvel.app: code object is not signed at all")),
+        qPrintable(said));
     QVERIFY(readAll(plistPath).contains("<string>10</string>"));
     QCOMPARE(readAll(executable), oldExecutable);
     QVERIFY(!QFile::exists(updateDir + QStringLiteral("/helper.log")));
@@ -167,7 +172,8 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   QVERIFY(readAll(plistPath).contains("<key>CFBundleVersion</key>\n  <string>12</string>"));
   QVERIFY(readAll(previous + QStringLiteral("/Contents/Info.plist")).contains("<string>10</string>"));
   QCOMPARE(readAll(previous + QStringLiteral("/Contents/MacOS/Orvel")), oldExecutable);
-  QCOMPARE(QDir(updateDir + QStringLiteral("/staging")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+  QCOMPARE(QDir(updateDir + QStringLiteral("/staging"))
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            QStringList());
   QCOMPARE(QDir(root.filePath(QStringLiteral("Applications")))
                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

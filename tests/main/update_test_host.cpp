@@ -38,8 +38,8 @@ std::optional<HostOptions> parse(const QApplication& application) {
                                     QStringLiteral("url"));
   const QCommandLineOption key(QStringLiteral("public-key"), QStringLiteral("Key apps-1, base64."),
                                QStringLiteral("key"));
-  const QCommandLineOption authority(QStringLiteral("authority"),
-                                     QStringLiteral("PEM added to the default trust."), QStringLiteral("file"));
+  const QCommandLineOption authority(
+      QStringLiteral("authority"), QStringLiteral("PEM added to the default trust."), QStringLiteral("file"));
   const QCommandLineOption tools(QStringLiteral("tools"), QStringLiteral("Folder of the stand-in tools."),
                                  QStringLiteral("folder"));
   const QCommandLineOption updateDir(QStringLiteral("update-dir"), QStringLiteral("The update folder."),
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
   const std::optional<HostOptions> host = parse(application);
   if (!host) {
-    say(QStringLiteral("usage: update_test_host --manifest-url --public-key --authority --tools --update-dir "
+    say(
+        QStringLiteral("usage: update_test_host --manifest-url --public-key --authority --tools --update-dir "
                        "--screenshot"));
     return 64;
   }
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &window, [&] {
-    say(QStringLiteral("nothing ended in time; error: ") + (updater ? updater->error().value_or(QString()) : QString()));
+    say(QStringLiteral("nothing ended in time; error: ") +
+        (updater ? updater->error().value_or(QString()) : QString()));
     QCoreApplication::exit(4);
   });
   deadline.start(std::chrono::minutes(3));

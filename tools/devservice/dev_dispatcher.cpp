@@ -39,9 +39,9 @@ std::optional<grpc::Status> DevDispatcher::refusal(const grpc::CallbackServerCon
   const auto& metadata = context->client_metadata();
   const auto found = metadata.find("x-varnet-app");
   const std::optional<QString> app =
-      found == metadata.end()
-          ? std::nullopt
-          : std::optional(QString::fromUtf8(found->second.data(), static_cast<qsizetype>(found->second.size())));
+      found == metadata.end() ? std::nullopt
+                              : std::optional(QString::fromUtf8(
+                                    found->second.data(), static_cast<qsizetype>(found->second.size())));
   if (m_options.requireApp) {
     // Tests read which console made each call from the service's own output.
     qInfo().noquote() << "x-varnet-app:" << app.value_or(QStringLiteral("(none)"));
@@ -64,6 +64,7 @@ std::optional<grpc::Status> DevDispatcher::refusal(const grpc::CallbackServerCon
   bool buildOk = false;
   const qint64 build = plus > 0 ? app->mid(plus + 1).trimmed().toLongLong(&buildOk) : 0;
   if (buildOk && build < minimum)
-    return refused(QStringLiteral("Build %1 or newer is required (this is build %2).").arg(minimum).arg(build));
+    return refused(
+        QStringLiteral("Build %1 or newer is required (this is build %2).").arg(minimum).arg(build));
   return std::nullopt;
 }

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
       QStringLiteral("text"));
   const QCommandLineOption requireApp(
       QStringLiteral("require-app"),
-      QStringLiteral("Refuse calls without x-varnet-app, and write each call's x-varnet-app on standard error."));
+      QStringLiteral(
+          "Refuse calls without x-varnet-app, and write each call's x-varnet-app on standard error."));
   const QCommandLineOption gatewayBody(
       QStringLiteral("gateway-body-bytes"),
       QStringLiteral("Make the gateway's devices body at least this long (more device entries), to try large "
@@ -54,9 +55,8 @@ int main(int argc, char** argv) {
           "Read commands (\"advance <seconds>\", \"restart\", \"gateway offline\", \"gateway online\") from "
           "standard input even when it is a terminal; "
           "without this flag a terminal is left alone, so the service can run in the background."));
-  parser.addOptions(
-      {host, activationPort, assurancePort, certDir, latest, minimum, refuse, requireApp, gatewayBody, quiet,
-       commands});
+  parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, requireApp,
+                     gatewayBody, quiet, commands});
   parser.process(app);
 
   QTextStream err(stderr);
