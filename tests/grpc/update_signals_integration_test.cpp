@@ -165,10 +165,13 @@ void UpdateSignalsIntegrationTest::refusalTextArrivesAsTheServiceWroteIt_data() 
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("message");
   QTest::newRow("plain") << QStringLiteral("Please update Orvel.") << QStringLiteral("Please update Orvel.");
-  // gRPC percent-encodes these on the wire; a second decoding would turn "%41" into "A".
-  QTest::newRow("beyond ASCII and percent signs")
-      << QStringLiteral("Bitte aktualisieren — 100 % nötig, %41 bleibt, 更新")
-      << QStringLiteral("Bitte aktualisieren — 100 % nötig, %41 bleibt, 更新");
+  // gRPC percent-encodes these on the wire and decodes them again.
+  QTest::newRow("beyond ASCII") << QStringLiteral("Bitte aktualisieren — nötig, 更新")
+                                << QStringLiteral("Bitte aktualisieren — nötig, 更新");
+  QTest::newRow("percent sign") << QStringLiteral("100 % required") << QStringLiteral("100 % required");
+  // Decoded once more, these would read "AB".
+  QTest::newRow("what looks like an escape")
+      << QStringLiteral("Code %41%42") << QStringLiteral("Code %41%42");
   QTest::newRow("nothing after the marker")
       << QString() << QStringLiteral("The server refused this version.");
 }
