@@ -136,10 +136,10 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   QVERIFY2(host.waitForStarted(20'000), qPrintable(host.errorString()));
   // The event loop keeps running (the store answers from it), and QProcess reaps the host the
   // moment it ends: a zombie would still answer the helper's "kill -0".
-  QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 200'000);
+  QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 150'000);
   const QString said = QString::fromUtf8(host.readAllStandardOutput());
-  if (host.exitCode() == 3)
-    QSKIP(qPrintable(QStringLiteral("this build's update interface has no usable update-now: ") + said));
+  // Until the update card is part of the build there is nothing to press.
+  if (host.exitCode() == 3) QSKIP(qPrintable(QStringLiteral("no update-now to press: ") + said));
 
   // The offer was on screen before the press.
   qInfo().noquote() << "screenshot of the offer:" << screenshot;
@@ -167,7 +167,7 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   QCOMPARE(host.exitStatus(), QProcess::NormalExit);
   QVERIFY2(host.exitCode() == 0, qPrintable(QString::number(host.exitCode()) + QLatin1Char(' ') + said));
   const QString log = updateDir + QStringLiteral("/helper.log");
-  QTRY_VERIFY2_WITH_TIMEOUT(readAll(log).contains("== done"), readAll(log).constData(), 90'000);
+  QTRY_VERIFY2_WITH_TIMEOUT(readAll(log).contains("== done"), readAll(log).constData(), 60'000);
 
   QVERIFY(readAll(plistPath).contains("<key>CFBundleVersion</key>\n  <string>12</string>"));
   QVERIFY(readAll(previous + QStringLiteral("/Contents/Info.plist")).contains("<string>10</string>"));

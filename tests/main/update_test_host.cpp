@@ -2,9 +2,9 @@
 // window), with the updater pointed at the test's store, key and tools, and the store's authority
 // added to the default trust. Once the offer shows it saves a screenshot, presses "update-now" and
 // lets the updater end the program. Exit codes: 0 the updater quit after its hand-off; 2 the
-// installation failed (its error on standard output); 3 no usable "update-now"; 4 no offer or no
-// end in time; 64 wrong arguments (also when started without any, as an update that reopens the
-// old copy would start it).
+// installation failed (its error on standard output); 3 no "update-now" at all; 4 no offer or no
+// end in time; 5 "update-now" hidden or disabled; 64 wrong arguments (also when started without any, as an
+// update that reopens the old copy would start it).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPointer>
@@ -126,9 +126,15 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.grab().save(host->screenshot, "PNG");
         auto* button = window.findChild<QWidget*>(QStringLiteral("update-now"));
-        if (!button || !button->isVisible() || !button->isEnabled()) {
-          say(QStringLiteral("no usable update-now"));
+        if (!button) {
+          say(QStringLiteral("no update-now in this build"));
           QCoreApplication::exit(3);
+          return;
+        }
+        if (!button->isVisible() || !button->isEnabled()) {
+          say(QStringLiteral("update-now is hidden or disabled; location problem: ") +
+              updater->locationProblem().value_or(QStringLiteral("none")));
+          QCoreApplication::exit(5);
           return;
         }
         QTest::mouseClick(button, Qt::LeftButton);
@@ -148,6 +154,6 @@ int main(int argc, char** argv) {
         (updater ? updater->error().value_or(QString()) : QString()));
     QCoreApplication::exit(4);
   });
-  deadline.start(std::chrono::minutes(3));
+  deadline.start(std::chrono::minutes(2));
   return QApplication::exec();
 }
