@@ -3,8 +3,8 @@
 // added to the default trust. Once the offer shows it saves a screenshot, presses "update-now" and
 // lets the updater end the program. Exit codes: 0 the updater quit after its hand-off; 2 the
 // installation failed (its error on standard output); 3 no "update-now" at all; 4 no offer or no
-// end in time; 5 "update-now" hidden or disabled; 64 wrong arguments (also when started without any, as an
-// update that reopens the old copy would start it).
+// end in time; 5 "update-now" hidden or disabled; 64 wrong arguments (also when started without
+// any, as an update that reopens the old copy would start it).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPointer>
