@@ -42,7 +42,7 @@ QWidget* appMain(const AppMainOptions& options) {
   AppTheme::install();
 
   auto* runtime = new AppRuntime(qApp);
-  QPointer<Updater> updater = runtime->installUpdater();
+  QPointer<Updater> updater = options.installUpdater ? options.installUpdater() : runtime->installUpdater();
   const auto startUpdater = [updater] {
     if (updater) updater->start();
   };

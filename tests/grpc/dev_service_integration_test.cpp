@@ -253,7 +253,10 @@ void DevServiceIntegrationTest::updateSignalsFromTheServiceReachTheUpdater() {
   QVERIFY(signedIn.value);
   session.signIn(*signedIn.value);
 
-  QVERIFY(!settle(backend.activation()->listPackages()).error);
+  // The service no longer serves build 10: the call is refused, and its headers still count.
+  const auto refused = settle(backend.activation()->listPackages()).errorAs<ApiException>();
+  QVERIFY(refused);
+  QCOMPARE(refused->code(), ApiException::kFailedPrecondition);
   QTRY_COMPARE(updater.decision().need, UpdateNeed::Mandatory);
   QVERIFY(updater.decision().message.contains(QStringLiteral("11")));
 }

@@ -7,6 +7,10 @@ grpc::ServerUnaryReactor* AuthHandler::Logout(grpc::CallbackServerContext* conte
   grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
   m_dispatcher->post([this, context, reactor] {
     m_dispatcher->addSignals(context);
+    if (const auto refused = m_dispatcher->refusal(context)) {
+      reactor->Finish(*refused);
+      return;
+    }
     const auto& metadata = context->client_metadata();
     const auto found = metadata.find("authorization");
     if (found != metadata.end()) {

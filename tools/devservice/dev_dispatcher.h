@@ -36,8 +36,9 @@ class DevDispatcher final {
   std::variant<FakeActor, grpc::Status> authenticate(const grpc::CallbackServerContext* context) const;
   // Main thread, before anything is sent: the update signals of this service.
   void addSignals(grpc::CallbackServerContext* context) const;
-  // Every call is refused while the service is told to refuse this console.
-  std::optional<grpc::Status> refusal() const;
+  // Main thread. The "app-update-required" refusal of this call, if it is refused for the
+  // console's build (or its missing "x-varnet-app"); writes the header on standard error when told.
+  std::optional<grpc::Status> refusal(const grpc::CallbackServerContext* context) const;
 
   template <typename Request, typename Response, typename Operation>
   grpc::ServerUnaryReactor* unary(grpc::CallbackServerContext* context, const Request* request,
@@ -45,7 +46,7 @@ class DevDispatcher final {
     grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
     post([this, context, request, response, reactor, operation] {
       addSignals(context);
-      if (const auto refused = refusal()) {
+      if (const auto refused = refusal(context)) {
         reactor->Finish(*refused);
         return;
       }

@@ -13,9 +13,13 @@ struct DevServiceOptions {
   QString certDir;
   // Update signals sent with every answer.
   std::optional<QString> latestBuild;
+  // Also the lowest build served: a call whose "x-varnet-app" names an older build is refused as
+  // "app-update-required".
   std::optional<QString> minimumBuild;
-  // Refuse every call of an outdated console with this text.
+  // The text of an "app-update-required" refusal. Without a minimum build every call is refused.
   std::optional<QString> refusal;
+  // Refuse calls that carry no "x-varnet-app", and write each call's header on standard error.
+  bool requireApp = false;
   // Pad the gateway's devices body to at least this many bytes (0: as the demo gateway answers), so
   // that a gateway view can pass a client's receive limit.
   int gatewayBodyBytes = 0;

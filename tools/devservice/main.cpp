@@ -30,12 +30,19 @@ int main(int argc, char** argv) {
   const QCommandLineOption latest(
       QStringLiteral("latest"), QStringLiteral("Send x-varnet-app-latest with every answer (e.g. 1.1.0+12)."),
       QStringLiteral("version+build"));
-  const QCommandLineOption minimum(QStringLiteral("minimum"),
-                                   QStringLiteral("Send x-varnet-app-minimum with every answer."),
-                                   QStringLiteral("build"));
-  const QCommandLineOption refuse(QStringLiteral("refuse"),
-                                  QStringLiteral("Refuse every call as app-update-required with this text."),
-                                  QStringLiteral("text"));
+  const QCommandLineOption minimum(
+      QStringLiteral("minimum"),
+      QStringLiteral("Send x-varnet-app-minimum with every answer, and refuse calls of older builds (their "
+                     "x-varnet-app) as app-update-required."),
+      QStringLiteral("build"));
+  const QCommandLineOption refuse(
+      QStringLiteral("refuse"),
+      QStringLiteral("The text of an app-update-required refusal; without --minimum every call is refused."),
+      QStringLiteral("text"));
+  const QCommandLineOption requireApp(
+      QStringLiteral("require-app"),
+      QStringLiteral(
+          "Refuse calls without x-varnet-app, and write each call's x-varnet-app on standard error."));
   const QCommandLineOption gatewayBody(
       QStringLiteral("gateway-body-bytes"),
       QStringLiteral("Make the gateway's devices body at least this long (more device entries), to try large "
@@ -48,8 +55,8 @@ int main(int argc, char** argv) {
           "Read commands (\"advance <seconds>\", \"restart\", \"gateway offline\", \"gateway online\") from "
           "standard input even when it is a terminal; "
           "without this flag a terminal is left alone, so the service can run in the background."));
-  parser.addOptions(
-      {host, activationPort, assurancePort, certDir, latest, minimum, refuse, gatewayBody, quiet, commands});
+  parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, requireApp,
+                     gatewayBody, quiet, commands});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -78,6 +85,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(latest)) options.latestBuild = parser.value(latest);
   if (parser.isSet(minimum)) options.minimumBuild = parser.value(minimum);
   if (parser.isSet(refuse)) options.refusal = parser.value(refuse);
+  options.requireApp = parser.isSet(requireApp);
   bool bodyOk = false;
   options.gatewayBodyBytes = parser.value(gatewayBody).toInt(&bodyOk);
   if (!bodyOk || options.gatewayBodyBytes < 0) {

@@ -8,7 +8,7 @@ WatchWriter::WatchWriter(const DevDispatcher* dispatcher, grpc::CallbackServerCo
 
 void WatchWriter::start() {
   m_dispatcher->addSignals(m_context);
-  if (const auto refused = m_dispatcher->refusal()) {
+  if (const auto refused = m_dispatcher->refusal(m_context)) {
     finish(*refused);
     return;
   }
