@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 #include "grpc/grpc_backend.h"
 #include "settle.h"
 #include "test_certs.h"
+#include "ui/update/update_host.h"
 #include "update/https_test_server.h"
 #include "update/test_signer.h"
 #include "update/updater.h"
@@ -49,6 +51,13 @@ struct Console {
   Session session;
   std::unique_ptr<GrpcBackend> backend;
 };
+
+// The text of the shown label keyed name in the layer (the card and the blocking screen share keys).
+QString shownText(QWidget& layer, const QString& name) {
+  for (QLabel* label : layer.findChildren<QLabel*>(name))
+    if (label->isVisible()) return label->text();
+  return {};
+}
 
 }  // namespace
 
@@ -152,6 +161,9 @@ void UpdateSignalsIntegrationTest::olderBuildIsRefusedAndMadeToUpdate() {
   Console console(service);
   QVERIFY(console.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
   QCOMPARE(m_updater->decision().need, UpdateNeed::None);
+  UpdateHost layer(new QWidget, m_updater.get());
+  layer.resize(800, 600);
+  layer.show();
 
   const auto refused = settle(console.backend->activation()->listPackages()).errorAs<ApiException>();
   QVERIFY(refused);
@@ -159,6 +171,8 @@ void UpdateSignalsIntegrationTest::olderBuildIsRefusedAndMadeToUpdate() {
   QTRY_COMPARE(m_updater->decision().need, UpdateNeed::Mandatory);
   QCOMPARE(m_updater->decision().message,
            QStringLiteral("The server requires build 11 or newer (this is build 10)."));
+  QTRY_COMPARE(shownText(layer, QStringLiteral("update-reason")),
+               QStringLiteral("The server requires build 11 or newer (this is build 10)."));
 }
 
 void UpdateSignalsIntegrationTest::refusalTextArrivesAsTheServiceWroteIt_data() {
@@ -194,6 +208,9 @@ void UpdateSignalsIntegrationTest::newerBuildStartsOneCheckAndTheOfferFollows() 
   QVERIFY2(service.waitReady(), service.log().constData());
   Console console(service);
   QVERIFY(console.signIn(QStringLiteral("demo-a"), QStringLiteral("cadmo")));
+  UpdateHost layer(new QWidget, m_updater.get());
+  layer.resize(800, 600);
+  layer.show();
 
   for (int i = 0; i < 3; ++i) {
     QVERIFY(!settle(console.backend->activation()->listPackages()).error);
@@ -204,6 +221,7 @@ void UpdateSignalsIntegrationTest::newerBuildStartsOneCheckAndTheOfferFollows() 
   QCOMPARE(m_updater->decision().release->version, QStringLiteral("1.1.0"));
   QCOMPARE(m_updater->decision().release->build, 12);
   QVERIFY(!m_updater->error());
+  QTRY_COMPARE(shownText(layer, QStringLiteral("update-title")), QStringLiteral("Orvel 1.1.0 is available"));
 
   // Later answers with the same signal start nothing more.
   QVERIFY(!settle(console.backend->activation()->listPackages()).error);
@@ -229,5 +247,5 @@ void UpdateSignalsIntegrationTest::watchHeadersCountWhileTheStreamIsOpen() {
   QCOMPARE(events, 0);
 }
 
-QTEST_GUILESS_MAIN(UpdateSignalsIntegrationTest)
+QTEST_MAIN(UpdateSignalsIntegrationTest)
 #include "update_signals_integration_test.moc"

@@ -138,13 +138,22 @@ void UpdateEndToEndTest::updateReplacesTheRunningCopy() {
   // moment it ends: a zombie would still answer the helper's "kill -0".
   QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 150'000);
   const QString said = QString::fromUtf8(host.readAllStandardOutput());
-  // Until the update card is part of the build there is nothing to press.
-  if (host.exitCode() == 3) QSKIP(qPrintable(QStringLiteral("no update-now to press: ") + said));
+  QVERIFY2(host.exitCode() != 3, qPrintable(QStringLiteral("no update-now to press: ") + said));
 
   // The offer was on screen before the press.
-  qInfo().noquote() << "screenshot of the offer:" << screenshot;
   QVERIFY(!QImage(screenshot).isNull());
-  QCOMPARE(store.requestCount(QStringLiteral("/orvel-1.1.0.zip")), 1);
+  // The picture goes with the test's folder unless asked for (ORVEL_SHOT_DIR).
+  if (const QString keep = qEnvironmentVariable("ORVEL_SHOT_DIR"); !keep.isEmpty()) {
+    const QString kept =
+        keep + QStringLiteral("/update-offer-") +
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')) +
+        QStringLiteral(".png");
+    QFile::remove(kept);
+    QFile::copy(screenshot, kept);
+    qInfo().noquote() << "screenshot of the offer:" << kept;
+  }
+  QVERIFY2(store.requestCount(QStringLiteral("/orvel-1.1.0.zip")) == 1,
+           qPrintable(QStringLiteral("exit %1: %2").arg(host.exitCode()).arg(said)));
   const QString plistPath = app + QStringLiteral("/Contents/Info.plist");
   const QString previous = updateDir + QStringLiteral("/previous/Orvel.app");
 

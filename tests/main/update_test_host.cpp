@@ -7,6 +7,7 @@
 // any, as an update that reopens the old copy would start it).
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -121,24 +122,36 @@ int main(int argc, char** argv) {
       if (decision.need != UpdateNeed::Optional || !decision.release || updater->phase() != UpdatePhase::Idle)
         return;
       pressed = true;
-      // The interface heard the same change first; let it lay itself out before the picture.
-      QTimer::singleShot(0, &window, [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        window.grab().save(host->screenshot, "PNG");
-        auto* button = window.findChild<QWidget*>(QStringLiteral("update-now"));
-        if (!button) {
+      // The interface heard the same change first; its card shows once laid out, in a later turn of
+      // the event loop. Wait for the button to be there to press, as a person would.
+      auto* poll = new QTimer(&window);
+      auto* waited = new QElapsedTimer;
+      waited->start();
+      QObject::connect(poll, &QTimer::timeout, &window, [&, poll, waited] {
+        // The card and the blocking screen both have one; the card's is the one on show.
+        const QList<QWidget*> buttons = window.findChildren<QWidget*>(QStringLiteral("update-now"));
+        if (buttons.isEmpty()) {
+          poll->stop();
           say(QStringLiteral("no update-now in this build"));
           QCoreApplication::exit(3);
           return;
         }
-        if (!button->isVisible() || !button->isEnabled()) {
+        QWidget* button = nullptr;
+        for (QWidget* candidate : buttons)
+          if (candidate->isVisible() && candidate->isEnabled()) button = candidate;
+        if (!button) {
+          if (waited->elapsed() < 20'000) return;
+          poll->stop();
           say(QStringLiteral("update-now is hidden or disabled; location problem: ") +
               updater->locationProblem().value_or(QStringLiteral("none")));
           QCoreApplication::exit(5);
           return;
         }
+        poll->stop();
+        window.grab().save(host->screenshot, "PNG");
         QTest::mouseClick(button, Qt::LeftButton);
       });
+      poll->start(50);
       return;
     }
     if (updater->phase() == UpdatePhase::Idle && updater->error()) {
