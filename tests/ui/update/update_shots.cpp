@@ -108,10 +108,13 @@ int main(int argc, char** argv) {
       if (name == QLatin1String("downloading")) stage.dripArchive(std::chrono::milliseconds(5));
       co_await updater->checkNow();
       if (name == QLatin1String("downloading")) {
-        if (auto* now = root.findChild<QAbstractButton*>(QStringLiteral("update-now"))) now->click();
+        // The card and the blocking screen both have an "update-now"; the card's is the one shown.
+        for (auto* now : root.findChildren<QAbstractButton*>(QStringLiteral("update-now")))
+          if (now->isVisible()) now->click();
         co_await waitUntil([&] {
-          auto* line = root.findChild<QLabel*>(QStringLiteral("update-progress"));
-          return line && line->text().contains(QLatin1String("4"));
+          for (auto* line : root.findChildren<QLabel*>(QStringLiteral("update-progress")))
+            if (line->isVisible() && line->text().contains(QLatin1String("4"))) return true;
+          return false;
         });
       }
     }
