@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -72,6 +73,7 @@ ActivateScreen::ActivateScreen(const AppContext& context, Options options, QWidg
   auto* scroll = new PageScroll(body, kColumnWidth);
   scroll->setObjectName(QStringLiteral("activate-scroll"));
   layout->addWidget(scroll);
+  m_scroll = scroll;
 
   m_poll.setObjectName(QStringLiteral("activate-push-poll"));
   m_poll.setInterval(m_options.pollInterval);
@@ -171,6 +173,7 @@ QCoro::Task<> ActivateScreen::submit() {
     if (answer->has_device()) m_device = answer->device();
     if (answer->has_proposal()) m_proposal = answer->proposal();
     showResults();
+    revealResults();
     if (answer->has_device()) watchPush(QString::fromStdString(answer->device().id()));
     co_return;
   }
@@ -242,6 +245,17 @@ void ActivateScreen::showState() {
     m_formSlot->addWidget(m_form);
   }
   m_states->setCurrentWidget(m_formSlot->parentWidget());
+}
+
+void ActivateScreen::revealResults() {
+  // The answer lands under the form, below the fold of a short window: bring it into view once,
+  // when it arrives (a poll's redraw leaves the view where the operator put it).
+  QTimer::singleShot(0, this, [this] {
+    QWidget* results = m_results->parentWidget();
+    if (!m_scroll || !results || m_results->isEmpty()) return;
+    if (QLayout* page = m_scroll->widget()->layout()) page->activate();
+    m_scroll->ensureWidgetVisible(results, 0, 16);
+  });
 }
 
 void ActivateScreen::showResults() {

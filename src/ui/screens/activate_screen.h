@@ -16,6 +16,7 @@
 #include "core/idempotency_keys.h"
 
 class ActivateForm;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 struct ActivateDeviceArgs;
@@ -81,6 +82,7 @@ class ActivateScreen final : public QWidget {
   void openDevice();
   void showState();
   void showResults();
+  void revealResults();
 
   AppContext m_context;
   Options m_options;
@@ -106,5 +108,6 @@ class ActivateScreen final : public QWidget {
   QWidget* m_failedState;
   QVBoxLayout* m_formSlot;
   QVBoxLayout* m_results;
+  QScrollArea* m_scroll = nullptr;
   QPointer<ActivateForm> m_form;
 };

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/api_exception.h"
@@ -270,6 +272,23 @@ class ActivateScreenTest final : public QObject {
     QVERIFY(!rig.mode.frozen());
     QCOMPARE(rig.api().getDeviceCalls, 0);
     QVERIFY(!rig.key<PrimaryButton>(QStringLiteral("activate-submit"))->isBusy());
+  }
+
+  // In a short window the answer lands below the fold; it is brought into view when it arrives.
+  void answerIsScrolledIntoViewInAShortWindow() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.host.resize(800, 420);
+    rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_SYNCED)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    auto* scroll = rig.key<QScrollArea>(QStringLiteral("activate-scroll"));
+    scroll->verticalScrollBar()->setValue(0);
+    rig.press();
+    QTRY_VERIFY(rig.key(QStringLiteral("activate-device")));
+    QWidget* section = rig.key(QStringLiteral("activate-device"));
+    QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+    const QRect shown(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
+    QVERIFY(scroll->viewport()->rect().intersects(shown));
   }
 
   void pendingPushIsPolledFifteenTimes_data() {
