@@ -245,7 +245,7 @@ class OwnerTabsIntegrationTest final : public QObject {
     QVERIFY(tab->view().has_value());
     QVERIFY(tab->view()->ByteSizeLong() > size_t(kBody));
     auto* body = tab->findChild<RawJson*>(QStringLiteral("gateway-devices"))->findChild<RawBodyView*>();
-    QVERIFY(body->document()->characterCount() > kBody);
+    QTRY_VERIFY(body->document()->characterCount() > kBody);
   }
 };
 

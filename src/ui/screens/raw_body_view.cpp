@@ -1,6 +1,7 @@
 #include "ui/screens/raw_body_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -15,7 +16,8 @@ constexpr qreal kFontSize = 12;
 
 }  // namespace
 
-RawBodyView::RawBodyView(const QString& body, QWidget* parent) : QPlainTextEdit(parent) {
+RawBodyView::RawBodyView(const QString& body, QWidget* parent)
+    : QPlainTextEdit(parent), m_pending(body), m_lines(int(body.count(QLatin1Char('\n'))) + 1) {
   setObjectName(QStringLiteral("raw-body"));
   setReadOnly(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -27,12 +29,23 @@ RawBodyView::RawBodyView(const QString& body, QWidget* parent) : QPlainTextEdit(
   setUndoRedoEnabled(false);
   setFont(AppText::monoFont(kFontSize));
   applyLook();
-  setPlainText(body);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QString RawBodyView::body() const {
+  return m_placed ? toPlainText() : m_pending;
+}
+
+void RawBodyView::showEvent(QShowEvent* event) {
+  if (!m_placed) {
+    m_placed = true;
+    setPlainText(std::exchange(m_pending, QString()));
+  }
+  QPlainTextEdit::showEvent(event);
+}
+
 int RawBodyView::visibleHeight() const {
-  const int lines = std::clamp(blockCount(), 1, kVisibleLines);
+  const int lines = std::clamp(m_lines, 1, kVisibleLines);
   const QFontMetrics metrics(font());
   // One line more than the text when the sideways bar may show under it.
   const int bar = horizontalScrollBar()->sizeHint().height();

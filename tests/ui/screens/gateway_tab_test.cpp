@@ -70,7 +70,8 @@ class GatewayTabTest final : public QObject {
     auto* tab = rig.open<GatewayTab>(makeGatewayTab);
     QTest::mouseClick(tab->findChild<PrimaryButton*>(QStringLiteral("gateway-read")), Qt::LeftButton);
     QTRY_VERIFY(tab->view().has_value());
-    QCOMPARE(bodyOf(tab, "gateway-status"), QString::fromUtf8(body));
+    // The editor takes the body when it is first shown, in the next turn of the event loop.
+    QTRY_COMPARE(bodyOf(tab, "gateway-status"), QString::fromUtf8(body));
   }
 
   void longSingleLineScrollsSidewaysUnwrapped() {
@@ -80,8 +81,9 @@ class GatewayTabTest final : public QObject {
     QTest::mouseClick(tab->findChild<PrimaryButton*>(QStringLiteral("gateway-read")), Qt::LeftButton);
     QTRY_VERIFY(tab->view().has_value());
     auto* view = tab->findChild<RawJson*>(QStringLiteral("gateway-devices"))->findChild<RawBodyView*>();
-    QCOMPARE(view->blockCount(), 1);
     QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(view->blockCount(), 1);
+    QCOMPARE(view->toPlainText().size(), 200'000);
     // The page itself does not widen for it.
     QVERIFY(tab->width() <= 600);
   }
@@ -122,6 +124,26 @@ class GatewayTabTest final : public QObject {
     QTest::mouseClick(findShown(QStringLiteral("error-retry")), Qt::LeftButton);
     QTRY_COMPARE(bodyOf(tab, "gateway-status"), QStringLiteral("{\"second\":2}"));
     QTRY_VERIFY(!findShown(QStringLiteral("error-pane")));
+  }
+
+  // The editor lays the body out once, at its size: the text goes in at the first show. Before it,
+  // the body and the height it asks for are already the body's.
+  void bodyGoesIntoTheEditorWhenFirstShown() {
+    const QString three = QStringLiteral("a\nb\nc");
+    QString many;
+    for (int i = 0; i < 40; ++i) many += QStringLiteral("line %1\n").arg(i);
+    RawBodyView threeLines(three), fortyLines(many);
+    QCOMPARE(threeLines.body(), three);
+    QVERIFY(threeLines.toPlainText().isEmpty());
+    QVERIFY(threeLines.sizeHint().height() < fortyLines.sizeHint().height());
+    const int shortHeight = threeLines.sizeHint().height();
+    threeLines.show();
+    QCOMPARE(threeLines.toPlainText(), three);
+    QCOMPARE(threeLines.body(), three);
+    QCOMPARE(threeLines.sizeHint().height(), shortHeight);
+    threeLines.hide();
+    threeLines.show();
+    QCOMPARE(threeLines.toPlainText(), three);
   }
 
   void titleFoldsTheBodyAwayAndBack() {
