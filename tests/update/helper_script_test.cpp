@@ -38,7 +38,7 @@ class HelperScriptTest final : public QObject {
   }
 
   void swapsOpensAndCleansUp() {
-    const int status = runHelper(finishedProcessId());
+    const int status = runHelper(StandInTools::finishedProcessId());
     QCOMPARE(status, 0);
     QCOMPARE(version(current()), QByteArray("12"));
     QCOMPARE(version(previous() + QStringLiteral("/Orvel.app")), QByteArray("10"));
@@ -54,7 +54,7 @@ class HelperScriptTest final : public QObject {
 
   void replacesAnEarlierBackup() {
     makeBundle(previous() + QStringLiteral("/Orvel.app"), "8");
-    QCOMPARE(runHelper(finishedProcessId()), 0);
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), 0);
     QCOMPARE(version(previous() + QStringLiteral("/Orvel.app")), QByteArray("10"));
   }
 
@@ -89,7 +89,7 @@ class HelperScriptTest final : public QObject {
     QFETCH(QString, ditto);
     QFETCH(QByteArray, logLine);
     m_tools->replace(QStringLiteral("ditto"), ditto);
-    QCOMPARE(runHelper(finishedProcessId()), 1);
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), 1);
     QCOMPARE(version(current()), QByteArray("10"));
     QVERIFY(!QFileInfo::exists(current() + QStringLiteral("/Contents/half")));
     QVERIFY(!QFileInfo::exists(previous() + QStringLiteral("/Orvel.app")));
@@ -103,7 +103,7 @@ class HelperScriptTest final : public QObject {
     QVERIFY(QDir().mkpath(QFileInfo(previous()).path()));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QCOMPARE(runHelper(finishedProcessId()), 1);
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), 1);
     QCOMPARE(version(current()), QByteArray("10"));
     QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
     QVERIFY(readAll(logPath()).contains(("cannot create " + previous()).toUtf8()));
@@ -151,7 +151,7 @@ class HelperScriptTest final : public QObject {
     if (!newHasInfoPlist) QVERIFY(QFile::remove(staged() + QStringLiteral("/Contents/Info.plist")));
     if (!ditto.isEmpty()) m_tools->replace(QStringLiteral("ditto"), ditto);
 
-    QCOMPARE(runHelper(finishedProcessId()), status);
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), status);
     QCOMPARE(version(current()), currentVersion);
     QCOMPARE(version(backup), previousVersion);
     // After a swap nothing of the staged copy is left behind, read-only parts included.
@@ -169,7 +169,7 @@ class HelperScriptTest final : public QObject {
     makeReadOnlyFolder(foreign);
     QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
 
-    QCOMPARE(runHelper(finishedProcessId()), 1);
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), 1);
     QCOMPARE(version(current()), QByteArray("10"));
     QCOMPARE(version(staged()), QByteArray("12"));
     QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
@@ -193,7 +193,7 @@ class HelperScriptTest final : public QObject {
     QFETCH(QString, tool);
     QFETCH(QString, body);
     m_tools->replace(tool, body);
-    QCOMPARE(runHelper(finishedProcessId()), -1);
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), -1);
     QCOMPARE(version(current()), QByteArray("10"));
     QVERIFY(QFileInfo::exists(marker()));
 
@@ -228,7 +228,7 @@ class HelperScriptTest final : public QObject {
     if (!outgoing.isEmpty()) makeBundle(sibling(QStringLiteral(".Orvel.app.outgoing")), outgoing);
     if (!incoming.isEmpty()) makeBundle(sibling(QStringLiteral(".Orvel.app.incoming")), incoming);
     QVERIFY(QDir().mkpath(previous()));
-    writeMarker(finishedProcessId());
+    writeMarker(StandInTools::finishedProcessId());
 
     WaitFor::result(installer().repairHandOff());
     QCOMPARE(version(current()), currentAfter);
@@ -309,15 +309,6 @@ class HelperScriptTest final : public QObject {
   static QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-  static qint64 finishedProcessId() {
-    QProcess process;
-    process.start(QStringLiteral("/bin/true"), {});
-    process.waitForStarted();
-    const qint64 pid = process.processId();
-    process.waitForFinished();
-    return pid;
   }
 
   // The helper's exit status, or -1 when it did not exit by itself.

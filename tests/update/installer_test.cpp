@@ -53,15 +53,6 @@ AppEntry entryFor(const Release& release, const QString& bundleId = kBundleId) {
   return AppEntry{.bundleId = bundleId, .latest = release, .minimum = std::nullopt, .withdrawn = {}};
 }
 
-qint64 finishedProcessId() {
-  QProcess process;
-  process.start(QStringLiteral("/bin/true"), {});
-  process.waitForStarted();
-  const qint64 pid = process.processId();
-  process.waitForFinished();
-  return pid;
-}
-
 }  // namespace
 
 class InstallerTest final : public QObject {
@@ -511,7 +502,7 @@ class InstallerTest final : public QObject {
       writeFile(m_dir->filePath(QStringLiteral("not.zip")), "not a zip at all");
       message = failureOf(installer().unpack(m_dir->filePath(QStringLiteral("not.zip"))));
     } else {
-      Installer handing = installer(finishedProcessId());
+      Installer handing = installer(StandInTools::finishedProcessId());
       if (step == QLatin1String("start")) {
         ToolPaths tools = m_tools->paths();
         tools.sh = m_dir->filePath(QStringLiteral("no-such-shell"));
@@ -519,7 +510,7 @@ class InstallerTest final : public QObject {
                              .updateDir = updateDir(),
                              .tools = tools,
                              .network = &m_network,
-                             .processId = finishedProcessId(),
+                             .processId = StandInTools::finishedProcessId(),
                              .helperWaitTicks = 600,
                              .limits = Installer::kDownloadLimits,
                              .slowestRate = Installer::kSlowestRate});
@@ -548,7 +539,7 @@ class InstallerTest final : public QObject {
     QVERIFY(QDir().mkpath(current + QStringLiteral("/Contents")));
     const QString app = WaitFor::result(
         installer().unpack(writeArchive(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"))));
-    WaitFor::result(installer(finishedProcessId()).handOff(current, app));
+    WaitFor::result(installer(StandInTools::finishedProcessId()).handOff(current, app));
     const QString script = updateDir() + QStringLiteral("/helper.sh");
     QCOMPARE(QFileInfo(script).permissions() &
                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -61,4 +62,13 @@ QString StandInTools::opened() const {
   QFile file(path(QStringLiteral("opened.txt")));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll());
+}
+
+qint64 StandInTools::finishedProcessId() {
+  QProcess process;
+  process.start(QStringLiteral("/bin/true"), {});
+  process.waitForStarted();
+  const qint64 pid = process.processId();
+  process.waitForFinished();
+  return pid;
 }

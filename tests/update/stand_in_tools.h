@@ -24,6 +24,8 @@ class StandInTools final {
   void replace(const QString& tool, const QString& body);
   // Every path open was asked to open, one a line.
   QString opened() const;
+  // A process id that no longer runs: the hand-off helper waits for it to end.
+  static qint64 finishedProcessId();
 
  private:
   QString path(const QString& tool) const { return m_dir.filePath(tool); }

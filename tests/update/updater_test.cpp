@@ -28,15 +28,6 @@ AppIdentity identity() {
                      .channel = QStringLiteral("Beta")};
 }
 
-qint64 finishedProcessId() {
-  QProcess process;
-  process.start(QStringLiteral("/bin/true"), {});
-  process.waitForStarted();
-  const qint64 pid = process.processId();
-  process.waitForFinished();
-  return pid;
-}
-
 }  // namespace
 
 class UpdaterTest final : public QObject {
@@ -323,7 +314,7 @@ class UpdaterTest final : public QObject {
     writeFile(apps + QStringLiteral("/.Orvel.app.outgoing/Contents/Info.plist"), "10");
     writeFile(apps + QStringLiteral("/.Orvel.app.incoming/Contents/Info.plist"), "12");
     writeFile(updateDir() + QLatin1Char('/') + QLatin1String(HelperScript::kMarkerName),
-              QByteArray::number(finishedProcessId()) + '\n' + current.toUtf8());
+              QByteArray::number(StandInTools::finishedProcessId()) + '\n' + current.toUtf8());
     auto updater = make(m_server.url(kManifest), current + QStringLiteral("/Contents/MacOS/Orvel"));
     WaitFor::result(updater->start());
     QCOMPARE(readAll(current + QStringLiteral("/Contents/Info.plist")), QByteArray("10"));
@@ -359,7 +350,7 @@ class UpdaterTest final : public QObject {
         .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),
         .executablePath = executable.isEmpty() ? QStringLiteral("/usr/bin/orvel") : executable,
         .tools = m_tools->paths(),
-        .processId = finishedProcessId(),
+        .processId = StandInTools::finishedProcessId(),
         .quitApp = [this] { ++m_quits; },
         .helperWaitTicks = 600,
         .manifestLimits = manifestLimits,

@@ -14,16 +14,6 @@ using Json = nlohmann::ordered_json;
 
 const QString kBundleId = QStringLiteral("test.varnet.orvel");
 
-// A process id that no longer runs: the hand-off helper waits for it to end.
-qint64 finishedProcessId() {
-  QProcess process;
-  process.start(QStringLiteral("/bin/true"), {});
-  process.waitForStarted();
-  const qint64 pid = process.processId();
-  process.waitForFinished();
-  return pid;
-}
-
 }  // namespace
 
 const QString UpdateStage::kManifest = QStringLiteral("/orvel/manifest.json");
@@ -86,7 +76,7 @@ std::unique_ptr<Updater> UpdateStage::make(Location location) {
                        .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),
                        .executablePath = executable,
                        .tools = m_tools.paths(),
-                       .processId = finishedProcessId(),
+                       .processId = StandInTools::finishedProcessId(),
                        .quitApp = [this] { ++m_quits; },
                        .helperWaitTicks = 600});
 }
