@@ -39,7 +39,13 @@ class VarnetAppUpdateTest final : public QObject {
     QVERIFY(host);
     QCOMPARE(host->parentWidget(), m_app.get());
     QVERIFY(qobject_cast<ToastHost*>(host->content()));
-    QVERIFY(host->findChild<QWidget*>(QStringLiteral("update-card")));
+    // Nothing to show yet: the card and the blocking screen are not made before they are needed.
+    QVERIFY(!host->findChild<QWidget*>(QStringLiteral("update-card")));
+    QVERIFY(!host->findChild<QWidget*>(QStringLiteral("update-required")));
+    m_stage->serveRelease();
+    m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"))->trigger();
+    QTRY_VERIFY(cardShown());
+    QCOMPARE(host->findChild<QWidget*>(QStringLiteral("update-card"))->parentWidget(), host);
   }
 
   void menuHasTheUpdateItemsAfterAboutBeforeAndAfterSignIn() {
@@ -52,7 +58,7 @@ class VarnetAppUpdateTest final : public QObject {
     auto* check = m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"));
     m_stage->serveRelease();
     check->trigger();
-    QTRY_VERIFY(m_app->findChild<QWidget*>(QStringLiteral("update-card"))->isVisible());
+    QTRY_VERIFY(cardShown());
     QCOMPARE(m_stage->manifestRequests(), 1);
   }
 
@@ -108,6 +114,11 @@ class VarnetAppUpdateTest final : public QObject {
     m_app->resize(900, 700);
     m_app->show();
     QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+  }
+
+  bool cardShown() const {
+    const QWidget* card = m_app->findChild<QWidget*>(QStringLiteral("update-card"));
+    return card && card->isVisible();
   }
 
   // The application menu's items by name, "|" for a separator, "quit" for the quit item.

@@ -9,8 +9,8 @@
 class TestZip final {
  public:
   struct Entry {
-    QString name;     // a trailing "/" makes a folder
-    QByteArray data;  // a link's target when link is true
+    QString name;       // a trailing "/" makes a folder
+    QByteArray data{};  // a link's target when link is true
     bool link = false;
     quint32 mode = 0;          // Unix mode with its file type; 0: from name and link
     qint64 declaredSize = -1;  // unpacked size the directory declares; -1: the data's size

@@ -18,20 +18,31 @@ UpdateHost::UpdateHost(QWidget* content, Updater* updater, QWidget* parent)
   if (content) m_layout->addWidget(content);
   if (!updater) return;
 
-  m_card = new UpdateCard(this);
-  m_blocking = new UpdateBlocking(this);
-  m_card->hide();
-  m_blocking->hide();
-  const UpdatePalette palette = UpdatePalette::from(this->palette());
-  m_card->setUpdatePalette(palette);
-  m_blocking->setUpdatePalette(palette);
   connect(updater, &Updater::changed, this, &UpdateHost::apply);
   connect(updater, &QObject::destroyed, this, [this] {
-    m_card->hide();
-    m_blocking->hide();
+    if (m_card) m_card->hide();
+    if (m_blocking) m_blocking->hide();
     block(false);
   });
   apply();
+}
+
+UpdateCard* UpdateHost::card() {
+  if (!m_card) {
+    m_card = new UpdateCard(this);
+    m_card->hide();
+    m_card->setUpdatePalette(UpdatePalette::from(palette()));
+  }
+  return m_card;
+}
+
+UpdateBlocking* UpdateHost::blocking() {
+  if (!m_blocking) {
+    m_blocking = new UpdateBlocking(this);
+    m_blocking->hide();
+    m_blocking->setUpdatePalette(UpdatePalette::from(palette()));
+  }
+  return m_blocking;
 }
 
 UpdateHost::~UpdateHost() = default;
@@ -45,16 +56,16 @@ void UpdateHost::apply() {
   const std::optional<QString> problem = locationProblemFor(showing);
 
   if (state.card()) {
-    m_card->apply(m_updater, state, problem);
+    card()->apply(m_updater, state, problem);
     m_card->show();
     m_card->raise();
     placeCard();
-  } else {
+  } else if (m_card) {
     m_card->hide();
   }
 
   if (state.blocking()) {
-    m_blocking->apply(m_updater, state, problem);
+    blocking()->apply(m_updater, state, problem);
     m_blocking->setGeometry(rect());
     const bool appearing = !m_blocking->isVisibleTo(this);
     m_blocking->show();
@@ -63,7 +74,7 @@ void UpdateHost::apply() {
     if (appearing) dismissContentWindows();
     m_blocking->focusFirstButton();
   } else {
-    m_blocking->hide();
+    if (m_blocking) m_blocking->hide();
     block(false);
   }
 }
@@ -126,9 +137,8 @@ void UpdateHost::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   const bool paletteChanged =
       event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
-  if (paletteChanged && m_card) {
-    const UpdatePalette palette = UpdatePalette::from(this->palette());
-    m_card->setUpdatePalette(palette);
-    m_blocking->setUpdatePalette(palette);
-  }
+  if (!paletteChanged) return;
+  const UpdatePalette palette = UpdatePalette::from(this->palette());
+  if (m_card) m_card->setUpdatePalette(palette);
+  if (m_blocking) m_blocking->setUpdatePalette(palette);
 }

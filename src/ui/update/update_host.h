@@ -15,7 +15,9 @@ class Updater;
 // Wraps the application's content and lays the updater's interface over it: the card in the
 // bottom-right corner for offers, information and errors, and the blocking screen over everything
 // while the update is mandatory. Without an updater it shows the content unchanged and adds
-// nothing. Everything shown is read from the updater after each of its changes.
+// nothing. Everything shown is read from the updater after each of its changes. The card and the
+// blocking screen are made the first time they are shown: most runs never show either, and making
+// them picks fonts before the first frame.
 class UpdateHost final : public QWidget {
   Q_OBJECT
 
@@ -36,6 +38,8 @@ class UpdateHost final : public QWidget {
   enum class Showing { Nothing, Offer, Blocking };
 
   void apply();
+  UpdateCard* card();
+  UpdateBlocking* blocking();
   void placeCard();
   void block(bool blocked);
   void dismissContentWindows();

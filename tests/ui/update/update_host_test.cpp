@@ -197,7 +197,8 @@ class UpdateHostTest final : public QObject {
     auto* blocking = m_host->findChild<UpdateBlocking*>(QStringLiteral("update-required"));
     QVERIFY(blocking->isVisible());
     QCOMPARE(blocking->geometry(), m_host->rect());
-    QVERIFY(!m_host->findChild<QWidget*>(QStringLiteral("update-card"))->isVisible());
+    const QWidget* card = m_host->findChild<QWidget*>(QStringLiteral("update-card"));
+    QVERIFY(!card || !card->isVisible());
     QCOMPARE(text(blocking, "update-reason"), QStringLiteral("This build is withdrawn."));
     QCOMPARE(text(blocking, "update-status"), QStringLiteral("Looking for the new version…"));
     QVERIFY(visibleTexts(blocking).contains(QStringLiteral("Update required")));
