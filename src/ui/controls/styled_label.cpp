@@ -121,33 +121,54 @@ bool StyledLabel::hasHeightForWidth() const {
 
 int StyledLabel::heightForWidth(int width) const {
   if (!wrapsAnywhere()) return QLabel::heightForWidth(width);
+  if (const std::optional<int> known = measuredHeight(width)) return *known;
+  int height = 0;
   if (auto* document = findChild<QTextDocument*>()) {
     // Measuring first and priming only when the measurement reset the mode lays the document out
-    // half as often: each QLabel measurement is two layouts, and layouts run several times per
-    // label while a page is first laid out.
-    const int height = QLabel::heightForWidth(width);
+    // half as often: each QLabel measurement is two layouts.
+    height = QLabel::heightForWidth(width);
     QTextOption option = document->defaultTextOption();
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) return height;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document->setDefaultTextOption(option);
-    return QLabel::heightForWidth(width);
+    if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      document->setDefaultTextOption(option);
+      height = QLabel::heightForWidth(width);
+    }
+  } else {
+    const int available = qMax(width, minimumWidth()) - horizontalExtra();
+    QTextLayout layout;
+    height = int(std::ceil(layOut(layout, available))) + verticalExtra();
   }
-  const int available = qMax(width, minimumWidth()) - horizontalExtra();
-  const int extra = verticalExtra();
-  const QString shown = text();
-  const QFont shownFont = font();
-  if (m_measured.width == width && m_measured.available == available && m_measured.extra == extra &&
-      m_measured.text == shown && m_measured.font == shownFont)
-    return m_measured.height;
-  QTextLayout layout;
-  const int height = int(std::ceil(layOut(layout, available))) + extra;
-  m_measured = Measured{.width = width,
-                        .available = available,
-                        .extra = extra,
-                        .text = shown,
-                        .font = shownFont,
-                        .height = height};
+  rememberHeight(width, height);
   return height;
+}
+
+std::optional<int> StyledLabel::measuredHeight(int width) const {
+  const bool selectable = findChild<QTextDocument*>() != nullptr;
+  const bool same = m_measured.horizontal == horizontalExtra() && m_measured.vertical == verticalExtra() &&
+                    m_measured.minimumWidth == minimumWidth() && m_measured.indent == indent() &&
+                    m_measured.format == textFormat() && m_measured.wordWrap == wordWrap() &&
+                    m_measured.selectable == selectable && m_measured.text == text() &&
+                    m_measured.font == font();
+  if (!same) {
+    m_measured = Measured{.text = text(),
+                          .font = font(),
+                          .horizontal = horizontalExtra(),
+                          .vertical = verticalExtra(),
+                          .minimumWidth = minimumWidth(),
+                          .indent = indent(),
+                          .format = textFormat(),
+                          .wordWrap = wordWrap(),
+                          .selectable = selectable};
+    return std::nullopt;
+  }
+  for (const auto& [measuredWidth, height] : m_measured.heights)
+    if (measuredWidth == width) return height;
+  return std::nullopt;
+}
+
+void StyledLabel::rememberHeight(int width, int height) const {
+  m_measured.heights[std::size_t(m_measured.next)] = {width, height};
+  m_measured.next = (m_measured.next + 1) % int(m_measured.heights.size());
 }
 
 QSize StyledLabel::sizeHint() const {

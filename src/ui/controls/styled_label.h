@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <utility>
 
 #include <QLabel>
 
@@ -59,15 +61,24 @@ class StyledLabel : public QLabel {
 
   Options m_options;
   bool m_applying = false;
-  // The last height measured for a width: layouts ask again and again while nothing changed, and
-  // a page of many labels is laid out anew whenever one of its rows changes size.
+  // Heights measured for the last few widths while the text, font and margins stay as they were:
+  // layouts ask again and again for the same two or three widths while a page is first laid out,
+  // and a page of many labels is laid out anew whenever one of its rows changes size.
   struct Measured {
-    int width = -1;
-    int available = 0;
-    int extra = 0;
     QString text;
     QFont font;
-    int height = 0;
+    int horizontal = -1;
+    int vertical = -1;
+    int minimumWidth = -1;
+    int indent = 0;
+    Qt::TextFormat format = Qt::PlainText;
+    bool wordWrap = false;
+    bool selectable = false;
+    std::array<std::pair<int, int>, 4> heights{
+        {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};  // width, height; unused: -1
+    int next = 0;
   };
+  std::optional<int> measuredHeight(int width) const;
+  void rememberHeight(int width, int height) const;
   mutable Measured m_measured;
 };

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,6 +19,8 @@ class StyledLabelTest final : public QObject {
   void longWordIsNotCutOffInANarrowWindow_data();
   void longWordIsNotCutOffInANarrowWindow();
   void selectableLabelGivenNewTextStillBreaksLongWords();
+  void heightFollowsWhatChangesIt_data();
+  void heightFollowsWhatChangesIt();
   void keyValueRowIsAsHighAsItsWrappedValue();
   void bannerIsAsHighAsItsWrappedText();
 };
@@ -135,6 +139,65 @@ void StyledLabelTest::selectableLabelGivenNewTextStillBreaksLongWords() {
                        QStringLiteral("."));
   QVERIFY(label->heightForWidth(360) > 3 * oneLine);
   QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+}
+
+// Heights are remembered per width; each change that can move the lines must be measured anew,
+// giving what a label made with the changed setting measures.
+void StyledLabelTest::heightFollowsWhatChangesIt_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<bool>("selectable");
+  for (const bool selectable : {false, true}) {
+    const char* kind = selectable ? "selectable, " : "";
+    for (const char* change : {"text", "font", "margins", "minimum width", "indent", "made selectable"}) {
+      if (selectable && QByteArray(change) == "made selectable") continue;
+      // Without a document the label lays its lines out itself, with no indent.
+      if (!selectable && QByteArray(change) == "indent") continue;
+      QTest::newRow(qPrintable(QString::fromLatin1(kind) + QString::fromLatin1(change)))
+          << QString::fromLatin1(change) << selectable;
+    }
+  }
+}
+
+void StyledLabelTest::heightFollowsWhatChangesIt() {
+  QFETCH(QString, change);
+  QFETCH(bool, selectable);
+  const QString shortText = QStringLiteral("A short line");
+  const QString longText =
+      QStringLiteral("Device dev_4yjr5tcg1f was replaced after the customer reported it stolen; ")
+          .repeated(4);
+  const auto make = [&](bool changed) {
+    auto label = std::make_unique<StyledLabel>(shortText, StyledLabel::Options{.wrap = true});
+    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!changed) return label;
+    if (change == QLatin1String("text")) label->setText(longText);
+    if (change == QLatin1String("font")) {
+      QFont font = label->font();
+      font.setPixelSize(40);
+      label->setFont(font);
+    }
+    if (change == QLatin1String("margins")) label->setContentsMargins(0, 30, 0, 30);
+    if (change == QLatin1String("minimum width")) label->setMinimumWidth(300);
+    if (change == QLatin1String("indent")) label->setIndent(60);
+    if (change == QLatin1String("made selectable")) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+  };
+  const int width = 90;
+  std::unique_ptr<StyledLabel> measured = make(false);
+  const int before = measured->heightForWidth(width);
+  QCOMPARE(measured->heightForWidth(width), before);
+  // The same change as a fresh label's, applied after the first measurement.
+  std::unique_ptr<StyledLabel> fresh = make(true);
+  if (change == QLatin1String("text")) measured->setText(longText);
+  if (change == QLatin1String("font")) measured->setFont(fresh->font());
+  if (change == QLatin1String("margins")) measured->setContentsMargins(0, 30, 0, 30);
+  if (change == QLatin1String("minimum width")) measured->setMinimumWidth(300);
+  if (change == QLatin1String("indent")) measured->setIndent(60);
+  if (change == QLatin1String("made selectable"))
+    measured->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const int after = measured->heightForWidth(width);
+  QCOMPARE(after, fresh->heightForWidth(width));
+  if (change != QLatin1String("made selectable"))
+    QVERIFY2(after != before, "the change should move the lines");
 }
 
 void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {

@@ -54,7 +54,8 @@ class GatewayTabTest final : public QObject {
     rig.api().release();
     QTRY_VERIFY(tab->view().has_value());
     QVERIFY(!read->isBusy());
-    QVERIFY(bodyOf(tab, "gateway-devices").startsWith(QLatin1String("{\"count\":")));
+    // The answer's view is shown in a later turn than the one that keeps it.
+    QTRY_VERIFY(bodyOf(tab, "gateway-devices").startsWith(QLatin1String("{\"count\":")));
   }
 
   void bodiesAreShownExactlyAsReceived_data() {
