@@ -147,8 +147,8 @@ std::optional<int> StyledLabel::measuredHeight(int width) const {
   const bool same = m_measured.horizontal == horizontalExtra() && m_measured.vertical == verticalExtra() &&
                     m_measured.minimumWidth == minimumWidth() && m_measured.indent == indent() &&
                     m_measured.format == textFormat() && m_measured.wordWrap == wordWrap() &&
-                    m_measured.selectable == selectable && m_measured.text == text() &&
-                    m_measured.font == font();
+                    m_measured.selectable == selectable && m_measured.dpi == logicalDpiY() &&
+                    m_measured.text == text() && m_measured.font == font();
   if (!same) {
     m_measured = Measured{.text = text(),
                           .font = font(),
@@ -158,7 +158,8 @@ std::optional<int> StyledLabel::measuredHeight(int width) const {
                           .indent = indent(),
                           .format = textFormat(),
                           .wordWrap = wordWrap(),
-                          .selectable = selectable};
+                          .selectable = selectable,
+                          .dpi = logicalDpiY()};
     return std::nullopt;
   }
   for (const auto& [measuredWidth, height] : m_measured.heights)

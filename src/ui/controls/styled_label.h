@@ -74,6 +74,7 @@ class StyledLabel : public QLabel {
     Qt::TextFormat format = Qt::PlainText;
     bool wordWrap = false;
     bool selectable = false;
+    int dpi = 0;  // a point-size font measures differently on a screen of another density
     std::array<std::pair<int, int>, 4> heights{
         {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};  // width, height; unused: -1
     int next = 0;

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QTest>
 
 #include "owner_tab_rig.h"
@@ -92,7 +93,8 @@ class ReconciliationTabTest final : public QObject {
     QTRY_VERIFY(tab->runsLoader()->content());
     const QString before = runsTitle(tab);
     QVERIFY(!before.isEmpty());
-    LoaderBase* firstLoader = tab->runsLoader();
+    // Guarded: a new loader may be made at the address of the old one once it is deleted.
+    const QPointer<LoaderBase> firstLoader = tab->runsLoader();
 
     rig.api().held.insert(QStringLiteral("runReconciliation"));
     auto* run = tab->findChild<PrimaryButton*>(QStringLiteral("reconciliation-run"));
@@ -114,7 +116,7 @@ class ReconciliationTabTest final : public QObject {
     QVERIFY(justNow && justNow->isVisible());
     QCOMPARE(justNow->property("highlighted").toBool(), true);
     // A fresh loader: a spinner until the new list, nothing of the old one.
-    QVERIFY(tab->runsLoader() != firstLoader);
+    QVERIFY(!firstLoader || tab->runsLoader() != firstLoader.data());
     QVERIFY(!tab->runsLoader()->content());
     QVERIFY(runsTitle(tab).isEmpty());
     rig.api().release();
