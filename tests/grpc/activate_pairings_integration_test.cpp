@@ -32,13 +32,7 @@ struct Console {
   explicit Console(DevServiceProcess& service) {
     backend = std::make_unique<GrpcBackend>(&session, testcerts::pinnedAuthority(),
                                             devServiceBackendOptions(service));
-    for (QDeadlineTimer limit(15'000); !session.isSignedIn() && !limit.hasExpired(); QTest::qWait(100)) {
-      const auto answer = settle(backend->auth()->login({.operatorId = QStringLiteral("demo-b"),
-                                                         .user = QStringLiteral("anvik"),
-                                                         .password = QStringLiteral("any password"),
-                                                         .totp = QStringLiteral("123456")}));
-      if (answer.value) session.signIn(*answer.value);
-    }
+    signInWhenReady(session, *backend->auth(), QStringLiteral("demo-b"), QStringLiteral("anvik"));
     pages = new PageStack;
     const AppContext context{
         .session = &session, .serviceMode = &mode, .backend = backend.get(), .pages = pages};

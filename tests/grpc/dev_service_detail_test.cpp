@@ -33,10 +33,7 @@ struct Console {
   }
 
   bool signIn(const QString& user) {
-    const auto result = settle(backend->auth()->login({.operatorId = QStringLiteral("demo-b"),
-                                                       .user = user,
-                                                       .password = QStringLiteral("any password"),
-                                                       .totp = QStringLiteral("123456")}));
+    const auto result = settle(backend->auth()->login(devServiceLogin(QStringLiteral("demo-b"), user)));
     if (!result.value) return false;
     session.signIn(*result.value);
     return true;

@@ -70,10 +70,7 @@ void DevServiceIntegrationTest::cleanup() {
 }
 
 SessionState DevServiceIntegrationTest::signIn(const QString& operatorId, const QString& user) {
-  const auto result = settle(m_auth->login({.operatorId = operatorId,
-                                            .user = user,
-                                            .password = QStringLiteral("any password"),
-                                            .totp = QStringLiteral("123456")}));
+  const auto result = settle(m_auth->login(devServiceLogin(operatorId, user)));
   if (!result.value) return {};
   m_session->signIn(*result.value);
   return *result.value;
@@ -246,10 +243,8 @@ void DevServiceIntegrationTest::updateSignalsFromTheServiceReachTheUpdater() {
   Session session;
   GrpcBackend backend(&session, testcerts::pinnedAuthority(), options);
   session.setAuth(backend.auth());
-  const auto signedIn = settle(backend.auth()->login({.operatorId = QStringLiteral("demo-b"),
-                                                      .user = QStringLiteral("anvik"),
-                                                      .password = QStringLiteral("pw"),
-                                                      .totp = QStringLiteral("123456")}));
+  const auto signedIn =
+      settle(backend.auth()->login(devServiceLogin(QStringLiteral("demo-b"), QStringLiteral("anvik"))));
   QVERIFY(signedIn.value);
   session.signIn(*signedIn.value);
 
@@ -304,11 +299,8 @@ void DevServiceIntegrationTest::backgroundServiceWasStoppedByTheTerminal() {
                                 .authority = QString::fromUtf8(buildconfig::kActivationTlsName)};
   options.updaterLookup = [] { return nullptr; };
   GrpcBackend backend(&session, testcerts::pinnedAuthority(), options);
-  const auto signedIn = settle(backend.auth()->login({.operatorId = QStringLiteral("demo-b"),
-                                                      .user = QStringLiteral("anvik"),
-                                                      .password = QStringLiteral("any password"),
-                                                      .totp = QStringLiteral("123456")}),
-                               30'000);
+  const auto signedIn = settle(
+      backend.auth()->login(devServiceLogin(QStringLiteral("demo-b"), QStringLiteral("anvik"))), 30'000);
   QVERIFY2(signedIn.value,
            signedIn.errorAs<ApiException>() ? signedIn.errorAs<ApiException>()->what() : "no answer");
   QVERIFY(!signedIn.value->accessToken.isEmpty());

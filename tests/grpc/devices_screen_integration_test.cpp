@@ -38,13 +38,7 @@ struct Console {
     auth = std::make_unique<CountingAuth>(backend->auth());
     session.setAuth(auth.get());
     // Tried until it lands: the service may be reopening its port.
-    for (QDeadlineTimer limit(15'000); !session.isSignedIn() && !limit.hasExpired(); QTest::qWait(100)) {
-      const auto answer = settle(auth->login({.operatorId = QStringLiteral("demo-b"),
-                                              .user = QStringLiteral("anvik"),
-                                              .password = QStringLiteral("any password"),
-                                              .totp = QStringLiteral("123456")}));
-      if (answer.value) session.signIn(*answer.value);
-    }
+    signInWhenReady(session, *auth, QStringLiteral("demo-b"), QStringLiteral("anvik"));
   }
 
   // A write that the service may refuse while its port is being reopened: tried until it lands.

@@ -39,13 +39,7 @@ struct LiveConsole {
     backend = std::make_unique<GrpcBackend>(&session, testcerts::pinnedAuthority(),
                                             devServiceBackendOptions(service));
     session.setAuth(backend->auth());
-    for (QDeadlineTimer limit(15'000); !session.isSignedIn() && !limit.hasExpired(); QTest::qWait(100)) {
-      const auto answer = settle(backend->auth()->login({.operatorId = operatorId,
-                                                         .user = user,
-                                                         .password = QStringLiteral("any"),
-                                                         .totp = QStringLiteral("123456")}));
-      if (answer.value) session.signIn(*answer.value);
-    }
+    signInWhenReady(session, *backend->auth(), operatorId, user);
   }
 
   template <class T>

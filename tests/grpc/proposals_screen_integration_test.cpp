@@ -44,13 +44,7 @@ struct Desk {
                                             devServiceBackendOptions(service));
     auth = std::make_unique<CountingAuth>(backend->auth());
     session.setAuth(auth.get());
-    for (QDeadlineTimer limit(15'000); !session.isSignedIn() && !limit.hasExpired(); QTest::qWait(100)) {
-      const auto answer = settle(auth->login({.operatorId = QStringLiteral("demo-a"),
-                                              .user = user,
-                                              .password = QStringLiteral("any password"),
-                                              .totp = QStringLiteral("123456")}));
-      if (answer.value) session.signIn(*answer.value);
-    }
+    signInWhenReady(session, *auth, QStringLiteral("demo-a"), user);
   }
   void openScreen() {
     host = std::make_unique<ToastHost>();

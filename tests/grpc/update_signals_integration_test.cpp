@@ -39,10 +39,7 @@ struct Console {
   }
 
   bool signIn(const QString& operatorId, const QString& user) {
-    const auto result = settle(backend->auth()->login({.operatorId = operatorId,
-                                                       .user = user,
-                                                       .password = QStringLiteral("any password"),
-                                                       .totp = QStringLiteral("123456")}));
+    const auto result = settle(backend->auth()->login(devServiceLogin(operatorId, user)));
     if (!result.value) return false;
     session.signIn(*result.value);
     return true;

@@ -10,6 +10,7 @@
 #include "update/https_test_server.h"
 #include "update/installer.h"
 #include "update/stand_in_tools.h"
+#include "update/test_identity.h"
 #include "update/test_zip.h"
 #include "update/update_exception.h"
 #include "update/update_location.h"
@@ -17,16 +18,7 @@
 
 namespace {
 
-const QString kBundleId = QStringLiteral("test.varnet.orvel");
-
-AppIdentity identity() {
-  return AppIdentity{.id = QStringLiteral("orvel"),
-                     .name = QStringLiteral("Orvel"),
-                     .bundleId = kBundleId,
-                     .version = QStringLiteral("1.0.0"),
-                     .build = 10,
-                     .channel = QStringLiteral("Beta")};
-}
+const QString kBundleId = testBundleId();
 
 // The UpdateException's sentence, or "" when the task succeeded.
 template <typename T>
@@ -127,7 +119,7 @@ class InstallerTest final : public QObject {
 
   void downloadStopsWhenTheServerGoesQuiet() {
     m_server.serve(QStringLiteral("/quiet.zip"), {}, 0);
-    Installer quick({.identity = identity(),
+    Installer quick({.identity = testIdentity(),
                      .updateDir = updateDir(),
                      .tools = m_tools->paths(),
                      .network = &m_network,
@@ -146,7 +138,7 @@ class InstallerTest final : public QObject {
   void downloadFromADrippingServerEndsAtItsDeadline() {
     const QByteArray body(200, 'z');
     m_server.serveDripping(QStringLiteral("/drip.zip"), body, std::chrono::milliseconds(50));
-    Installer quick({.identity = identity(),
+    Installer quick({.identity = testIdentity(),
                      .updateDir = updateDir(),
                      .tools = m_tools->paths(),
                      .network = &m_network,
@@ -506,7 +498,7 @@ class InstallerTest final : public QObject {
       if (step == QLatin1String("start")) {
         ToolPaths tools = m_tools->paths();
         tools.sh = m_dir->filePath(QStringLiteral("no-such-shell"));
-        handing = Installer({.identity = identity(),
+        handing = Installer({.identity = testIdentity(),
                              .updateDir = updateDir(),
                              .tools = tools,
                              .network = &m_network,
@@ -554,7 +546,7 @@ class InstallerTest final : public QObject {
 
  private:
   Installer installer(qint64 processId = 0) {
-    return Installer({.identity = identity(),
+    return Installer({.identity = testIdentity(),
                       .updateDir = updateDir(),
                       .tools = m_tools->paths(),
                       .network = &m_network,

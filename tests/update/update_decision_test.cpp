@@ -1,17 +1,9 @@
 #include <QtTest>
 
+#include "update/test_identity.h"
 #include "update/update_decision.h"
 
 namespace {
-
-AppIdentity identity() {
-  return AppIdentity{.id = QStringLiteral("orvel"),
-                     .name = QStringLiteral("Orvel"),
-                     .bundleId = QStringLiteral("test.varnet.orvel"),
-                     .version = QStringLiteral("1.0.0"),
-                     .build = 10,
-                     .channel = QStringLiteral("Beta")};
-}
 
 struct EntryShape {
   qint64 latest = 10;
@@ -22,7 +14,7 @@ struct EntryShape {
 
 AppEntry entryOf(const EntryShape& shape) {
   AppEntry entry;
-  entry.bundleId = QStringLiteral("test.varnet.orvel");
+  entry.bundleId = testBundleId();
   entry.latest.version = QStringLiteral("1.%1.0").arg(shape.latest);
   entry.latest.build = shape.latest;
   if (shape.minimum) entry.minimum = MinimumBuild{.build = *shape.minimum, .reason = shape.minimumReason};
@@ -45,8 +37,8 @@ class UpdateDecisionTest final : public QObject {
 
  private slots:
   void identityTexts() {
-    QCOMPARE(identity().label(), QStringLiteral("Version 1.0.0 Beta (10)"));
-    QCOMPARE(identity().header(), QStringLiteral("orvel/1.0.0+10"));
+    QCOMPARE(testIdentity().label(), QStringLiteral("Version 1.0.0 Beta (10)"));
+    QCOMPARE(testIdentity().header(), QStringLiteral("orvel/1.0.0+10"));
     QCOMPARE(AppIdentity::program().label(), QStringLiteral("Version 1.0.0 Beta (10)"));
     QCOMPARE(AppIdentity::program().header(), QStringLiteral("orvel/1.0.0+10"));
   }
@@ -110,7 +102,7 @@ class UpdateDecisionTest final : public QObject {
     QFETCH(UpdateNeed, need);
     QFETCH(QString, message);
     QFETCH(OptionalBuild, release);
-    const UpdateDecision decision = UpdateDecision::decide(identity(), entry, serverMinimum, refusal);
+    const UpdateDecision decision = UpdateDecision::decide(testIdentity(), entry, serverMinimum, refusal);
     QCOMPARE(decision.need, need);
     QCOMPARE(decision.message, message);
     QCOMPARE(decision.release.has_value(), release.has_value());

@@ -20,6 +20,7 @@
 #include "update/installer.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
+#include "update/test_identity.h"
 #include "update/update_exception.h"
 #include "update/wait_for.h"
 
@@ -46,12 +47,7 @@ void trust(const QString& pem) {
 }
 
 Installer installer(const QString& updateDir, const ToolPaths& tools, QNetworkAccessManager* network) {
-  return Installer({.identity = AppIdentity{.id = QStringLiteral("orvel"),
-                                            .name = QStringLiteral("Orvel"),
-                                            .bundleId = QStringLiteral("test.varnet.orvel"),
-                                            .version = QStringLiteral("1.0.0"),
-                                            .build = 10,
-                                            .channel = QStringLiteral("Beta")},
+  return Installer({.identity = testIdentity(),
                     .updateDir = updateDir,
                     .tools = tools,
                     .network = network,

@@ -8,6 +8,7 @@
 #include "update/https_test_server.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
+#include "update/test_identity.h"
 #include "update/test_signer.h"
 #include "update/test_zip.h"
 #include "update/updater.h"
@@ -17,16 +18,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kBundleId = QStringLiteral("test.varnet.orvel");
-
-AppIdentity identity() {
-  return AppIdentity{.id = QStringLiteral("orvel"),
-                     .name = QStringLiteral("Orvel"),
-                     .bundleId = kBundleId,
-                     .version = QStringLiteral("1.0.0"),
-                     .build = 10,
-                     .channel = QStringLiteral("Beta")};
-}
+const QString kBundleId = testBundleId();
 
 }  // namespace
 
@@ -325,7 +317,7 @@ class UpdaterTest final : public QObject {
   }
 
   void defaultManifestAddressIsManifestJsonOnTheUpdateHost() {
-    const QUrl address = Updater::defaults(identity()).manifestUrl;
+    const QUrl address = Updater::defaults(testIdentity()).manifestUrl;
     QCOMPARE(address.scheme(), QStringLiteral("https"));
     QCOMPARE(address.path(), QStringLiteral("/manifest.json"));
   }
@@ -344,7 +336,7 @@ class UpdaterTest final : public QObject {
   std::unique_ptr<Updater> make(const QUrl& manifestUrl = {}, const QString& executable = {},
                                 const HttpFetch::Limits& manifestLimits = Updater::kManifestLimits) {
     return std::make_unique<Updater>(Updater::Options{
-        .identity = identity(),
+        .identity = testIdentity(),
         .manifestUrl = manifestUrl.isEmpty() ? m_server.url(kManifest) : manifestUrl,
         .updateDir = updateDir(),
         .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),

@@ -6,13 +6,14 @@
 #include <QDir>
 #include <QProcess>
 
+#include "update/test_identity.h"
 #include "update/test_zip.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kBundleId = QStringLiteral("test.varnet.orvel");
+const QString kBundleId = testBundleId();
 
 }  // namespace
 
@@ -25,15 +26,6 @@ UpdateStage::UpdateStage()
   QDir().mkpath(appsDir() + QStringLiteral("/Orvel.app/Contents/MacOS"));
   m_server.serve(kArchive, m_archive);
   serveManifestStatus(404);
-}
-
-AppIdentity UpdateStage::identity() {
-  return AppIdentity{.id = QStringLiteral("orvel"),
-                     .name = QStringLiteral("Orvel"),
-                     .bundleId = kBundleId,
-                     .version = QStringLiteral("1.0.0"),
-                     .build = 10,
-                     .channel = QStringLiteral("Beta")};
 }
 
 void UpdateStage::serveRelease(const Release& release) {
@@ -70,7 +62,7 @@ std::unique_ptr<Updater> UpdateStage::make(Location location) {
                                  ? appsDir() + QStringLiteral("/Orvel.app/Contents/MacOS/Orvel")
                                  : QStringLiteral("/usr/bin/orvel");
   return std::make_unique<Updater>(
-      Updater::Options{.identity = identity(),
+      Updater::Options{.identity = testIdentity(),
                        .manifestUrl = m_server.url(kManifest),
                        .updateDir = updateDir(),
                        .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),

@@ -51,7 +51,6 @@ class UpdateStage final {
   QString appsDir() const { return m_dir.filePath(QStringLiteral("Apps")); }
   QString updateDir() const { return m_dir.filePath(QStringLiteral("update")); }
 
-  static AppIdentity identity();
   static const QString kManifest;
   static const QString kArchive;
 
