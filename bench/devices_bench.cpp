@@ -27,9 +27,9 @@
 #include "api/backend.h"
 #include "api/device_watch.h"
 #include "core/session.h"
-#include "ui/screens/device_list_model.h"
-#include "ui/screens/device_watch_loop.h"
-#include "ui/screens/devices_screen.h"
+#include "ui/screens/devices/device_list_model.h"
+#include "ui/screens/devices/device_watch_loop.h"
+#include "ui/screens/devices/devices_screen.h"
 
 namespace pb = varnet::activation::v1;
 using Clock = std::chrono::steady_clock;

@@ -25,8 +25,8 @@
 
 #include "activation/v1/assurance.pb.h"
 #include "ui/controls/page_body.h"
-#include "ui/screens/digest_view.h"
-#include "ui/screens/page_scroll.h"
+#include "ui/controls/page_scroll.h"
+#include "ui/screens/owner/digest/digest_view.h"
 
 namespace pb = varnet::activation::v1;
 using Clock = std::chrono::steady_clock;

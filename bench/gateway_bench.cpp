@@ -26,10 +26,10 @@
 #include "api/backend.h"
 #include "ui/controls/app_text.h"
 #include "ui/controls/primary_button.h"
-#include "ui/screens/gateway_tab.h"
-#include "ui/screens/owner_tabs.h"
-#include "ui/screens/raw_body_view.h"
-#include "ui/screens/raw_json.h"
+#include "ui/screens/owner/gateway/gateway_tab.h"
+#include "ui/screens/owner/gateway/raw_body_view.h"
+#include "ui/screens/owner/gateway/raw_json.h"
+#include "ui/screens/owner/owner_tabs.h"
 
 namespace pb = varnet::activation::v1;
 using Clock = std::chrono::steady_clock;

@@ -27,9 +27,9 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "support/scripted_backend.h"
-#include "ui/format.h"
-#include "ui/screens/pairing_countdown.h"
-#include "ui/screens/pairings_screen.h"
+#include "ui/format/format.h"
+#include "ui/screens/pairings/pairing_countdown.h"
+#include "ui/screens/pairings/pairings_screen.h"
 
 namespace pb = varnet::activation::v1;
 using Clock = std::chrono::steady_clock;

@@ -5,7 +5,7 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "main/make_backend.h"
-#include "ui/demo_panel.h"
+#include "ui/frame/demo_panel.h"
 #include "update/app_identity.h"
 #include "update/updater.h"
 

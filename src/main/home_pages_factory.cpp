@@ -1,8 +1,8 @@
 #include "main/home_pages_factory.h"
 
-#include "ui/desktop_menu.h"
-#include "ui/screens/sign_in_screen.h"
-#include "ui/shell.h"
+#include "ui/screens/signin/sign_in_screen.h"
+#include "ui/shell/desktop_menu.h"
+#include "ui/shell/shell.h"
 #include "ui/update/update_menu_items.h"
 #include "update/updater.h"
 

@@ -6,7 +6,7 @@
 #include <QByteArray>
 
 #include "api/backend.h"
-#include "ui/demo_panel.h"
+#include "ui/frame/demo_panel.h"
 
 class Session;
 

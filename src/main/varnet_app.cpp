@@ -7,7 +7,7 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "ui/controls/toast_host.h"
-#include "ui/page_stack.h"
+#include "ui/frame/page_stack.h"
 #include "ui/update/update_host.h"
 #include "update/app_identity.h"
 #include "update/updater.h"

@@ -17,10 +17,10 @@
 #include "ui/controls/pressable.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/toast_host.h"
-#include "ui/page_stack.h"
-#include "ui/screens/activate_screen.h"
-#include "ui/screens/pairing_tile.h"
-#include "ui/screens/pairings_screen.h"
+#include "ui/frame/page_stack.h"
+#include "ui/screens/activate/activate_screen.h"
+#include "ui/screens/pairings/pairing_tile.h"
+#include "ui/screens/pairings/pairings_screen.h"
 
 namespace v1 = varnet::activation::v1;
 using namespace std::chrono_literals;

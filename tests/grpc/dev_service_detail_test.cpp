@@ -17,8 +17,8 @@
 #include "ui/controls/button_base.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/toast_host.h"
-#include "ui/page_stack.h"
-#include "ui/screens/device_detail_screen.h"
+#include "ui/frame/page_stack.h"
+#include "ui/screens/device/device_detail_screen.h"
 
 namespace v1 = varnet::activation::v1;
 

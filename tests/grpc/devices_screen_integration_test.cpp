@@ -19,12 +19,12 @@
 #include "settle.h"
 #include "test_certs.h"
 #include "ui/controls/secondary_button.h"
-#include "ui/page_stack.h"
+#include "ui/frame/page_stack.h"
 #include "ui/screens/controlled_backend.h"
-#include "ui/screens/device_list_model.h"
-#include "ui/screens/device_watch_loop.h"
-#include "ui/screens/devices_screen.h"
-#include "ui/screens/live_chip.h"
+#include "ui/screens/devices/device_list_model.h"
+#include "ui/screens/devices/device_watch_loop.h"
+#include "ui/screens/devices/devices_screen.h"
+#include "ui/screens/devices/live_chip.h"
 
 namespace v1 = varnet::activation::v1;
 

@@ -20,14 +20,14 @@
 #include "ui/controls/primary_button.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/toast_host.h"
-#include "ui/screens/actions_tab.h"
-#include "ui/screens/chain_tab.h"
-#include "ui/screens/digest_tab.h"
-#include "ui/screens/gateway_tab.h"
-#include "ui/screens/owner_tabs.h"
-#include "ui/screens/proposal_card.h"
-#include "ui/screens/raw_body_view.h"
-#include "ui/screens/raw_json.h"
+#include "ui/screens/common/proposal_card.h"
+#include "ui/screens/owner/actions/actions_tab.h"
+#include "ui/screens/owner/chain/chain_tab.h"
+#include "ui/screens/owner/digest/digest_tab.h"
+#include "ui/screens/owner/gateway/gateway_tab.h"
+#include "ui/screens/owner/gateway/raw_body_view.h"
+#include "ui/screens/owner/gateway/raw_json.h"
+#include "ui/screens/owner/owner_tabs.h"
 
 namespace v1 = varnet::activation::v1;
 

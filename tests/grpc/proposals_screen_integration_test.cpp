@@ -19,8 +19,8 @@
 #include "test_certs.h"
 #include "ui/controls/button_base.h"
 #include "ui/controls/toast_host.h"
-#include "ui/screens/proposal_card.h"
-#include "ui/screens/proposals_screen.h"
+#include "ui/screens/common/proposal_card.h"
+#include "ui/screens/proposals/proposals_screen.h"
 
 namespace v1 = varnet::activation::v1;
 

@@ -10,10 +10,10 @@
 #include "main/varnet_app.h"
 #include "support/scripted_backend.h"
 #include "ui/controls/pushed_page.h"
-#include "ui/desktop_menu.h"
-#include "ui/page_stack.h"
-#include "ui/screens/sign_in_screen.h"
-#include "ui/shell.h"
+#include "ui/frame/page_stack.h"
+#include "ui/screens/signin/sign_in_screen.h"
+#include "ui/shell/desktop_menu.h"
+#include "ui/shell/shell.h"
 
 class VarnetAppTest final : public QObject {
   Q_OBJECT

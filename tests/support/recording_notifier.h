@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ui/desktop_notifier.h"
+#include "ui/frame/desktop_notifier.h"
 
 // Keeps every notice it is given, with the action of a click on it.
 class RecordingNotifier final : public DesktopNotifier {

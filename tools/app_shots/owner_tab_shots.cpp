@@ -17,7 +17,7 @@
 #include "fake/fake_backend.h"
 #include "ui/controls/app_palette.h"
 #include "ui/controls/toast_host.h"
-#include "ui/screens/owner_tabs.h"
+#include "ui/screens/owner/owner_tabs.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

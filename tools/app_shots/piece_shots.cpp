@@ -20,11 +20,11 @@
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/toast_host.h"
-#include "ui/screens/device_dialogs.h"
-#include "ui/screens/device_summary.h"
-#include "ui/screens/error_pane.h"
-#include "ui/screens/error_presentation.h"
-#include "ui/screens/proposal_card.h"
+#include "ui/screens/common/device_summary.h"
+#include "ui/screens/common/error_pane.h"
+#include "ui/screens/common/error_presentation.h"
+#include "ui/screens/common/proposal_card.h"
+#include "ui/screens/device/dialogs/device_dialogs.h"
 
 namespace pb = varnet::activation::v1;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/demo_panel.h"
+#include "ui/frame/demo_panel.h"
 
 class FakeBackend;
 

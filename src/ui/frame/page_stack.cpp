@@ -1,0 +1,101 @@
+#include "ui/frame/page_stack.h"
+
+#include <utility>
+
+#include <QStackedLayout>
+
+#include "ui/controls/pushed_page.h"
+
+namespace {
+
+// Out of the window at once; deleted once the event that may have come from it (a click on its
+// back control, say) has been handled.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+}  // namespace
+
+PageStack::PageStack(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
+  setObjectName(QStringLiteral("page-stack"));
+  m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+PageStack::~PageStack() {
+  // The pages die with the stack's children, after the stack itself: none may call back into it.
+  for (const QPointer<PushedPage>& page : std::as_const(m_pushed)) {
+    if (page) disconnect(page, nullptr, this, nullptr);
+  }
+}
+
+PushedPage* PageStack::top() const {
+  return m_pushed.isEmpty() ? nullptr : m_pushed.constLast().data();
+}
+
+void PageStack::setHome(QWidget* page) {
+  const QList<QPointer<PushedPage>> pushed = std::exchange(m_pushed, {});
+  for (const QPointer<PushedPage>& level : pushed) retire(level);
+  if (m_home != page) retire(m_home);
+  m_home = page;
+  if (page) m_layout->addWidget(page);
+  showTop();
+  emit changed();
+}
+
+void PageStack::push(PushedPage* page) {
+  open(page);
+  showTop();
+  emit changed();
+}
+
+void PageStack::replace(PushedPage* page) {
+  QPointer<PushedPage> replaced = m_pushed.isEmpty() ? nullptr : m_pushed.takeLast();
+  open(page);
+  // The new page shows before the old one goes, so the keyboard focus moves across to it.
+  showTop();
+  retire(replaced);
+  emit changed();
+}
+
+void PageStack::back() {
+  if (m_pushed.isEmpty()) return;
+  QPointer<PushedPage> closed = m_pushed.takeLast();
+  showTop();
+  retire(closed);
+  emit changed();
+}
+
+void PageStack::closePushed() {
+  if (m_pushed.isEmpty()) return;
+  const QList<QPointer<PushedPage>> pushed = std::exchange(m_pushed, {});
+  showTop();
+  for (const QPointer<PushedPage>& level : pushed) retire(level);
+  emit changed();
+}
+
+void PageStack::open(PushedPage* page) {
+  m_pushed.append(page);
+  m_layout->addWidget(page);
+  connect(page, &PushedPage::backRequested, this, [this, page] {
+    if (top() == page) back();
+  });
+  // A page that its opener deletes by itself leaves the stack too.
+  connect(page, &QObject::destroyed, this, [this](QObject* gone) {
+    auto isGone = [gone](const QPointer<PushedPage>& level) {
+      return level.isNull() || static_cast<QObject*>(level.data()) == gone;
+    };
+    const bool wasTop = !m_pushed.isEmpty() && isGone(m_pushed.constLast());
+    if (m_pushed.removeIf(isGone) == 0 || !wasTop) return;
+    showTop();
+    emit changed();
+  });
+}
+
+void PageStack::showTop() {
+  QWidget* shown = top() ? static_cast<QWidget*>(top()) : m_home.data();
+  // Moves the keyboard focus onto the page that comes up when it was on the one that goes.
+  if (shown) m_layout->setCurrentWidget(shown);
+}

@@ -1,0 +1,16 @@
+#include "ui/screens/common/dialog_wait.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+QCoro::Task<int> openDialog(QDialog* dialog, QWidget* where) {
+  DialogWait wait;
+  QObject::connect(dialog, &QDialog::finished, &wait, &DialogWait::closed);
+  QObject::connect(dialog, &QObject::destroyed, &wait, [&wait] { emit wait.closed(QDialog::Rejected); });
+  if (where) QObject::connect(where, &QObject::destroyed, dialog, &QDialog::reject);
+  dialog->open();
+  const int result = co_await qCoro(&wait, &DialogWait::closed);
+  co_return result;
+}

@@ -1,0 +1,93 @@
+#include "ui/shell/desktop_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+
+#include "core/session.h"
+#include "core/shell_navigation.h"
+#include "ui/shell/shell_destination.h"
+#include "update/app_identity.h"
+
+DesktopMenu::DesktopMenu(const AppContext& context, ItemsProvider updateItems, QWidget* parent)
+    : QMenuBar(parent), m_context(context) {
+  setObjectName(QStringLiteral("desktop-menu"));
+  buildApplicationMenu(updateItems);
+
+  const QList<ShellDestination> destinations =
+      m_context.session->isSignedIn() ? shellDestinations(*m_context.session) : QList<ShellDestination>();
+  if (!destinations.isEmpty()) {
+    m_go = addMenu(QStringLiteral("Go"));
+    m_go->setObjectName(QStringLiteral("menu-go"));
+    for (int i = 0; i < std::min<qsizetype>(destinations.size(), 9); ++i) {
+      const ShellDestination& destination = destinations.at(i);
+      QAction* item = m_go->addAction(destination.title);
+      // Qt's Ctrl is the Command key on macOS.
+      item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
+      item->setShortcutContext(Qt::ApplicationShortcut);
+      ShellNavigation* navigation = m_context.navigation;
+      connect(item, &QAction::triggered, navigation,
+              [navigation, key = destination.key] { navigation->select(key); });
+    }
+
+    m_account = addMenu(QStringLiteral("Account"));
+    m_account->setObjectName(QStringLiteral("menu-account"));
+    QAction* signOut = m_account->addAction(QStringLiteral("Sign Out"));
+    Session* session = m_context.session;
+    connect(signOut, &QAction::triggered, session, [session] { session->signOut(); });
+  }
+
+  buildWindowMenu();
+}
+
+void DesktopMenu::buildApplicationMenu(const ItemsProvider& updateItems) {
+  const AppIdentity identity = AppIdentity::program();
+  QMenu* app = addMenu(identity.name);
+  app->setObjectName(QStringLiteral("menu-app"));
+
+  const QString aboutTitle = QStringLiteral("About ") + identity.name;
+  QAction* about = app->addAction(aboutTitle);
+  about->setObjectName(QStringLiteral("menu-about"));
+  about->setMenuRole(QAction::AboutRole);
+  const QString aboutText =
+      identity.versionLine() + QStringLiteral("\nOperator console of the Varnet device activation service.");
+  connect(about, &QAction::triggered, this,
+          [this, aboutTitle, aboutText] { QMessageBox::about(window(), aboutTitle, aboutText); });
+
+  const QList<QAction*> updates = updateItems ? updateItems(app) : QList<QAction*>();
+  if (!updates.isEmpty()) {
+    app->addSeparator();
+    app->addActions(updates);
+  }
+
+  // Services, Hide, Hide Others and Show All are the macOS application menu's own; Qt merges them
+  // there, and other platforms have none of them.
+  app->addSeparator();
+  QAction* quit = app->addAction(QStringLiteral("Quit ") + identity.name);
+  quit->setMenuRole(QAction::QuitRole);
+  quit->setShortcut(QKeySequence::Quit);
+  connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+}
+
+void DesktopMenu::buildWindowMenu() {
+  QMenu* menu = addMenu(QStringLiteral("Window"));
+  menu->setObjectName(QStringLiteral("menu-window"));
+  QAction* minimize = menu->addAction(QStringLiteral("Minimize"));
+  minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  connect(minimize, &QAction::triggered, this, [this] { window()->showMinimized(); });
+  QAction* zoom = menu->addAction(QStringLiteral("Zoom"));
+  connect(zoom, &QAction::triggered, this,
+          [this] { window()->isMaximized() ? window()->showNormal() : window()->showMaximized(); });
+  QAction* fullScreen = menu->addAction(QStringLiteral("Toggle Full Screen"));
+  fullScreen->setShortcut(QKeySequence::FullScreen);
+  connect(fullScreen, &QAction::triggered, this,
+          [this] { window()->isFullScreen() ? window()->showNormal() : window()->showFullScreen(); });
+#ifdef Q_OS_MACOS
+  QAction* front = menu->addAction(QStringLiteral("Bring All to Front"));
+  connect(front, &QAction::triggered, this, [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->isVisible()) top->raise();
+    }
+  });
+#endif
+}

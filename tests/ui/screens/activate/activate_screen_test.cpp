@@ -1,0 +1,492 @@
+#include <stdexcept>
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "core/api_exception.h"
+#include "core/service_mode.h"
+#include "core/session.h"
+#include "fake/fake_demo.h"
+#include "ui/controls/app_text_field.h"
+#include "ui/controls/app_tile.h"
+#include "ui/controls/check_row.h"
+#include "ui/controls/choice_row.h"
+#include "ui/controls/large_title.h"
+#include "ui/controls/pressable.h"
+#include "ui/controls/primary_button.h"
+#include "ui/controls/pushed_page.h"
+#include "ui/controls/styled_label.h"
+#include "ui/controls/toast_host.h"
+#include "ui/frame/page_stack.h"
+#include "ui/screens/activate/activate_form.h"
+#include "ui/screens/activate/activate_screen.h"
+#include "ui/screens/device/device_detail_screen.h"
+#include "ui/screens/scripted_activation.h"
+
+namespace pb = varnet::activation::v1;
+using namespace std::chrono_literals;
+
+namespace {
+
+pb::Package package(const char* id, const char* kind, int position) {
+  pb::Package p;
+  p.set_id(id);
+  p.set_label(std::string("Package ") + id);
+  p.set_kind(kind);
+  p.add_bundles("news");
+  p.set_position(position);
+  return p;
+}
+
+pb::Device device(const char* id, pb::PushState push) {
+  pb::Device d;
+  d.set_id(id);
+  d.set_label("Living room");
+  d.set_base_package("base.family");
+  d.set_status(pb::DEVICE_STATUS_ACTIVE);
+  d.mutable_push()->set_state(push);
+  d.set_version(1);
+  return d;
+}
+
+pb::ActivateDeviceResponse withDevice(const pb::Device& d) {
+  pb::ActivateDeviceResponse answer;
+  *answer.mutable_device() = d;
+  return answer;
+}
+
+// What the first of two activations ends with.
+enum class FirstEnd { Unavailable, DeadlineExceeded, OtherFailure, Success, Refused };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FirstEnd)
+
+class ActivateScreenTest final : public QObject {
+  Q_OBJECT
+
+  struct Rig {
+    explicit Rig(QString code = {}, std::chrono::milliseconds poll = 1ms) {
+      backend.api.packages = {package("base.family", "base", 1), package("base.sports", "base", 2),
+                              package("addon.movies", "addon", 3), package("addon.kids", "addon", 4),
+                              package("promo.x", "promo", 5)};
+      backend.api.deviceAnswer = [](int, const QString&) { return device("dev_1", pb::PUSH_STATE_SYNCED); };
+      pages = new PageStack;
+      screen = new ActivateScreen(
+          AppContext{.session = &session, .serviceMode = &mode, .backend = &backend, .pages = pages},
+          ActivateScreen::Options{.code = std::move(code), .pollInterval = poll});
+      pages->setHome(screen);
+      host.setContent(pages);
+      host.resize(800, 900);
+      host.show();
+    }
+    ScriptedActivation& api() { return backend.api; }
+    bool waitForm() {
+      return QTest::qWaitFor([this] { return screen && screen->form(); }, 5000);
+    }
+    template <typename T = QWidget>
+    T* key(const QString& name) const {
+      return screen->findChild<T*>(name);
+    }
+    QLineEdit* edit(const char* name) const { return key<QLineEdit>(QLatin1String(name)); }
+    void tap(QWidget* row) {
+      Pressable* pressable = row->findChild<Pressable*>();
+      QTest::mouseClick(pressable, Qt::LeftButton, {}, pressable->rect().center());
+    }
+    void tapKey(const QString& name) { tap(key(name)); }
+    // Fills the form and presses "Activate".
+    void fill(const QString& code, const QString& base, const QStringList& addons, const QString& label,
+              const QString& reference = {}) {
+      edit("activate-code")->clear();
+      QTest::keyClicks(edit("activate-code"), code);
+      tapKey(QStringLiteral("activate-base-") + base);
+      for (const QString& addon : addons) tapKey(QStringLiteral("activate-addon-") + addon);
+      edit("activate-label")->clear();
+      QTest::keyClicks(edit("activate-label"), label);
+      edit("activate-reference")->clear();
+      QTest::keyClicks(edit("activate-reference"), reference);
+    }
+    void press() { QTest::mouseClick(key(QStringLiteral("activate-submit")), Qt::LeftButton); }
+    // Unticks every add-on that is ticked.
+    void untickAddons() {
+      for (CheckRow* row : screen->findChildren<CheckRow*>())
+        if (row->value()) tap(row);
+    }
+    bool submitting() const { return screen->isSubmitting(); }
+
+    ScriptedActivationBackend backend;
+    Session session;
+    ServiceMode mode;
+    ToastHost host;
+    PageStack* pages;
+    QPointer<ActivateScreen> screen;
+  };
+
+ private slots:
+  void emptySubmitShowsThreeErrorsAndCallsNothing() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    QVERIFY(rig.screen->findChild<LargeTitle*>());
+    QTRY_COMPARE(QApplication::focusWidget(), rig.edit("activate-code"));
+    rig.press();
+    QCOMPARE(rig.key<AppTextField>(QStringLiteral("activate-code"))->error(),
+             QStringLiteral("enter the 6-digit code"));
+    QCOMPARE(rig.key<AppTextField>(QStringLiteral("activate-label"))->error(), QStringLiteral("required"));
+    QVERIFY(rig.key(QStringLiteral("activate-base-missing"))->isVisible());
+    QVERIFY(rig.api().activations.empty());
+    // Only base and add-on packages are offered; choosing a base clears its error.
+    QVERIFY(!rig.key(QStringLiteral("activate-base-promo.x")));
+    QVERIFY(!rig.key(QStringLiteral("activate-addon-promo.x")));
+    rig.tapKey(QStringLiteral("activate-base-base.sports"));
+    QVERIFY(!rig.key(QStringLiteral("activate-base-missing"))->isVisible());
+  }
+
+  void codeFieldTakesSixDigitsOnly() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    QTest::keyClicks(rig.edit("activate-code"), QStringLiteral("12a3b45678"));
+    QCOMPARE(rig.edit("activate-code")->text(), QStringLiteral("123456"));
+    rig.edit("activate-code")->clear();
+    QTest::keyClicks(rig.edit("activate-code"), QStringLiteral("12345"));
+    rig.press();
+    QCOMPARE(rig.key<AppTextField>(QStringLiteral("activate-code"))->error(),
+             QStringLiteral("enter the 6-digit code"));
+  }
+
+  void keyReuse_data() {
+    QTest::addColumn<FirstEnd>("first");
+    QTest::addColumn<QString>("firstReference");
+    QTest::addColumn<QStringList>("addonsAgain");
+    QTest::addColumn<QString>("labelAgain");
+    QTest::addColumn<QString>("referenceAgain");
+    QTest::addColumn<bool>("sameKey");
+    const QStringList same{QStringLiteral("addon.movies"), QStringLiteral("addon.kids")};
+    const QStringList reordered{QStringLiteral("addon.kids"), QStringLiteral("addon.movies")};
+    QTest::newRow("after unavailable: same key") << FirstEnd::Unavailable << "b" << same << "a"
+                                                 << "b" << true;
+    QTest::newRow("after deadline exceeded: same key") << FirstEnd::DeadlineExceeded << "b" << same << "a"
+                                                       << "b" << true;
+    QTest::newRow("after a failure that is no refusal: same key")
+        << FirstEnd::OtherFailure << "b" << same << "a"
+        << "b" << true;
+    QTest::newRow("after success: new key") << FirstEnd::Success << "b" << same << "a"
+                                            << "b" << false;
+    QTest::newRow("after a refusal (9): new key") << FirstEnd::Refused << "b" << same << "a"
+                                                  << "b" << false;
+    QTest::newRow("add-ons ticked in another order: same key")
+        << FirstEnd::Unavailable << "b" << reordered << "a"
+        << "b" << true;
+    QTest::newRow("another label: new key") << FirstEnd::Unavailable << "b" << same << "a2"
+                                            << "b" << false;
+    // Joined with bars, label "a" and reference "b|c" read like label "a|b" and reference "c".
+    QTest::newRow("a bar moved from the reference into the label: new key")
+        << FirstEnd::Unavailable << "b|c" << same << "a|b"
+        << "c" << false;
+  }
+  void keyReuse() {
+    QFETCH(FirstEnd, first);
+    QFETCH(QString, firstReference);
+    QFETCH(QStringList, addonsAgain);
+    QFETCH(QString, labelAgain);
+    QFETCH(QString, referenceAgain);
+    QFETCH(bool, sameKey);
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.api().activateAnswers.push_back([first]() -> ScriptedActivation::Answer {
+      switch (first) {
+        case FirstEnd::Unavailable:
+          throw ApiException(ApiException::kUnavailable, QStringLiteral("down"));
+        case FirstEnd::DeadlineExceeded:
+          throw ApiException(ApiException::kDeadlineExceeded, QStringLiteral("slow"));
+        case FirstEnd::OtherFailure:
+          throw std::runtime_error("connection lost");
+        case FirstEnd::Refused:
+          throw ApiException(9, QStringLiteral("pairing expired"));
+        case FirstEnd::Success:
+          break;
+      }
+      pb::ActivateDeviceResponse answer;
+      answer.mutable_proposal()->set_id("prop_1");
+      return answer;
+    });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"),
+             {QStringLiteral("addon.movies"), QStringLiteral("addon.kids")}, QStringLiteral("a"),
+             firstReference);
+    rig.press();
+    QTRY_COMPARE(rig.api().activations.size(), size_t(1));
+    QTRY_VERIFY(!rig.submitting());
+
+    rig.untickAddons();
+    for (const QString& addon : addonsAgain) rig.tapKey(QStringLiteral("activate-addon-") + addon);
+    rig.edit("activate-label")->clear();
+    QTest::keyClicks(rig.edit("activate-label"), labelAgain);
+    rig.edit("activate-reference")->clear();
+    QTest::keyClicks(rig.edit("activate-reference"), referenceAgain);
+    rig.press();
+    QTRY_COMPARE(rig.api().activations.size(), size_t(2));
+    const ActivateDeviceArgs& a = rig.api().activations.at(0);
+    const ActivateDeviceArgs& b = rig.api().activations.at(1);
+    QCOMPARE(a.idempotencyKey.size(), 36);
+    QCOMPARE(a.idempotencyKey == b.idempotencyKey, sameKey);
+    // The add-ons go out sorted, whatever the order they were ticked in.
+    QCOMPARE(b.addons, QStringList({QStringLiteral("addon.kids"), QStringLiteral("addon.movies")}));
+  }
+
+  void fingerprintKeepsFieldsApart() {
+    const auto args = [](const char* label, const char* reference, QStringList addons = {}) {
+      return ActivateDeviceArgs{.pairingCode = QStringLiteral("123456"),
+                                .basePackage = QStringLiteral("base.family"),
+                                .addons = std::move(addons),
+                                .label = QString::fromUtf8(label),
+                                .accountRef = QString::fromUtf8(reference),
+                                .idempotencyKey = {}};
+    };
+    QVERIFY(ActivateScreen::fingerprint(args("a|b", "c")) != ActivateScreen::fingerprint(args("a", "b|c")));
+    QVERIFY(ActivateScreen::fingerprint(args("a", "", {QStringLiteral("x,y")})) !=
+            ActivateScreen::fingerprint(args("a", "", {QStringLiteral("x"), QStringLiteral("y")})));
+    QCOMPARE(ActivateScreen::fingerprint(args(" a ", "b", {QStringLiteral("y"), QStringLiteral("x")})),
+             ActivateScreen::fingerprint(args("a", "b ", {QStringLiteral("x"), QStringLiteral("y")})));
+  }
+
+  void proposalOnlyAnswerShowsTheProposalAndStartsNoPoll() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.mode.setFrozen(true);
+    rig.api().activateAnswers.push_back([] {
+      pb::ActivateDeviceResponse answer;
+      answer.mutable_proposal()->set_id("prop_7");
+      answer.mutable_proposal()->set_action("device.activate");
+      answer.mutable_proposal()->set_state(pb::PROPOSAL_STATE_PROPOSED);
+      return answer;
+    });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QVERIFY(rig.submitting());
+    QVERIFY(rig.key<PrimaryButton>(QStringLiteral("activate-submit"))->isBusy());
+    QTRY_VERIFY(rig.key(QStringLiteral("activate-proposal")));
+    QVERIFY(!rig.key(QStringLiteral("activate-device")));
+    QVERIFY(!rig.screen->isPolling());
+    QVERIFY(!rig.mode.frozen());
+    QCOMPARE(rig.api().getDeviceCalls, 0);
+    QVERIFY(!rig.key<PrimaryButton>(QStringLiteral("activate-submit"))->isBusy());
+  }
+
+  // In a short window the answer lands below the fold; it is brought into view when it arrives.
+  void answerIsScrolledIntoViewInAShortWindow() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.host.resize(800, 420);
+    rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_SYNCED)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    auto* scroll = rig.key<QScrollArea>(QStringLiteral("activate-scroll"));
+    scroll->verticalScrollBar()->setValue(0);
+    rig.press();
+    QTRY_VERIFY(rig.key(QStringLiteral("activate-device")));
+    QWidget* section = rig.key(QStringLiteral("activate-device"));
+    QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+    const QRect shown(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
+    QVERIFY(scroll->viewport()->rect().intersects(shown));
+  }
+
+  void pendingPushIsPolledFifteenTimes_data() {
+    QTest::addColumn<bool>("slowAnswers");
+    QTest::newRow("prompt answers") << false;
+    QTest::newRow("answers slower than the ticks") << true;
+  }
+  void pendingPushIsPolledFifteenTimes() {
+    QFETCH(bool, slowAnswers);
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.api().holdGetDevice = slowAnswers;
+    rig.api().deviceAnswer = [](int, const QString&) { return device("dev_1", pb::PUSH_STATE_PENDING); };
+    rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QTRY_COMPARE(rig.api().getDeviceCalls, ActivateScreen::kPollLimit);
+    QVERIFY(!rig.screen->isPolling());
+    rig.api().releaseAll();
+    QTRY_COMPARE(rig.api().getDeviceAnswers, ActivateScreen::kPollLimit);
+    QCOMPARE(rig.api().getDeviceCalls, ActivateScreen::kPollLimit);
+    QVERIFY(!rig.screen->isPolling());
+  }
+
+  void syncedPushIsPolledOnce() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QTRY_VERIFY(rig.screen->activatedDevice() &&
+                rig.screen->activatedDevice()->push().state() == pb::PUSH_STATE_SYNCED);
+    QTRY_VERIFY(!rig.screen->isPolling());
+    QCOMPARE(rig.api().getDeviceCalls, 1);
+    QVERIFY(rig.key(QStringLiteral("activate-device")));
+    QVERIFY(!rig.key(QStringLiteral("activate-proposal")));
+  }
+
+  void secondSubmitNeverBringsBackTheFirstDevice() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.api().holdGetDevice = true;
+    rig.api().deviceAnswer = [](int, const QString& id) {
+      return device(id.toUtf8().constData(), pb::PUSH_STATE_PENDING);
+    };
+    rig.api().activateAnswers.push_back(
+        [] { return withDevice(device("dev_first", pb::PUSH_STATE_PENDING)); });
+    rig.api().activateAnswers.push_back(
+        [] { return withDevice(device("dev_second", pb::PUSH_STATE_PENDING)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QTRY_VERIFY(rig.api().getDeviceCalls >= 1);
+    // A second activation while the first device's poll is still out.
+    rig.edit("activate-label")->clear();
+    QTest::keyClicks(rig.edit("activate-label"), QStringLiteral("Attic"));
+    rig.press();
+    QTRY_COMPARE(rig.api().activations.size(), size_t(2));
+    QTRY_VERIFY(rig.screen->activatedDevice() && rig.screen->activatedDevice()->id() == "dev_second");
+    rig.api().holdGetDevice = false;
+    // The first poll's answers arrive late.
+    const int firstPollCalls = rig.api().heldCount();
+    rig.api().releaseAll();
+    QTRY_VERIFY(rig.api().getDeviceAnswers >= firstPollCalls + 1);
+    QCOMPARE(rig.screen->activatedDevice()->id(), std::string("dev_second"));
+  }
+
+  void lateOlderTickNeverOverwritesANewerOne() {
+    Rig rig(QString(), 1ms);
+    QVERIFY(rig.waitForm());
+    rig.api().holdGetDevice = true;
+    rig.api().deviceAnswer = [](int call, const QString&) {
+      return device("dev_1", call == 1 ? pb::PUSH_STATE_PENDING : pb::PUSH_STATE_SYNCED);
+    };
+    rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QTRY_VERIFY(rig.api().heldCount() >= 2);
+    rig.api().releaseNewest();
+    QTRY_VERIFY(rig.screen->activatedDevice()->push().state() == pb::PUSH_STATE_SYNCED);
+    rig.api().releaseAll();
+    QTRY_COMPARE(rig.api().getDeviceAnswers, rig.api().getDeviceCalls);
+    QCOMPARE(rig.screen->activatedDevice()->push().state(), pb::PUSH_STATE_SYNCED);
+  }
+
+  void failedTickStopsThePollAndKeepsTheDevice() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.api().deviceAnswer = [](int call, const QString&) -> pb::Device {
+      if (call == 2) throw ApiException(ApiException::kUnavailable, QStringLiteral("down"));
+      return device("dev_1", pb::PUSH_STATE_PENDING);
+    };
+    rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QTRY_VERIFY(!rig.screen->isPolling() && rig.api().getDeviceCalls >= 2);
+    QVERIFY(rig.api().getDeviceCalls < ActivateScreen::kPollLimit);
+    QCOMPARE(rig.screen->activatedDevice()->id(), std::string("dev_1"));
+  }
+
+  void closingWhileActivatingChangesNothing_data() {
+    QTest::addColumn<bool>("refusal");
+    QTest::newRow("a refusal") << true;
+    QTest::newRow("a failure that is no refusal") << false;
+  }
+  void closingWhileActivatingChangesNothing() {
+    QFETCH(bool, refusal);
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.api().holdActivations = true;
+    rig.api().activateAnswers.push_back([refusal]() -> ScriptedActivation::Answer {
+      if (refusal) throw ApiException(9, QStringLiteral("no"));
+      throw std::runtime_error("lost");
+    });
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
+    rig.press();
+    QTRY_COMPARE(rig.api().heldCount(), 1);
+    delete rig.screen.data();
+    rig.api().releaseAll();
+    QTRY_COMPARE(rig.api().heldCount(), 0);
+    QVERIFY(!rig.screen);
+  }
+
+  void returnMovesFromLabelAndSubmitsFromReference() {
+    Rig rig(QStringLiteral("654321"));
+    QVERIFY(rig.waitForm());
+    QCOMPARE(rig.edit("activate-code")->text(), QStringLiteral("654321"));
+    QVERIFY(!rig.screen->findChild<LargeTitle*>());
+    rig.tapKey(QStringLiteral("activate-base-base.family"));
+    rig.edit("activate-label")->setFocus();
+    QTest::keyClicks(rig.edit("activate-label"), QStringLiteral("Den"));
+    QTest::keyClick(rig.edit("activate-label"), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), rig.edit("activate-reference"));
+    QVERIFY(rig.api().activations.empty());
+    rig.api().holdActivations = true;
+    QTest::keyClick(rig.edit("activate-reference"), Qt::Key_Return);
+    QTRY_COMPARE(rig.api().activations.size(), size_t(1));
+    // A second Return while the first activation runs sends nothing.
+    QTest::keyClick(rig.edit("activate-reference"), Qt::Key_Return);
+    rig.api().releaseAll();
+    QTRY_VERIFY(!rig.submitting());
+    QCOMPARE(rig.api().activations.size(), size_t(1));
+    QCOMPARE(rig.api().activations.at(0).pairingCode, QStringLiteral("654321"));
+  }
+
+  void packageLoadFailureShowsTheErrorPaneAndRetries() {
+    ScriptedActivationBackend backend;
+    backend.api.packagesFailure =
+        std::make_exception_ptr(ApiException(ApiException::kUnavailable, QStringLiteral("down")));
+    Session session;
+    ServiceMode mode;
+    ActivateScreen screen(AppContext{.session = &session, .serviceMode = &mode, .backend = &backend});
+    screen.resize(700, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QTRY_VERIFY(screen.findChild<QWidget*>(QStringLiteral("error-pane")));
+    backend.api.packagesFailure = nullptr;
+    backend.api.packages = {package("base.family", "base", 1)};
+    QTest::mouseClick(screen.findChild<QWidget*>(QStringLiteral("error-retry")), Qt::LeftButton);
+    QTRY_VERIFY(screen.form());
+    QVERIFY(!screen.findChild<QWidget*>(QStringLiteral("activate-addons")));
+  }
+
+  void demoBActivationPushSettlesAndOpensTheDevice() {
+    SmallWorld world = FakeDemo::smallWorld();
+    world.pairing(QStringLiteral("demo-b"), QStringLiteral("481516"));
+    FakeDemo demo(std::move(world));
+    QVERIFY(demo.signIn(QStringLiteral("demo-b"), QStringLiteral("anvik")));
+    ServiceMode mode;
+    ToastHost host;
+    auto* pages = new PageStack;
+    const AppContext context{
+        .session = &demo.session, .serviceMode = &mode, .backend = &demo.backend, .pages = pages};
+    auto* screen = new ActivateScreen(context, ActivateScreen::Options{.code = {}, .pollInterval = 200ms});
+    pages->setHome(screen);
+    host.setContent(pages);
+    host.resize(800, 900);
+    host.show();
+    QTRY_VERIFY(screen->form());
+    QTest::keyClicks(screen->findChild<QLineEdit*>(QStringLiteral("activate-code")),
+                     QStringLiteral("481516"));
+    auto* base = screen->findChildren<ChoiceRow*>().value(0);
+    QVERIFY(base);
+    QTest::mouseClick(base->tile()->pressable(), Qt::LeftButton);
+    QTest::keyClicks(screen->findChild<QLineEdit*>(QStringLiteral("activate-label")), QStringLiteral("Den"));
+    QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("activate-submit")), Qt::LeftButton);
+    QTRY_VERIFY(screen->activatedDevice());
+    QCOMPARE(screen->activatedDevice()->push().state(), pb::PUSH_STATE_PENDING);
+    QVERIFY(screen->isPolling());
+    // The push reaches the gateway a second later; the next tick shows it.
+    demo.advance(1000);
+    QTRY_COMPARE(screen->activatedDevice()->push().state(), pb::PUSH_STATE_SYNCED);
+    QTRY_VERIFY(!screen->isPolling());
+
+    QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("activate-open-device")), Qt::LeftButton);
+    QCOMPARE(pages->depth(), 1);
+    QVERIFY(pages->top()->findChild<DeviceDetailScreen*>());
+  }
+};
+
+QTEST_MAIN(ActivateScreenTest)
+#include "activate_screen_test.moc"
