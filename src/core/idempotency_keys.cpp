@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include "core/api_exception.h"
+
 QString IdempotencyKeys::keyFor(const QString& identity) {
   const auto found = m_keys.find(identity);
   if (found != m_keys.end()) return found->second;
@@ -10,6 +12,17 @@ QString IdempotencyKeys::keyFor(const QString& identity) {
 
 void IdempotencyKeys::settle(const QString& identity) {
   m_keys.erase(identity);
+}
+
+void IdempotencyKeys::settleAfter(const QString& identity, const std::exception_ptr& failure) {
+  if (!failure) return settle(identity);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& error) {
+    if (error.code() != ApiException::kUnavailable && error.code() != ApiException::kDeadlineExceeded)
+      settle(identity);
+  } catch (...) {
+  }
 }
 
 QString IdempotencyKeys::newKey() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <map>
 
 #include <QString>
@@ -12,6 +13,10 @@ class IdempotencyKeys final {
   QString keyFor(const QString& identity);
   // Forgets the write's key: the next attempt is a new request.
   void settle(const QString& identity);
+  // Settles the write's key once its outcome is known: after success (no failure) or a refusal.
+  // It is kept after UNAVAILABLE, DEADLINE_EXCEEDED or a failure that is not the service's
+  // answer, since the service may have done the write and a repeat must be the same request.
+  void settleAfter(const QString& identity, const std::exception_ptr& failure);
   bool holds(const QString& identity) const { return m_keys.contains(identity); }
 
   // A random UUID version 4 in canonical form (36 characters, lower case).

@@ -151,20 +151,14 @@ QCoro::Task<> ActivateScreen::submit() {
   ActivationApi* api = m_context.backend->activation();
   std::optional<pb::ActivateDeviceResponse> answer;
   std::exception_ptr failure;
-  bool settled = false;
   try {
     answer = co_await api->activateDevice(args);
-    settled = true;
-  } catch (const ApiException& error) {
-    failure = std::current_exception();
-    // Unavailable or too slow: the service may have done it, so a repeat carries the same key.
-    settled = error.code() != ApiException::kUnavailable && error.code() != ApiException::kDeadlineExceeded;
   } catch (...) {
     failure = std::current_exception();
   }
   // The keys went with the screen.
   if (!guard) co_return;
-  if (settled) m_keys.settle(identity);
+  m_keys.settleAfter(identity, failure);
   m_submitting = false;
   if (m_form) m_form->setSubmitting(false);
 

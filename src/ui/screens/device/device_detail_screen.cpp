@@ -189,21 +189,14 @@ QCoro::Task<> DeviceDetailScreen::run(QString actionKey, Operation operation, QS
   const QString key = m_keys.keyFor(fingerprint);
   std::optional<WriteOutcome> outcome;
   std::exception_ptr failure;
-  bool settled = false;
   try {
     outcome = co_await operation(device, key);
-    settled = true;
-  } catch (const ApiException& error) {
-    failure = std::current_exception();
-    // The service may have done the write before the answer was lost: a repeat must carry the
-    // same key, so that the service answers it as the same request.
-    settled = error.code() != ApiException::kUnavailable && error.code() != ApiException::kDeadlineExceeded;
   } catch (...) {
     failure = std::current_exception();
   }
   // Closing the page dropped the keys with it.
   if (!guard || !isOpen()) co_return;
-  if (settled) m_keys.settle(fingerprint);
+  m_keys.settleAfter(fingerprint, failure);
 
   if (outcome) {
     if (m_context.serviceMode) m_context.serviceMode->setFrozen(false);
