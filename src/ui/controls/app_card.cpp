@@ -20,11 +20,6 @@ AppCard::AppCard(const Options& options, QWidget* parent)
   outer->addWidget(m_pressable);
 }
 
-void AppCard::setBackground(ColorFn background) {
-  m_background = std::move(background);
-  update();
-}
-
 void AppCard::paintEvent(QPaintEvent*) {
   const AppColors colors = AppColors::of(this);
   QPainter painter(this);

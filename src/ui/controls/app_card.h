@@ -31,7 +31,6 @@ class AppCard final : public QWidget {
   // The column the card's content sits in (the child, when one was given, is already in it).
   QVBoxLayout* body() const { return m_body; }
   Pressable* pressable() const { return m_pressable; }
-  void setBackground(ColorFn background);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

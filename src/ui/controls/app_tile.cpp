@@ -77,10 +77,6 @@ bool AppTile::showsChevron() const {
   return m_chevron != nullptr;
 }
 
-bool AppTile::isTappable() const {
-  return m_pressable->hasAction();
-}
-
 int AppTile::leadingWidth() const {
   return m_leading ? m_leading->sizeHint().width() : 0;
 }

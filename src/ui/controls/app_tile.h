@@ -34,7 +34,6 @@ class AppTile final : public QWidget {
   explicit AppTile(const Options& options, QWidget* parent = nullptr);
 
   bool showsChevron() const;
-  bool isTappable() const;
   Pressable* pressable() const { return m_pressable; }
 
   // Width of the leading control, 0 without one.

@@ -10,23 +10,12 @@ void FormGroup::addField(AppTextField* field) {
   connect(field, &AppTextField::edited, this, &FormGroup::edited);
 }
 
-void FormGroup::removeField(AppTextField* field) {
-  m_fields.removeAll(field);
-  if (field) disconnect(field, nullptr, this, nullptr);
-}
-
 bool FormGroup::validate() {
   bool valid = true;
   for (const QPointer<AppTextField>& field : std::as_const(m_fields)) {
     if (field && !field->validate()) valid = false;
   }
   return valid;
-}
-
-void FormGroup::clearErrors() {
-  for (const QPointer<AppTextField>& field : std::as_const(m_fields)) {
-    if (field) field->setError({});
-  }
 }
 
 QList<AppTextField*> FormGroup::fields() const {

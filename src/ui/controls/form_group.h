@@ -15,13 +15,10 @@ class FormGroup final : public QObject {
   explicit FormGroup(QObject* parent = nullptr);
 
   void addField(AppTextField* field);
-  void removeField(AppTextField* field);
 
   // Runs every field's validator, shows each field's error (or clears it) and returns true when
   // no field has an error.
   bool validate();
-  // Clears every error without checking.
-  void clearErrors();
 
   QList<AppTextField*> fields() const;
 

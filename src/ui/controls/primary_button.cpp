@@ -10,11 +10,6 @@ PrimaryButton::PrimaryButton(const Options& options, QWidget* parent)
   if (options.expand) setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void PrimaryButton::setDestructive(bool destructive) {
-  m_destructive = destructive;
-  update();
-}
-
 ButtonBase::Look PrimaryButton::look(const AppColors& colors) const {
   return {.fill = m_destructive ? colors.danger : colors.filledOf, .content = Qt::white};
 }

@@ -19,11 +19,9 @@ class PrimaryButton final : public ButtonBase {
 
   explicit PrimaryButton(const Options& options, QWidget* parent = nullptr);
 
-  void setDestructive(bool destructive);
-
  protected:
   Look look(const AppColors& colors) const override;
 
  private:
-  bool m_destructive;
+  const bool m_destructive;
 };
