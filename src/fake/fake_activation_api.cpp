@@ -4,11 +4,13 @@
 
 #include <QPointer>
 
+#include "api/activation_requests.h"
 #include "api/device_watch.h"
 #include "fake/fake_backend.h"
 #include "fake/fake_store.h"
 
 namespace pb = varnet::activation::v1;
+namespace requests = activation_requests;
 
 // Every operation builds the request the live client would send, then lets the backend carry it
 // to the store as the signed-in caller; the store's refusals travel on as they are.
@@ -37,13 +39,25 @@ QCoro::Task<> openWatch(QPointer<FakeBackend> backend, QPointer<DeviceWatch> wat
   }
 }
 
+// A read as the signed-in caller, and a write with the key its screen holds (or a new one).
+template <class Answer, class Request>
+QCoro::Task<Answer> read(FakeBackend& backend, Answer (FakeStore::*method)(const FakeActor&, const Request&),
+                         Request request) {
+  *request.mutable_meta() = backend.readMeta();
+  return backend.call(method, std::move(request));
+}
+
+template <class Answer, class Request>
+QCoro::Task<Answer> write(FakeBackend& backend, Answer (FakeStore::*method)(const FakeActor&, const Request&),
+                          Request request, const QString& idempotencyKey) {
+  *request.mutable_meta() = backend.writeMeta(idempotencyKey);
+  return backend.call(method, std::move(request));
+}
+
 }  // namespace
 
 QCoro::Task<QList<ActivationApi::Package>> FakeActivationApi::listPackages() {
-  pb::ListPackagesRequest request;
-  *request.mutable_meta() = m_backend.readMeta();
-  const pb::ListPackagesResponse answer =
-      co_await m_backend.call(&FakeStore::listPackages, std::move(request));
+  const pb::ListPackagesResponse answer = co_await read(m_backend, &FakeStore::listPackages, {});
   QList<Package> packages(answer.packages().begin(), answer.packages().end());
   std::stable_sort(packages.begin(), packages.end(),
                    [](const Package& a, const Package& b) { return a.position() < b.position(); });
@@ -51,135 +65,65 @@ QCoro::Task<QList<ActivationApi::Package>> FakeActivationApi::listPackages() {
 }
 
 QCoro::Task<pb::ListPendingPairingsResponse> FakeActivationApi::listPendingPairings() {
-  pb::ListPendingPairingsRequest request;
-  *request.mutable_meta() = m_backend.readMeta();
-  co_return co_await m_backend.call(&FakeStore::listPendingPairings, std::move(request));
+  return read(m_backend, &FakeStore::listPendingPairings, {});
 }
 
 QCoro::Task<pb::ActivateDeviceResponse> FakeActivationApi::activateDevice(ActivateDeviceArgs args) {
-  pb::ActivateDeviceRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_pairing_code(args.pairingCode.toStdString());
-  request.set_base_package(args.basePackage.toStdString());
-  for (const QString& addon : args.addons) request.add_addons(addon.toStdString());
-  request.set_label(args.label.toStdString());
-  request.set_account_ref(args.accountRef.toStdString());
-  co_return co_await m_backend.call(&FakeStore::activateDevice, std::move(request));
+  return write(m_backend, &FakeStore::activateDevice, requests::activateDevice(args), args.idempotencyKey);
 }
 
 QCoro::Task<pb::ListDevicesResponse> FakeActivationApi::listDevices(QString pageToken,
                                                                     QList<DeviceStatus> statusFilter,
                                                                     QString accountId) {
-  pb::ListDevicesRequest request;
-  *request.mutable_meta() = m_backend.readMeta();
-  for (DeviceStatus status : statusFilter) request.add_status(status);
-  request.set_account_id(accountId.toStdString());
-  request.set_page_size(25);
-  request.set_page_token(pageToken.toStdString());
-  co_return co_await m_backend.call(&FakeStore::listDevices, std::move(request));
+  return read(m_backend, &FakeStore::listDevices, requests::listDevices(pageToken, statusFilter, accountId));
 }
 
 QCoro::Task<ActivationApi::Device> FakeActivationApi::getDevice(QString deviceId) {
-  pb::GetDeviceRequest request;
-  *request.mutable_meta() = m_backend.readMeta();
-  request.set_device_id(deviceId.toStdString());
-  co_return co_await m_backend.call(&FakeStore::getDevice, std::move(request));
+  return read(m_backend, &FakeStore::getDevice, requests::getDevice(deviceId));
 }
 
 QCoro::Task<pb::SetPackageResponse> FakeActivationApi::setPackage(SetPackageArgs args) {
-  pb::SetPackageRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_device_id(args.deviceId.toStdString());
-  request.set_expected_version(args.expectedVersion);
-  request.set_base_package(args.basePackage.toStdString());
-  request.set_set_addons(true);
-  for (const QString& addon : args.addons) request.add_addons(addon.toStdString());
-  request.set_reason(args.reason.toStdString());
-  co_return co_await m_backend.call(&FakeStore::setPackage, std::move(request));
+  return write(m_backend, &FakeStore::setPackage, requests::setPackage(args), args.idempotencyKey);
 }
 
 QCoro::Task<ActivationApi::Device> FakeActivationApi::suspendDevice(DeviceWriteArgs args) {
-  pb::SuspendDeviceRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_device_id(args.deviceId.toStdString());
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(args.reason.toStdString());
-  co_return co_await m_backend.call(&FakeStore::suspendDevice, std::move(request));
+  return write(m_backend, &FakeStore::suspendDevice, requests::suspendDevice(args), args.idempotencyKey);
 }
 
 QCoro::Task<ActivationApi::Device> FakeActivationApi::resumeDevice(DeviceWriteArgs args) {
-  pb::ResumeDeviceRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_device_id(args.deviceId.toStdString());
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(args.reason.toStdString());
-  co_return co_await m_backend.call(&FakeStore::resumeDevice, std::move(request));
+  return write(m_backend, &FakeStore::resumeDevice, requests::resumeDevice(args), args.idempotencyKey);
 }
 
 QCoro::Task<pb::ReplaceDeviceResponse> FakeActivationApi::replaceDevice(ReplaceDeviceArgs args) {
-  pb::ReplaceDeviceRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_old_device_id(args.oldDeviceId.toStdString());
-  request.set_expected_version(args.expectedVersion);
-  request.set_pairing_code(args.pairingCode.toStdString());
-  request.set_reason(args.reason);
-  request.set_reference(args.reference.toStdString());
-  request.set_label(args.label.toStdString());
-  co_return co_await m_backend.call(&FakeStore::replaceDevice, std::move(request));
+  return write(m_backend, &FakeStore::replaceDevice, requests::replaceDevice(args), args.idempotencyKey);
 }
 
 QCoro::Task<ActivationApi::Device> FakeActivationApi::revokeDevice(RevokeDeviceArgs args) {
-  pb::RevokeDeviceRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_device_id(args.deviceId.toStdString());
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(args.reason);
-  request.set_reference(args.reference.toStdString());
-  co_return co_await m_backend.call(&FakeStore::revokeDevice, std::move(request));
+  return write(m_backend, &FakeStore::revokeDevice, requests::revokeDevice(args), args.idempotencyKey);
 }
 
 QCoro::Task<ActivationApi::Proposal> FakeActivationApi::removeDevice(DeviceWriteArgs args) {
-  pb::RemoveDeviceRequest request;
-  *request.mutable_meta() = m_backend.writeMeta(args.idempotencyKey);
-  request.set_device_id(args.deviceId.toStdString());
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(args.reason.toStdString());
-  co_return co_await m_backend.call(&FakeStore::removeDevice, std::move(request));
+  return write(m_backend, &FakeStore::removeDevice, requests::removeDevice(args), args.idempotencyKey);
 }
 
 QCoro::Task<pb::ListJournalResponse> FakeActivationApi::listJournal(QString subjectId, QString pageToken) {
-  pb::ListJournalRequest request;
-  *request.mutable_meta() = m_backend.readMeta();
-  request.set_from_seq(0);
-  request.set_subject_id(subjectId.toStdString());
-  request.set_page_size(50);
-  request.set_page_token(pageToken.toStdString());
-  co_return co_await m_backend.call(&FakeStore::listJournal, std::move(request));
+  return read(m_backend, &FakeStore::listJournal, requests::listJournal(subjectId, pageToken));
 }
 
 QCoro::Task<pb::ListProposalsResponse> FakeActivationApi::listProposals(QList<ProposalState> stateFilter) {
-  pb::ListProposalsRequest request;
-  *request.mutable_meta() = m_backend.readMeta();
-  for (ProposalState state : stateFilter) request.add_state(state);
-  request.set_page_size(100);
-  co_return co_await m_backend.call(&FakeStore::listProposals, std::move(request));
+  return read(m_backend, &FakeStore::listProposals, requests::listProposals(stateFilter));
 }
 
 QCoro::Task<ActivationApi::Proposal> FakeActivationApi::decideProposal(QString proposalId, bool approve,
                                                                        QString reason) {
-  pb::DecideProposalRequest request;
-  *request.mutable_meta() = m_backend.writeMeta();
-  request.set_proposal_id(proposalId.toStdString());
-  request.set_approve(approve);
-  request.set_reason(reason.toStdString());
-  co_return co_await m_backend.call(&FakeStore::decideProposal, std::move(request));
+  return write(m_backend, &FakeStore::decideProposal, requests::decideProposal(proposalId, approve, reason),
+               {});
 }
 
 std::unique_ptr<DeviceWatch> FakeActivationApi::watchDevices(qint64 fromSeq) {
   auto watch = std::make_unique<DeviceWatch>();
-  pb::WatchDevicesRequest request;
+  pb::WatchDevicesRequest request = requests::watchDevices(fromSeq);
   *request.mutable_meta() = m_backend.readMeta();
-  request.set_from_seq(fromSeq);
   openWatch(QPointer<FakeBackend>(&m_backend), QPointer<DeviceWatch>(watch.get()), std::move(request));
   return watch;
 }

@@ -58,28 +58,44 @@ FakeProposalAction removal(const FakeWorld& world, const QString& deviceId, cons
 }
 
 // The operators' proposals: waiting ones for the approver to try, and decided ones of every kind.
-void seedProposals(FakeSeedBuilder& b, const FakeSeedDevices& devices) {
-  FakeWorld& world = b.world();
-  const QDateTime now = b.now();
-  auto device = [&](const char* operatorId, const char* story) {
-    return devices.deviceOf(QLatin1String(operatorId), QLatin1String(story));
-  };
-  auto labelOf = [&world](const QString& deviceId) {
-    return QString::fromStdString(world.devices.value(deviceId).label());
-  };
-  auto keep = [&world](pb::Proposal p, std::optional<FakeProposalAction> action = std::nullopt) {
-    if (action) world.proposalActions.insert(QString::fromStdString(p.id()), *action);
-    world.proposals.append(std::move(p));
-  };
-  auto removalProposal = [&](const char* operatorId, const QString& deviceId, const QDateTime& at) {
-    return b.proposal(QLatin1String(operatorId), QStringLiteral("device.remove"), deviceId,
-                      QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), kAgent, at);
-  };
+class ProposalSeed final {
+ public:
+  ProposalSeed(FakeSeedBuilder& b, const FakeSeedDevices& devices)
+      : m_b(b), m_devices(devices), m_world(b.world()), m_now(b.now()) {}
+
+  void seed() {
+    waitingActivation();
+    waitingRemoval();
+    waitingReplacement();
+    waitingRotation();
+    decided();
+    demoB();
+    std::sort(m_world.proposals.begin(), m_world.proposals.end(),
+              [](const pb::Proposal& x, const pb::Proposal& y) {
+                return FakeStore::fromTs(x.proposed_at()) > FakeStore::fromTs(y.proposed_at());
+              });
+  }
+
+ private:
+  QString device(const char* operatorId, const char* story) const {
+    return m_devices.deviceOf(QLatin1String(operatorId), QLatin1String(story));
+  }
+  QString labelOf(const QString& deviceId) const {
+    return QString::fromStdString(m_world.devices.value(deviceId).label());
+  }
+  void keep(pb::Proposal p, std::optional<FakeProposalAction> action = std::nullopt) {
+    if (action) m_world.proposalActions.insert(QString::fromStdString(p.id()), *action);
+    m_world.proposals.append(std::move(p));
+  }
+  pb::Proposal removalProposal(const char* operatorId, const QString& deviceId, const QDateTime& at) {
+    return m_b.proposal(QLatin1String(operatorId), QStringLiteral("device.remove"), deviceId,
+                        QStringLiteral("Remove %1 (%2)").arg(deviceId, labelOf(deviceId)), kAgent, at);
+  }
 
   // demo-a: an activation waiting for the approver, on the newest code, so that the approver has
   // most of its ten minutes to decide.
-  {
-    const FakePairing& shown = world.pairings[QStringLiteral("demo-a")].constLast();
+  void waitingActivation() {
+    const FakePairing& shown = m_world.pairings[QStringLiteral("demo-a")].constLast();
     pb::ActivateDeviceRequest request;
     request.set_pairing_code(shown.pairing.code());
     request.set_base_package("base.family");
@@ -87,78 +103,82 @@ void seedProposals(FakeSeedBuilder& b, const FakeSeedDevices& devices) {
     request.set_label("Den Chromecast");
     request.set_account_ref("AUR-558210");
     const QString code = QString::fromStdString(shown.pairing.code());
-    keep(b.proposal(
+    keep(m_b.proposal(
              QStringLiteral("demo-a"), QStringLiteral("device.activate"), code,
              QStringLiteral("Activate \"Den Chromecast\" with base.family +addon.kids (code %1)").arg(code),
-             kAgent, now.addSecs(-10)),
+             kAgent, m_now.addSecs(-10)),
          FakeProposalAction{.kind = FakeProposalAction::Kind::Activate,
                             .request = request.SerializeAsString(),
                             .subject = code});
   }
-  // demo-a: removal of a suspended device, and a key rotation after the stolen one.
-  {
-    const QString deviceId = device("demo-a", "suspended-overdue");
-    keep(removalProposal("demo-a", deviceId, now.addSecs(-2 * 3600)),
-         removal(world, deviceId, "customer cancelled; box returned"));
-  }
+
   // demo-a: the replacement of a box reported stolen, on the code shown before the newest.
-  {
+  void waitingReplacement() {
     const QString deviceId = device("demo-a", "reported-stolen");
-    const QList<FakePairing>& shown = world.pairings[QStringLiteral("demo-a")];
+    const QList<FakePairing>& shown = m_world.pairings[QStringLiteral("demo-a")];
     const QString code = QString::fromStdString(shown.at(shown.size() - 2).pairing.code());
     pb::ReplaceDeviceRequest request;
     request.set_old_device_id(deviceId.toStdString());
-    request.set_expected_version(world.devices.value(deviceId).version());
+    request.set_expected_version(m_world.devices.value(deviceId).version());
     request.set_pairing_code(code.toStdString());
     request.set_reason(pb::REVOKE_REASON_STOLEN);
     request.set_reference("police report 2291/2026");
-    keep(b.proposal(
+    keep(m_b.proposal(
              QStringLiteral("demo-a"), QStringLiteral("device.replace"), deviceId,
              QStringLiteral("Replace %1 (%2) by the television showing %3; revoke the old one as stolen")
                  .arg(deviceId, labelOf(deviceId), code),
-             kAgent, now.addSecs(-150)),
+             kAgent, m_now.addSecs(-150)),
          FakeProposalAction{.kind = FakeProposalAction::Kind::Replace,
                             .request = request.SerializeAsString(),
                             .subject = deviceId});
   }
-  {
+
+  // demo-a: removal of a suspended device, and a key rotation after the stolen one.
+  void waitingRemoval() {
+    const QString deviceId = device("demo-a", "suspended-overdue");
+    keep(removalProposal("demo-a", deviceId, m_now.addSecs(-2 * 3600)),
+         removal(m_world, deviceId, "customer cancelled; box returned"));
+  }
+
+  void waitingRotation() {
     const QString deviceId = device("demo-a", "revoked-stolen");
     keep(
-        b.proposal(QStringLiteral("demo-a"), QStringLiteral("keys.rotate"), deviceId,
-                   QStringLiteral("Rotate the keys of the bundles %1 held (revoked: stolen)").arg(deviceId),
-                   kAgent, now.addSecs(-20 * 3600)),
+        m_b.proposal(QStringLiteral("demo-a"), QStringLiteral("keys.rotate"), deviceId,
+                     QStringLiteral("Rotate the keys of the bundles %1 held (revoked: stolen)").arg(deviceId),
+                     kAgent, m_now.addSecs(-20 * 3600)),
         FakeProposalAction{.kind = FakeProposalAction::Kind::RotateKeys, .request = {}, .subject = deviceId});
   }
-  {
-    pb::Proposal p =
-        removalProposal("demo-a", device("demo-a", "suspended-chargeback"), now.addDays(-3).addSecs(-5000));
-    b.decide(p, false, kApprover, QStringLiteral("customer is still under contract until March"),
-             now.addDays(-3).addSecs(-1200));
-    keep(p);
+
+  // demo-a: a rejected removal and an expired activation.
+  void decided() {
+    pb::Proposal rejected =
+        removalProposal("demo-a", device("demo-a", "suspended-chargeback"), m_now.addDays(-3).addSecs(-5000));
+    m_b.decide(rejected, false, kApprover, QStringLiteral("customer is still under contract until March"),
+               m_now.addDays(-3).addSecs(-1200));
+    keep(rejected);
+    pb::Proposal expired =
+        m_b.proposal(QStringLiteral("demo-a"), QStringLiteral("device.activate"), QStringLiteral("604117"),
+                     QStringLiteral("Activate \"Loft TV\" with base.essential (code 604117)"), kAgent,
+                     m_now.addDays(-4).addSecs(-7000));
+    m_b.expire(expired);
+    keep(expired);
   }
-  {
-    pb::Proposal p =
-        b.proposal(QStringLiteral("demo-a"), QStringLiteral("device.activate"), QStringLiteral("604117"),
-                   QStringLiteral("Activate \"Loft TV\" with base.essential (code 604117)"), kAgent,
-                   now.addDays(-4).addSecs(-7000));
-    b.expire(p);
-    keep(p);
-  }
+
   // demo-b: a removal waiting, and one that expired.
-  {
+  void demoB() {
     const QString deviceId = device("demo-b", "suspended-moving");
-    keep(removalProposal("demo-b", deviceId, now.addSecs(-40 * 60)),
-         removal(world, deviceId, "duplicate record after a warranty swap"));
+    keep(removalProposal("demo-b", deviceId, m_now.addSecs(-40 * 60)),
+         removal(m_world, deviceId, "duplicate record after a warranty swap"));
+    pb::Proposal lapsed = removalProposal("demo-b", device("demo-b", "dormant"), m_now.addDays(-6));
+    m_b.expire(lapsed);
+    keep(lapsed);
   }
-  {
-    pb::Proposal p = removalProposal("demo-b", device("demo-b", "dormant"), now.addDays(-6));
-    b.expire(p);
-    keep(p);
-  }
-  std::sort(world.proposals.begin(), world.proposals.end(), [](const pb::Proposal& x, const pb::Proposal& y) {
-    return FakeStore::fromTs(x.proposed_at()) > FakeStore::fromTs(y.proposed_at());
-  });
-}
+
+  FakeSeedBuilder& m_b;
+  const FakeSeedDevices& m_devices;
+  FakeWorld& m_world;
+  const QDateTime m_now;
+};
 
 // A drift on demo-a's gateway: it lost the add-ons of one device it should enforce, and still
 // holds a device the service never had. Returns the device that drifted.
@@ -231,7 +251,7 @@ void FakeSeed::fillHistory(FakeWorld& world, const QDateTime& now, QRandomGenera
   devices.seedOperator(QStringLiteral("demo-a"), QStringLiteral("AUR-"));
   devices.seedOperator(QStringLiteral("demo-b"), QStringLiteral("BOR-"));
   const QString driftId = seedDrift(world, devices);
-  seedProposals(builder, devices);
+  ProposalSeed(builder, devices).seed();
   FakeSeedOwnerSide(builder, devices).seed(driftId, kGhostId);
   builder.finishJournal();
 }

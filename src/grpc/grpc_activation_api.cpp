@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
+#include "api/activation_requests.h"
 #include "grpc/device_watch_reader.h"
 
 namespace v1 = varnet::activation::v1;
 
-namespace {
-
-std::string utf8(const QString& text) {
-  return text.toStdString();
-}
-
-void fillList(google::protobuf::RepeatedPtrField<std::string>* field, const QStringList& values) {
-  for (const QString& value : values) field->Add(utf8(value));
-}
-
-}  // namespace
+namespace requests = activation_requests;
 
 GrpcActivationApi::GrpcActivationApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support)
     : m_stubs(std::move(stubs)), m_support(support) {}
@@ -54,13 +45,8 @@ QCoro::Task<v1::ListPendingPairingsResponse> GrpcActivationApi::listPendingPairi
 }
 
 QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(ActivateDeviceArgs args) {
-  v1::ActivateDeviceRequest request;
+  v1::ActivateDeviceRequest request = requests::activateDevice(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_pairing_code(utf8(args.pairingCode));
-  request.set_base_package(utf8(args.basePackage));
-  fillList(request.mutable_addons(), args.addons);
-  request.set_label(utf8(args.label));
-  request.set_account_ref(utf8(args.accountRef));
   return m_support->run<v1::ActivateDeviceResponse>(
       unaryCall<v1::ActivateDeviceRequest, v1::ActivateDeviceResponse>(
           [request] { return request; },
@@ -72,15 +58,12 @@ QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(Activa
 QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString pageToken,
                                                                     QList<DeviceStatus> statusFilter,
                                                                     QString accountId) {
-  std::function<v1::ListDevicesRequest()> build = [support = m_support, pageToken, statusFilter, accountId] {
-    v1::ListDevicesRequest request;
-    *request.mutable_meta() = support->meta();
-    for (const DeviceStatus status : statusFilter) request.add_status(status);
-    request.set_account_id(utf8(accountId));
-    request.set_page_size(kDevicePageSize);
-    request.set_page_token(utf8(pageToken));
-    return request;
-  };
+  std::function<v1::ListDevicesRequest()> build =
+      [support = m_support, request = requests::listDevices(pageToken, statusFilter, accountId)]() {
+        v1::ListDevicesRequest withMeta = request;
+        *withMeta.mutable_meta() = support->meta();
+        return withMeta;
+      };
   return m_support->run<v1::ListDevicesResponse>(unaryCall<v1::ListDevicesRequest, v1::ListDevicesResponse>(
       build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
         stub->async()->ListDevices(context, request, response, std::move(done));
@@ -88,11 +71,11 @@ QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString page
 }
 
 QCoro::Task<ActivationApi::Device> GrpcActivationApi::getDevice(QString deviceId) {
-  std::function<v1::GetDeviceRequest()> build = [support = m_support, deviceId] {
-    v1::GetDeviceRequest request;
-    *request.mutable_meta() = support->meta();
-    request.set_device_id(utf8(deviceId));
-    return request;
+  std::function<v1::GetDeviceRequest()> build = [support = m_support,
+                                                 request = requests::getDevice(deviceId)]() {
+    v1::GetDeviceRequest withMeta = request;
+    *withMeta.mutable_meta() = support->meta();
+    return withMeta;
   };
   return m_support->run<Device>(unaryCall<v1::GetDeviceRequest, Device>(
       build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -101,14 +84,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::getDevice(QString deviceId
 }
 
 QCoro::Task<v1::SetPackageResponse> GrpcActivationApi::setPackage(SetPackageArgs args) {
-  v1::SetPackageRequest request;
+  v1::SetPackageRequest request = requests::setPackage(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_device_id(utf8(args.deviceId));
-  request.set_expected_version(args.expectedVersion);
-  request.set_base_package(utf8(args.basePackage));
-  request.set_set_addons(true);
-  fillList(request.mutable_addons(), args.addons);
-  request.set_reason(utf8(args.reason));
   return m_support->run<v1::SetPackageResponse>(unaryCall<v1::SetPackageRequest, v1::SetPackageResponse>(
       [request] { return request; },
       [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -117,11 +94,8 @@ QCoro::Task<v1::SetPackageResponse> GrpcActivationApi::setPackage(SetPackageArgs
 }
 
 QCoro::Task<ActivationApi::Device> GrpcActivationApi::suspendDevice(DeviceWriteArgs args) {
-  v1::SuspendDeviceRequest request;
+  v1::SuspendDeviceRequest request = requests::suspendDevice(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_device_id(utf8(args.deviceId));
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(utf8(args.reason));
   return m_support->run<Device>(unaryCall<v1::SuspendDeviceRequest, Device>(
       [request] { return request; },
       [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -130,11 +104,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::suspendDevice(DeviceWriteA
 }
 
 QCoro::Task<ActivationApi::Device> GrpcActivationApi::resumeDevice(DeviceWriteArgs args) {
-  v1::ResumeDeviceRequest request;
+  v1::ResumeDeviceRequest request = requests::resumeDevice(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_device_id(utf8(args.deviceId));
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(utf8(args.reason));
   return m_support->run<Device>(unaryCall<v1::ResumeDeviceRequest, Device>(
       [request] { return request; },
       [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -143,14 +114,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::resumeDevice(DeviceWriteAr
 }
 
 QCoro::Task<v1::ReplaceDeviceResponse> GrpcActivationApi::replaceDevice(ReplaceDeviceArgs args) {
-  v1::ReplaceDeviceRequest request;
+  v1::ReplaceDeviceRequest request = requests::replaceDevice(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_old_device_id(utf8(args.oldDeviceId));
-  request.set_expected_version(args.expectedVersion);
-  request.set_pairing_code(utf8(args.pairingCode));
-  request.set_reason(args.reason);
-  request.set_reference(utf8(args.reference));
-  request.set_label(utf8(args.label));
   return m_support->run<v1::ReplaceDeviceResponse>(
       unaryCall<v1::ReplaceDeviceRequest, v1::ReplaceDeviceResponse>(
           [request] { return request; },
@@ -160,12 +125,8 @@ QCoro::Task<v1::ReplaceDeviceResponse> GrpcActivationApi::replaceDevice(ReplaceD
 }
 
 QCoro::Task<ActivationApi::Device> GrpcActivationApi::revokeDevice(RevokeDeviceArgs args) {
-  v1::RevokeDeviceRequest request;
+  v1::RevokeDeviceRequest request = requests::revokeDevice(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_device_id(utf8(args.deviceId));
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(args.reason);
-  request.set_reference(utf8(args.reference));
   return m_support->run<Device>(unaryCall<v1::RevokeDeviceRequest, Device>(
       [request] { return request; },
       [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -174,11 +135,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::revokeDevice(RevokeDeviceA
 }
 
 QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::removeDevice(DeviceWriteArgs args) {
-  v1::RemoveDeviceRequest request;
+  v1::RemoveDeviceRequest request = requests::removeDevice(args);
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
-  request.set_device_id(utf8(args.deviceId));
-  request.set_expected_version(args.expectedVersion);
-  request.set_reason(utf8(args.reason));
   return m_support->run<Proposal>(unaryCall<v1::RemoveDeviceRequest, Proposal>(
       [request] { return request; },
       [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -187,14 +145,11 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::removeDevice(DeviceWrite
 }
 
 QCoro::Task<v1::ListJournalResponse> GrpcActivationApi::listJournal(QString subjectId, QString pageToken) {
-  std::function<v1::ListJournalRequest()> build = [support = m_support, subjectId, pageToken] {
-    v1::ListJournalRequest request;
-    *request.mutable_meta() = support->meta();
-    request.set_from_seq(0);
-    request.set_subject_id(utf8(subjectId));
-    request.set_page_size(kJournalPageSize);
-    request.set_page_token(utf8(pageToken));
-    return request;
+  std::function<v1::ListJournalRequest()> build = [support = m_support,
+                                                   request = requests::listJournal(subjectId, pageToken)]() {
+    v1::ListJournalRequest withMeta = request;
+    *withMeta.mutable_meta() = support->meta();
+    return withMeta;
   };
   return m_support->run<v1::ListJournalResponse>(unaryCall<v1::ListJournalRequest, v1::ListJournalResponse>(
       build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -203,12 +158,11 @@ QCoro::Task<v1::ListJournalResponse> GrpcActivationApi::listJournal(QString subj
 }
 
 QCoro::Task<v1::ListProposalsResponse> GrpcActivationApi::listProposals(QList<ProposalState> stateFilter) {
-  std::function<v1::ListProposalsRequest()> build = [support = m_support, stateFilter] {
-    v1::ListProposalsRequest request;
-    *request.mutable_meta() = support->meta();
-    for (const ProposalState state : stateFilter) request.add_state(state);
-    request.set_page_size(kProposalPageSize);
-    return request;
+  std::function<v1::ListProposalsRequest()> build = [support = m_support,
+                                                     request = requests::listProposals(stateFilter)]() {
+    v1::ListProposalsRequest withMeta = request;
+    *withMeta.mutable_meta() = support->meta();
+    return withMeta;
   };
   return m_support->run<v1::ListProposalsResponse>(
       unaryCall<v1::ListProposalsRequest, v1::ListProposalsResponse>(
@@ -219,11 +173,8 @@ QCoro::Task<v1::ListProposalsResponse> GrpcActivationApi::listProposals(QList<Pr
 
 QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::decideProposal(QString proposalId, bool approve,
                                                                        QString reason) {
-  v1::DecideProposalRequest request;
+  v1::DecideProposalRequest request = requests::decideProposal(proposalId, approve, reason);
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
-  request.set_proposal_id(utf8(proposalId));
-  request.set_approve(approve);
-  request.set_reason(utf8(reason));
   return m_support->run<Proposal>(unaryCall<v1::DecideProposalRequest, Proposal>(
       [request] { return request; },
       [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
@@ -233,9 +184,8 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::decideProposal(QString p
 
 std::unique_ptr<DeviceWatch> GrpcActivationApi::watchDevices(qint64 fromSeq) {
   auto watch = std::make_unique<DeviceWatch>();
-  v1::WatchDevicesRequest request;
+  v1::WatchDevicesRequest request = requests::watchDevices(fromSeq);
   *request.mutable_meta() = m_support->meta();
-  request.set_from_seq(fromSeq);
   openWatch(QPointer<DeviceWatch>(watch.get()), std::move(request));
   return watch;
 }

@@ -14,10 +14,6 @@ class GrpcActivationApi final : public ActivationApi {
  public:
   using Stub = varnet::activation::v1::ActivationService::Stub;
 
-  static constexpr int kDevicePageSize = 25;
-  static constexpr int kJournalPageSize = 50;
-  static constexpr int kProposalPageSize = 100;
-
   // stubs gives the service client for a call that starts now (null when there is no channel).
   GrpcActivationApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support);
 
