@@ -1,7 +1,9 @@
-// The devices list with 100,000 loaded rows against a bare QListView of the same size, in one run:
+// The devices list with 100,000 loaded rows against a bare QListView, in one run:
 //
-//   scroll: 1,000 steps (scrollTo row 99,999·i/1,000, then the event loop paints) at 1280x800 and
-//           400x600; the median step of the devices screen over the bare list's.
+//   scroll: 1,000 steps (scrollTo row 99,999·i/1,000, then the event loop paints) in windows of
+//           1280x800 and 400x600; the median step of the devices screen over the bare list's. The
+//           bare list has the size, row height and frame the devices list has in that window, so
+//           both paint the same rows per step (printed for both).
 //   events: 10,000 watch events (a third each: updates, top inserts, removals) applied by the list
 //           model at 100,000 rows and at 1,000 rows; the time per event at 100,000 over the time
 //           at 1,000. Then the same events through the shown screen, each painted before the next.
@@ -122,8 +124,8 @@ class BenchBackend final : public Backend {
   bool isLive() const override { return false; }
 };
 
-// The baseline: a plain model and a delegate painting a title, a subtitle and three chips in a
-// row 52 high.
+// The baseline: a plain model and a delegate painting a title, a subtitle and three chips, in rows
+// as high as the devices list's, so that both paint the same rows per step.
 class BareModel final : public QAbstractListModel {
  public:
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kRows; }
@@ -135,7 +137,11 @@ class BareModel final : public QAbstractListModel {
 
 class BareDelegate final : public QStyledItemDelegate {
  public:
+  explicit BareDelegate(int rowHeight) : m_rowHeight(rowHeight) {}
+  mutable qint64 painted = 0;
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ++painted;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect.adjusted(8, 4, -8, -4);
@@ -153,7 +159,36 @@ class BareDelegate final : public QStyledItemDelegate {
     }
     painter->restore();
   }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 52}; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {200, m_rowHeight};
+  }
+
+ private:
+  int m_rowHeight;
+};
+
+// Counts the rows the devices list paints, and paints them with its own delegate.
+class CountingDelegate final : public QAbstractItemDelegate {
+ public:
+  explicit CountingDelegate(QAbstractItemDelegate* inner) : m_inner(inner) {}
+  mutable qint64 painted = 0;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ++painted;
+    m_inner->paint(painter, option, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return m_inner->sizeHint(option, index);
+  }
+
+ private:
+  QAbstractItemDelegate* m_inner;
+};
+
+// One scroll run: the median step (ms) and the rows painted per step.
+struct ScrollRun {
+  double stepMs = 0;
+  double rowsPerStep = 0;
 };
 
 double median(std::vector<double> values) {
@@ -178,10 +213,12 @@ double scrollSteps(QAbstractItemView* view, QAbstractItemModel* model) {
   return median(steps);
 }
 
-double scrollBare(QSize size) {
+// The bare list in a widget of the devices list's size, with its row height and frame.
+ScrollRun scrollBare(QSize size, int rowHeight, QFrame::Shape frame) {
   BareModel model;
-  BareDelegate delegate;
+  BareDelegate delegate(rowHeight);
   QListView view;
+  view.setFrameShape(frame);
   view.setUniformItemSizes(true);
   view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   view.setItemDelegate(&delegate);
@@ -189,7 +226,9 @@ double scrollBare(QSize size) {
   view.resize(size);
   view.show();
   QApplication::processEvents();
-  return scrollSteps(&view, &model);
+  delegate.painted = 0;
+  const double step = scrollSteps(&view, &model);
+  return {.stepMs = step, .rowsPerStep = double(delegate.painted) / kSteps};
 }
 
 struct ScreenRig {
@@ -205,12 +244,22 @@ struct ScreenRig {
   std::unique_ptr<DevicesScreen> screen;
 };
 
-double scrollDevices(ScreenRig& rig, QSize size) {
+// The devices list as the screen lays it out at this window size.
+QListView* shownList(ScreenRig& rig, QSize size) {
   rig.screen->resize(size);
   rig.screen->show();
   QApplication::processEvents();
-  auto* list = rig.screen->findChild<QAbstractItemView*>(QStringLiteral("devices-list"));
-  return scrollSteps(list, rig.screen->model());
+  return rig.screen->findChild<QListView*>(QStringLiteral("devices-list"));
+}
+
+ScrollRun scrollDevices(ScreenRig& rig, QSize size) {
+  QListView* list = shownList(rig, size);
+  QAbstractItemDelegate* own = list->itemDelegate();
+  CountingDelegate counting(own);
+  list->setItemDelegate(&counting);
+  const double step = scrollSteps(list, rig.screen->model());
+  list->setItemDelegate(own);
+  return {.stepMs = step, .rowsPerStep = double(counting.painted) / kSteps};
 }
 
 // A third each: an update of a listed device, a new device at the top, a listed device revoked.
@@ -297,16 +346,28 @@ int main(int argc, char** argv) {
   std::printf("devices list, %d rows, %d scroll steps, %d round(s)\n", kRows, kSteps, rounds);
   ScreenRig rig(kRows);
   for (const QSize size : {QSize(1280, 800), QSize(400, 600)}) {
+    // The bare list gets the size, row height and frame of ours at this window size.
+    QListView* list = shownList(rig, size);
+    const QSize listSize = list->size();
+    const int rowHeight = list->visualRect(rig.screen->model()->index(0, 0)).height();
+    const QFrame::Shape frame = list->frameShape();
     std::vector<double> bare;
     std::vector<double> ours;
+    ScrollRun bareRun;
+    ScrollRun ourRun;
     for (int round = 0; round < rounds; ++round) {
-      bare.push_back(scrollBare(size));
-      ours.push_back(scrollDevices(rig, size));
+      bareRun = scrollBare(listSize, rowHeight, frame);
+      ourRun = scrollDevices(rig, size);
+      bare.push_back(bareRun.stepMs);
+      ours.push_back(ourRun.stepMs);
     }
     const double b = median(bare);
     const double o = median(ours);
-    std::printf("scroll %dx%d: median step %.3f ms (bare QListView %.3f ms), ratio %.2f\n", size.width(),
-                size.height(), o, b, o / b);
+    std::printf(
+        "scroll %dx%d (list %dx%d, rows %d px): median step %.3f ms (bare QListView %.3f ms), ratio %.2f; "
+        "rows painted per step %.1f (bare %.1f)\n",
+        size.width(), size.height(), listSize.width(), listSize.height(), rowHeight, o, b, o / b,
+        ourRun.rowsPerStep, bareRun.rowsPerStep);
   }
   rig.screen.reset();
 
