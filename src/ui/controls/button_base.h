@@ -42,6 +42,9 @@ class ButtonBase : public QAbstractButton {
     qreal fontSize{};
     int fontWeight{};
   };
+  // The primary and the secondary button: the kit's two filled ones.
+  static constexpr Metrics kFilledMetrics{
+      .height = 40, .paddingH = 18, .radius = 10, .fontSize = 15, .fontWeight = QFont::DemiBold};
 
   ButtonBase(const QString& label, IconGlyph glyph, std::function<void()> action, Metrics metrics,
              QWidget* parent);

@@ -5,37 +5,15 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/icons.h"
+#include "ui/controls/open_chevron.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/tile_row.h"
 
-// The forward chevron turned to point up (open) or down (closed), in the tertiary colour.
-class Disclosure::Chevron final : public QWidget {
- public:
-  Chevron() {
-    setObjectName(QStringLiteral("disclosure-chevron"));
-    setFixedSize(16, 16);
-  }
-
-  void setOpen(bool open) {
-    m_open = open;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    painter.rotate(m_open ? -90 : 90);
-    Icon::paint(painter, QRectF(-8, -8, 16, 16), IconGlyph::ChevronRight, AppColors::of(this).tertiary);
-  }
-
- private:
-  bool m_open = false;
-};
-
 Disclosure::Disclosure(Options options, QWidget* parent)
-    : QWidget(parent), m_makeBody(std::move(options.body)), m_chevron(new Chevron) {
+    : QWidget(parent),
+      m_makeBody(std::move(options.body)),
+      m_chevron(new OpenChevron(OpenChevron::Turns{.closed = 90, .open = -90})) {
+  m_chevron->setObjectName(QStringLiteral("disclosure-chevron"));
   setObjectName(options.key);
   QWidget* row = tileRow(TileParts{.leading = options.leading,
                                    .title = options.title,

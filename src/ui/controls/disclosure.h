@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class OpenChevron;
 class Pressable;
 class QVBoxLayout;
 
@@ -36,11 +37,9 @@ class Disclosure final : public QWidget {
   void toggled(bool open);
 
  private:
-  class Chevron;
-
   std::function<QWidget*()> m_makeBody;
   Pressable* m_tile;
-  Chevron* m_chevron;
+  OpenChevron* m_chevron;
   QVBoxLayout* m_column;
   QWidget* m_body = nullptr;
   bool m_open = false;

@@ -1,10 +1,7 @@
 #include "ui/controls/primary_button.h"
 
 PrimaryButton::PrimaryButton(const Options& options, QWidget* parent)
-    : ButtonBase(
-          options.label, options.icon, options.onPressed,
-          Metrics{.height = 40, .paddingH = 18, .radius = 10, .fontSize = 15, .fontWeight = QFont::DemiBold},
-          parent),
+    : ButtonBase(options.label, options.icon, options.onPressed, kFilledMetrics, parent),
       m_destructive(options.destructive) {
   setBusy(options.busy);
   if (options.expand) setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -6,7 +6,6 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/focus_ring.h"
 #include "ui/controls/icons.h"
-#include "ui/controls/keyboard_focus.h"
 
 namespace {
 
@@ -14,26 +13,7 @@ constexpr qreal kRadius = 5;
 
 }  // namespace
 
-TickBox::TickBox(bool value, QWidget* parent) : QAbstractButton(parent), m_focus(new KeyboardFocus(this)) {
-  setCheckable(true);
-  setChecked(value);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(sizeHint());
-}
-
-void TickBox::setValue(bool value) {
-  setChecked(value);
-  update();
-}
-
-QSize TickBox::sizeHint() const {
-  return {22, 22};
-}
-
-void TickBox::nextCheckState() {
-  emit toggleRequested(!isChecked());
-}
+TickBox::TickBox(bool value, QWidget* parent) : ValueToggle(value, {22, 22}, parent) {}
 
 void TickBox::paintEvent(QPaintEvent*) {
   const AppColors colors = AppColors::of(this);
@@ -49,7 +29,7 @@ void TickBox::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colors.tertiary, 1.6));
     painter.drawPath(path);
   }
-  if (m_focus->shown())
+  if (focusShown())
     FocusRing::paint(painter, box, kRadius, colors, isChecked() ? colors.tint : QColor(Qt::transparent));
   if (isChecked()) Icon::paint(painter, box.adjusted(1, 1, -1, -1), IconGlyph::Check, Qt::white);
 }

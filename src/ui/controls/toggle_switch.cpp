@@ -6,18 +6,11 @@
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/focus_ring.h"
-#include "ui/controls/keyboard_focus.h"
 
 ToggleSwitch::ToggleSwitch(bool value, QWidget* parent)
-    : QAbstractButton(parent),
+    : ValueToggle(value, {46, 28}, parent),
       m_knob(new QVariantAnimation(this)),
-      m_position(value ? 1.0 : 0.0),
-      m_focus(new KeyboardFocus(this)) {
-  setCheckable(true);
-  setChecked(value);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(sizeHint());
+      m_position(value ? 1.0 : 0.0) {
   m_knob->setDuration(150);
   connect(m_knob, &QVariantAnimation::valueChanged, this, [this](const QVariant& position) {
     m_position = position.toReal();
@@ -32,14 +25,6 @@ void ToggleSwitch::setValue(bool value) {
   m_knob->setStartValue(m_position);
   m_knob->setEndValue(value ? 1.0 : 0.0);
   m_knob->start();
-}
-
-QSize ToggleSwitch::sizeHint() const {
-  return {46, 28};
-}
-
-void ToggleSwitch::nextCheckState() {
-  emit toggleRequested(!isChecked());
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
@@ -59,7 +44,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
                                        float(off.blueF() + (on.blueF() - off.blueF()) * p),
                                        float(off.alphaF() + (on.alphaF() - off.alphaF()) * p));
   painter.fillPath(trackPath, fill);
-  if (m_focus->shown()) FocusRing::paint(painter, track, r, colors, fill);
+  if (focusShown()) FocusRing::paint(painter, track, r, colors, fill);
   const qreal knobD = track.height() - 4;
   const qreal x = track.left() + 2 + (track.width() - knobD - 4) * p;
   const QRectF knob(x, track.top() + 2, knobD, knobD);

@@ -1,32 +1,23 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/controls/value_toggle.h"
 
-class KeyboardFocus;
 class QVariantAnimation;
 
-// A switch drawn in the tint colour. It shows the value it is given and never flips by itself: a
-// press reports the value it asks for through toggleRequested, and the owner sets the new value.
-class ToggleSwitch final : public QAbstractButton {
+// A switch drawn in the tint colour; its knob slides to a new value.
+class ToggleSwitch final : public ValueToggle {
   Q_OBJECT
 
  public:
   explicit ToggleSwitch(bool value, QWidget* parent = nullptr);
 
-  bool value() const { return isChecked(); }
-  void setValue(bool value);
-
-  QSize sizeHint() const override;
-
- signals:
-  void toggleRequested(bool value);
+  void setValue(bool value) override;
+  QSize sizeHint() const override { return {46, 28}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void nextCheckState() override;
 
  private:
   QVariantAnimation* m_knob;
   qreal m_position;
-  KeyboardFocus* m_focus;
 };

@@ -4,20 +4,8 @@
 
 #include <QStackedLayout>
 
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/pushed_page.h"
-
-namespace {
-
-// Out of the window at once; deleted once the event that may have come from it (a click on its
-// back control, say) has been handled.
-void retire(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-}  // namespace
 
 PageStack::PageStack(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("page-stack"));

@@ -11,6 +11,7 @@
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/frozen_banner.h"
 #include "ui/controls/hairline.h"
 #include "ui/controls/icon_action.h"
@@ -23,19 +24,6 @@
 #include "ui/frame/proposal_watcher.h"
 #include "ui/shell/shell_nav_button.h"
 #include "ui/shell/system_notifier.h"
-
-namespace {
-
-// Takes a widget out of the window at once; it is deleted once the event that may have come from
-// it (a click on a sidebar row, say) has been handled.
-void retire(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-}  // namespace
 
 Shell::Shell(const AppContext& context, QWidget* parent) : Shell(context, Options{}, parent) {}
 

@@ -9,6 +9,7 @@
 #include "ui/controls/icons.h"
 #include "ui/controls/kv.h"
 #include "ui/controls/mono.h"
+#include "ui/controls/open_chevron.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/tone_chip.h"
@@ -34,29 +35,6 @@ void addRecord(QVBoxLayout* column, const QString& caption, const std::string& j
 }
 
 }  // namespace
-
-// The forward chevron of a closed row, turned to point down while the row is open.
-class JournalTile::Chevron final : public QWidget {
- public:
-  Chevron() { setFixedSize(16, 16); }
-
-  void setOpen(bool open) {
-    m_open = open;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    if (m_open) painter.rotate(90);
-    Icon::paint(painter, QRectF(-8, -8, 16, 16), IconGlyph::ChevronRight, AppColors::of(this).tertiary);
-  }
-
- private:
-  bool m_open = false;
-};
 
 JournalTile::JournalTile(varnet::activation::v1::JournalEntry entry, QWidget* parent)
     : QWidget(parent), m_entry(std::move(entry)) {
@@ -88,7 +66,7 @@ JournalTile::JournalTile(varnet::activation::v1::JournalEntry entry, QWidget* pa
     lines->addWidget(reason);
   }
   headRow->addLayout(lines, 1);
-  m_chevron = new Chevron;
+  m_chevron = new OpenChevron(OpenChevron::Turns{.closed = 0, .open = 90});
   headRow->addWidget(m_chevron, 0, Qt::AlignVCenter);
 
   m_header =

@@ -4,6 +4,7 @@
 
 #include "activation/v1/activation.pb.h"
 
+class OpenChevron;
 class Pressable;
 class QVBoxLayout;
 
@@ -25,13 +26,11 @@ class JournalTile final : public QWidget {
   void expandedChanged(bool expanded);
 
  private:
-  class Chevron;
-
   QWidget* buildDetails() const;
 
   varnet::activation::v1::JournalEntry m_entry;
   Pressable* m_header;
-  Chevron* m_chevron;
+  OpenChevron* m_chevron;
   QVBoxLayout* m_column;
   QWidget* m_details = nullptr;
   bool m_expanded = false;
