@@ -229,18 +229,30 @@ class UpdaterTest final : public QObject {
     QCOMPARE(updater->decision().need, UpdateNeed::Mandatory);
   }
 
+  void installNeedsAnOfferAndAGoodLocation_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("outside a bundle")
+        << QStringLiteral("/opt/orvel/orvel")
+        << QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself.");
+    QTest::newRow("installed by the package manager")
+        << QStringLiteral("/usr/bin/orvel")
+        << QStringLiteral("This copy of Orvel is updated by the system's package manager. To update it, run "
+                          "\"sudo apt install orvel\".");
+  }
+
   void installNeedsAnOfferAndAGoodLocation() {
+    QFETCH(QString, executable);
+    QFETCH(QString, problem);
     auto updater = make();
     WaitFor::result(updater->installNow());
     QCOMPARE(updater->error().value_or(QString()),
              QStringLiteral("There is no newer version in the update store to install."));
 
     m_server.serve(kManifest, manifest(1, 12).toUtf8());
-    auto misplaced = make(m_server.url(kManifest), QStringLiteral("/usr/bin/orvel"));
+    auto misplaced = make(m_server.url(kManifest), executable);
     WaitFor::result(misplaced->checkNow());
-    QCOMPARE(
-        misplaced->locationProblem().value_or(QString()),
-        QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
+    QCOMPARE(misplaced->locationProblem().value_or(QString()), problem);
     WaitFor::result(misplaced->installNow());
     QCOMPARE(misplaced->error(), misplaced->locationProblem());
     QCOMPARE(misplaced->phase(), UpdatePhase::Idle);
