@@ -66,10 +66,11 @@ std::optional<QList<BundleSignature::File>> listed(const QByteArray& document) {
 }  // namespace
 
 std::optional<QList<BundleSignature::File>> BundleSignature::scan(const QString& bundle, QString* problem) {
-  const QDir root(bundle);
+  const QString base = QFileInfo(bundle).absoluteFilePath();
+  const QDir root(base);
   const QSet<QString> own{QLatin1String(kListPath), QLatin1String(kSignaturePath)};
   QList<File> files;
-  QDirIterator it(bundle, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+  QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QFileInfo info(it.next());

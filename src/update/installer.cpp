@@ -133,9 +133,9 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
   const bool cleared = co_await removeAll(staging);
   if (!cleared)
     throw UpdateException::failed(QStringLiteral("the staging folder %1 could not be cleared").arg(staging));
+  if (const auto refused = ArchiveGuard::refusal(archive)) throw UpdateException::failed(*refused);
   if (!QDir().mkpath(staging)) throw folderNotCreated(staging);
 
-  if (const auto refused = ArchiveGuard::refusal(archive)) throw UpdateException::failed(*refused);
   std::optional<QString> unpackFailure;
   if (m_options.tools.macTools()) {
     const QStringList dittoArguments{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
@@ -143,9 +143,9 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
     if (ditto.exitCode != 0) unpackFailure = ditto.firstErrorLine();
   } else {
     const BundleUnpack::Limits limits{.bytes = ArchiveGuard::unpackedCap(QFileInfo(archive).size())};
-    unpackFailure = co_await offThread([archive, staging, limits] {
-      return BundleUnpack::unpack(archive, staging, limits);
-    });
+    // Named, not a temporary: GCC 12 destroys a temporary of a co_await expression twice.
+    const auto work = [archive, staging, limits] { return BundleUnpack::unpack(archive, staging, limits); };
+    unpackFailure = co_await offThread(work);
   }
   // Whatever came out of a failed unpacking goes, so a full disk does not stay full.
   if (unpackFailure) {
@@ -203,7 +203,8 @@ QCoro::Task<> Installer::checkSignature(const QString& app) {
   if (!program.isFile() || program.isSymLink() || !program.isExecutable())
     throw UpdateException(QStringLiteral("The update has no program (%1).").arg(executablePath()));
   const QMap<QString, QString> keys = m_options.trustedKeys;
-  const auto refused = co_await offThread([app, keys] { return BundleSignature::refusal(app, keys); });
+  const auto work = [app, keys] { return BundleSignature::refusal(app, keys); };
+  const auto refused = co_await offThread(work);
   if (refused) throw UpdateException(QStringLiteral("The update failed its signature check: %1.").arg(*refused));
 }
 

@@ -14,7 +14,8 @@
 // Runs file work (unpacking, hashing a bundle) on a pool thread and resumes the awaiting coroutine
 // on its own thread when the answer is there: the future's watcher delivers the result by a queued
 // call, the one place where the update layer crosses threads. The work takes everything by value;
-// if the awaiting coroutine is gone by then, the answer is dropped.
+// if the awaiting coroutine is gone by then, the answer is dropped. Pass the work as a named local:
+// GCC 12 destroys a temporary inside a co_await expression twice.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work>> offThread(Work work) {
   using Result = std::invoke_result_t<Work>;
