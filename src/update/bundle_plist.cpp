@@ -43,8 +43,9 @@ QByteArray BundlePlist::write(const QMap<QString, QString>& values) {
   QXmlStreamWriter writer(&document);
   writer.setAutoFormatting(true);
   writer.writeStartDocument();
-  writer.writeDTD(QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                                 "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
+  writer.writeDTD(
+      QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
   writer.writeStartElement(QStringLiteral("plist"));
   writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
   writer.writeStartElement(QStringLiteral("dict"));

@@ -26,9 +26,9 @@ BundleSettings BundleSettings::forExecutable(const QString& executablePath, cons
 }
 
 const BundleSettings& BundleSettings::running() {
-  static const BundleSettings settings = QCoreApplication::instance()
-                                             ? forExecutable(QCoreApplication::applicationFilePath(),
-                                                             QString::fromUtf8(buildconfig::kBundleId))
-                                             : BundleSettings{};
+  static const BundleSettings settings =
+      QCoreApplication::instance()
+          ? forExecutable(QCoreApplication::applicationFilePath(), QString::fromUtf8(buildconfig::kBundleId))
+          : BundleSettings{};
   return settings;
 }

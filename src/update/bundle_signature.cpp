@@ -92,9 +92,8 @@ std::optional<QList<BundleSignature::File>> BundleSignature::scan(const QString&
         *problem = QStringLiteral("%1 cannot be read").arg(path);
         return std::nullopt;
       }
-      files.append(File{.path = path,
-                        .sha256 = *digest,
-                        .executable = info.permission(QFileDevice::ExeOwner)});
+      files.append(
+          File{.path = path, .sha256 = *digest, .executable = info.permission(QFileDevice::ExeOwner)});
     } else {
       *problem = QStringLiteral("%1 is a special file").arg(path);
       return std::nullopt;
@@ -119,7 +118,8 @@ QByteArray BundleSignature::listDocument(const QList<File>& files, const QString
   return QByteArray::fromStdString(list.dump(1)) + '\n';
 }
 
-std::optional<QString> BundleSignature::refusal(const QString& bundle, const QMap<QString, QString>& trustedKeys) {
+std::optional<QString> BundleSignature::refusal(const QString& bundle,
+                                                const QMap<QString, QString>& trustedKeys) {
   const QByteArray document = readSmall(bundle + QLatin1Char('/') + QLatin1String(kListPath), kMaxListBytes);
   const QByteArray signatureText =
       readSmall(bundle + QLatin1Char('/') + QLatin1String(kSignaturePath), 1024).trimmed();

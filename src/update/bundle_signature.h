@@ -18,8 +18,8 @@ class BundleSignature final {
   static constexpr const char* kSignaturePath = "Contents/_CodeSignature/files.json.sig";
 
   struct File {
-    QString path;  // relative to the bundle, "/"-separated
-    QByteArray sha256{};  // lower-case hex; empty for a link
+    QString path;          // relative to the bundle, "/"-separated
+    QByteArray sha256{};   // lower-case hex; empty for a link
     QString linkTarget{};  // a link's target as written; empty for a file
     bool executable = false;
 

@@ -28,13 +28,15 @@ QString errorOf(struct archive* archive) {
 
 bool outside(const QString& name) {
   if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))) return true;
-  const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+  const QStringList parts =
+      QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
   return parts.contains(QStringLiteral(".."));
 }
 
 }  // namespace
 
-std::optional<QString> BundleUnpack::unpack(const QString& archive, const QString& folder, const Limits& limits) {
+std::optional<QString> BundleUnpack::unpack(const QString& archive, const QString& folder,
+                                            const Limits& limits) {
   // libarchive refuses to write through any link on the way, the folder's own path included, so the
   // folder is named by its real path.
   const QString root = QFileInfo(folder).canonicalFilePath();
@@ -56,11 +58,13 @@ std::optional<QString> BundleUnpack::unpack(const QString& archive, const QStrin
     struct archive_entry* entry = nullptr;
     const int next = archive_read_next_header(reader.get(), &entry);
     if (next == ARCHIVE_EOF) break;
-    if (next < ARCHIVE_WARN) return QStringLiteral("the archive cannot be read (%1)").arg(errorOf(reader.get()));
+    if (next < ARCHIVE_WARN)
+      return QStringLiteral("the archive cannot be read (%1)").arg(errorOf(reader.get()));
     if (++entries > limits.entries)
       return QStringLiteral("the archive has more than %1 entries").arg(limits.entries);
     const char* utf8 = archive_entry_pathname_utf8(entry);
-    const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+    const QString name =
+        utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
     if (outside(name)) return QStringLiteral("the archive has an entry outside its folder (%1)").arg(name);
     if (archive_entry_hardlink(entry)) return QStringLiteral("the archive has a hard link (%1)").arg(name);
     const auto type = archive_entry_filetype(entry);

@@ -24,7 +24,8 @@ class HelperScript final {
   static constexpr const char* kMarkerName = "handoff.pending";
 
   // Written to the log by the program once it has told the operator of a helper run that did not swap.
-  static constexpr const char* kToldLine = "== the program told the operator that the update did not complete";
+  static constexpr const char* kToldLine =
+      "== the program told the operator that the update did not complete";
 
   static QString text(const Options& options);
   // Run with "sh -c": arguments PREV and LOG, as for the helper. Does nothing without a marker.

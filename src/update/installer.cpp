@@ -178,7 +178,8 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
 QCoro::Task<QString> Installer::plistValue(const QString& plist, const QString& key) {
   if (!m_options.tools.macTools()) {
     const auto values = BundlePlist::read(plist);
-    if (!values || !values->contains(key)) throw UpdateException(QStringLiteral("The update has no %1.").arg(key));
+    if (!values || !values->contains(key))
+      throw UpdateException(QStringLiteral("The update has no %1.").arg(key));
     co_return values->value(key).trimmed();
   }
   const QStringList arguments{QStringLiteral("-extract"), key,  QStringLiteral("raw"), QStringLiteral("-o"),
@@ -205,7 +206,8 @@ QCoro::Task<> Installer::checkSignature(const QString& app) {
   const QMap<QString, QString> keys = m_options.trustedKeys;
   const auto work = [app, keys] { return BundleSignature::refusal(app, keys); };
   const auto refused = co_await offThread(work);
-  if (refused) throw UpdateException(QStringLiteral("The update failed its signature check: %1.").arg(*refused));
+  if (refused)
+    throw UpdateException(QStringLiteral("The update failed its signature check: %1.").arg(*refused));
 }
 
 QCoro::Task<> Installer::check(const QString& app, const AppEntry& entry, const Release& release) {

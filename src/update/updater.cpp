@@ -30,16 +30,17 @@ std::optional<qint64> offeredBuild(const UpdateDecision& decision) {
 
 Updater::Options Updater::defaults(const AppIdentity& identity) {
   const QString updateDir = UpdateLocation::updateDirFor(identity.bundleId);
-  return Options{.identity = identity,
-                 .manifestUrl = QUrl(BundleSettings::running().manifestUrl.value_or(
-                     QString::fromUtf8(buildconfig::kManifestUrl))),
-                 .updateDir = updateDir,
-                 .verifier = ManifestVerifier::builtIn(),
-                 .executablePath = QCoreApplication::applicationFilePath(),
-                 .tools = ToolPaths::system(),
-                 .processId = QCoreApplication::applicationPid(),
-                 .quitApp = [] { QCoreApplication::exit(0); },
-                 .helperWaitTicks = 600};
+  return Options{
+      .identity = identity,
+      .manifestUrl =
+          QUrl(BundleSettings::running().manifestUrl.value_or(QString::fromUtf8(buildconfig::kManifestUrl))),
+      .updateDir = updateDir,
+      .verifier = ManifestVerifier::builtIn(),
+      .executablePath = QCoreApplication::applicationFilePath(),
+      .tools = ToolPaths::system(),
+      .processId = QCoreApplication::applicationPid(),
+      .quitApp = [] { QCoreApplication::exit(0); },
+      .helperWaitTicks = 600};
 }
 
 Updater* Updater::install(const AppIdentity& identity) {

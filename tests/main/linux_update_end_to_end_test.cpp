@@ -24,7 +24,8 @@ QByteArray readAll(const QString& path) {
 }
 
 // Runs a program to its end; its exit code, or -1. Its output goes to the test's log.
-int runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {}) {
+int runTool(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = {}) {
   QProcess process;
   if (!environment.isEmpty()) process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -95,7 +96,8 @@ int countOf(const QImage& screen, QRgb colour) {
 class XServer final {
  public:
   XServer() {
-    for (int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 50); number < 200; ++number) {
+    for (int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 50); number < 200;
+         ++number) {
       if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
       m_name = QStringLiteral(":%1").arg(number);
       m_server.start(QStringLiteral("/usr/bin/Xvfb"),
@@ -175,17 +177,19 @@ void LinuxUpdateEndToEndTest::updateReplacesThePortableCopy() {
   const QString archiveUrl = store.url(QStringLiteral("/orvel-12.zip")).toString();
 
   const auto bundle = [&](const QString& out, const QString& build, const QString& version) {
-    return runTool(tool, {QStringLiteral("bundle"), QStringLiteral("--program"), QStringLiteral(ORVEL_PROGRAM),
-                          QStringLiteral("--library"), QStringLiteral(ORVEL_APP_LIBRARY), QStringLiteral("--key"),
-                          key, QStringLiteral("--out"), out, QStringLiteral("--build"), build,
-                          QStringLiteral("--version"), version, QStringLiteral("--manifest-url"), manifestUrl,
-                          QStringLiteral("--update-key"), publicKey});
+    return runTool(
+        tool,
+        {QStringLiteral("bundle"), QStringLiteral("--program"), QStringLiteral(ORVEL_PROGRAM),
+         QStringLiteral("--library"), QStringLiteral(ORVEL_APP_LIBRARY), QStringLiteral("--key"), key,
+         QStringLiteral("--out"), out, QStringLiteral("--build"), build, QStringLiteral("--version"), version,
+         QStringLiteral("--manifest-url"), manifestUrl, QStringLiteral("--update-key"), publicKey});
   };
   const auto publish = [&](const QString& dir, const QString& seq) {
-    return runTool(tool, {QStringLiteral("publish"), QStringLiteral("--app"), dir + QStringLiteral("/Orvel.app"),
-                          QStringLiteral("--key"), key, QStringLiteral("--archive-url"), archiveUrl,
-                          QStringLiteral("--seq"), seq, QStringLiteral("--out"), dir, QStringLiteral("--notes"),
-                          QStringLiteral("Faster start.")});
+    return runTool(
+        tool,
+        {QStringLiteral("publish"), QStringLiteral("--app"), dir + QStringLiteral("/Orvel.app"),
+         QStringLiteral("--key"), key, QStringLiteral("--archive-url"), archiveUrl, QStringLiteral("--seq"),
+         seq, QStringLiteral("--out"), dir, QStringLiteral("--notes"), QStringLiteral("Faster start.")});
   };
   const QString old = root.filePath(QStringLiteral("release-10"));
   const QString next = root.filePath(QStringLiteral("release-12"));
@@ -204,16 +208,18 @@ void LinuxUpdateEndToEndTest::updateReplacesThePortableCopy() {
   // Installed as the README says: the zip unpacked into a folder the user can write.
   const QString applications = root.filePath(QStringLiteral("Applications"));
   QVERIFY(QDir().mkpath(applications));
-  QCOMPARE(runTool(QStringLiteral("/usr/bin/unzip"),
-                   {QStringLiteral("-q"), old + QStringLiteral("/orvel-10.zip"), QStringLiteral("-d"), applications}),
-           0);
+  QCOMPARE(
+      runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-q"), old + QStringLiteral("/orvel-10.zip"),
+                                                 QStringLiteral("-d"), applications}),
+      0);
   const QString app = applications + QStringLiteral("/Orvel.app");
   const QString executable = app + QStringLiteral("/Contents/MacOS/orvel");
   const QByteArray oldPlist = readAll(app + QStringLiteral("/Contents/Info.plist"));
   QVERIFY(oldPlist.contains("<string>10</string>"));
 
   const QString data = root.filePath(QStringLiteral("data"));
-  const QString updateDir = data + QLatin1Char('/') + AppIdentity::program().bundleId + QStringLiteral("/update");
+  const QString updateDir =
+      data + QLatin1Char('/') + AppIdentity::program().bundleId + QStringLiteral("/update");
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/.config")));
@@ -223,9 +229,8 @@ void LinuxUpdateEndToEndTest::updateReplacesThePortableCopy() {
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   environment.remove(QStringLiteral("XAUTHORITY"));
   QDir().mkpath(root.filePath(QStringLiteral("runtime")));
-  QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner |
-                                                                       QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
+  QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   QProcess program;
   program.setProcessEnvironment(environment);
@@ -292,7 +297,8 @@ void LinuxUpdateEndToEndTest::updateReplacesThePortableCopy() {
   // Build 12 is in place, and it runs: a process of the swapped-in executable, which checks the store
   // again at its start.
   QVERIFY(readAll(app + QStringLiteral("/Contents/Info.plist")).contains("<string>12</string>"));
-  QCOMPARE(readAll(executable + QString()), readAll(next + QStringLiteral("/Orvel.app/Contents/MacOS/orvel")));
+  QCOMPARE(readAll(executable + QString()),
+           readAll(next + QStringLiteral("/Orvel.app/Contents/MacOS/orvel")));
   QTRY_VERIFY_WITH_TIMEOUT(!processesRunning(executable).isEmpty(), 30'000);
   m_started.append(processesRunning(executable));
   QTRY_VERIFY_WITH_TIMEOUT(store.requestCount(QStringLiteral("/manifest.json")) >= 2, 30'000);

@@ -33,7 +33,8 @@ QString failureOf(QCoro::Task<T>&& task) {
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    return false;
   file.close();
   if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
   return true;
@@ -93,13 +94,15 @@ class BundleToolsTest final : public QObject {
         << "broken plist" << QStringLiteral("The update has no CFBundleIdentifier.");
     QTest::newRow("signed by another key")
         << "another key"
-        << QStringLiteral("The update failed its signature check: the signature of its file list does not match.");
+        << QStringLiteral(
+               "The update failed its signature check: the signature of its file list does not match.");
     QTest::newRow("no file list")
         << "no list" << QStringLiteral("The update failed its signature check: it has no signed file list.");
     QTest::newRow("a file the list does not name")
         << "file added"
         << QStringLiteral(
-               "The update failed its signature check: Contents/Resources/extra.txt is not in its signed file "
+               "The update failed its signature check: Contents/Resources/extra.txt is not in its signed "
+               "file "
                "list.");
     QTest::newRow("a file the list names is missing")
         << "file removed"
@@ -110,8 +113,8 @@ class BundleToolsTest final : public QObject {
     QTest::newRow("a link retargeted")
         << "link changed"
         << QStringLiteral("The update failed its signature check: Contents/Resources/current was changed.");
-    QTest::newRow("no executable")
-        << "no executable" << QStringLiteral("The update has no program (Contents/MacOS/orvel).");
+    QTest::newRow("no executable") << "no executable"
+                                   << QStringLiteral("The update has no program (Contents/MacOS/orvel).");
   }
 
   void unpackAndCheck() {
@@ -146,7 +149,8 @@ class BundleToolsTest final : public QObject {
       QVERIFY(writeFile(app + QStringLiteral("/Contents/MacOS/libApp.so.1"), QByteArray(4096, 'M'), true));
     if (change == QLatin1String("link changed")) {
       QVERIFY(QFile::remove(app + QStringLiteral("/Contents/Resources/current")));
-      QVERIFY(QFile::link(QStringLiteral("../MacOS/orvel"), app + QStringLiteral("/Contents/Resources/current")));
+      QVERIFY(
+          QFile::link(QStringLiteral("../MacOS/orvel"), app + QStringLiteral("/Contents/Resources/current")));
     }
     const QString archive = m_dir->filePath(QStringLiteral("orvel-12.zip"));
     QCOMPARE(runTool(QStringLiteral("/usr/bin/zip"),
@@ -169,9 +173,14 @@ class BundleToolsTest final : public QObject {
     QCOMPARE(*ours, *theirs);
     QVERIFY(QFileInfo(unpacked + QStringLiteral("/Contents/Resources/current")).isSymLink());
 
-    const Release release{.version = QStringLiteral("1.1.0"), .build = 12, .zipUrl = {}, .zipSha256 = {},
-                          .zipSize = 0, .notes = {}};
-    const AppEntry entry{.bundleId = testBundleId(), .latest = release, .minimum = std::nullopt, .withdrawn = {}};
+    const Release release{.version = QStringLiteral("1.1.0"),
+                          .build = 12,
+                          .zipUrl = {},
+                          .zipSha256 = {},
+                          .zipSize = 0,
+                          .notes = {}};
+    const AppEntry entry{
+        .bundleId = testBundleId(), .latest = release, .minimum = std::nullopt, .withdrawn = {}};
     QCOMPARE(failureOf(installer.check(unpacked, entry, release)), message);
   }
 
@@ -185,7 +194,8 @@ class BundleToolsTest final : public QObject {
     QTest::newRow("more bytes than the budget")
         << big << qint64(200'000)
         << QStringLiteral("The update could not be unpacked: the archive unpacks to more than 200000 bytes");
-    QList<TestZip::Entry> writesThroughLink = TestZip::bundle(QStringLiteral("Orvel.app"), testBundleId(), "12");
+    QList<TestZip::Entry> writesThroughLink =
+        TestZip::bundle(QStringLiteral("Orvel.app"), testBundleId(), "12");
     writesThroughLink.append({.name = QStringLiteral("Orvel.app/out"), .data = "/tmp", .link = true});
     writesThroughLink.append({.name = QStringLiteral("Orvel.app/out/planted"), .data = "x"});
     QTest::newRow("an entry through a link")
@@ -210,7 +220,8 @@ class BundleToolsTest final : public QObject {
 
   void unpackCountsEntries() {
     QList<TestZip::Entry> entries{{.name = QStringLiteral("Orvel.app/")}};
-    for (int i = 0; i < 20; ++i) entries.append({.name = QStringLiteral("Orvel.app/f%1").arg(i), .data = "x"});
+    for (int i = 0; i < 20; ++i)
+      entries.append({.name = QStringLiteral("Orvel.app/f%1").arg(i), .data = "x"});
     const QString archive = m_dir->filePath(QStringLiteral("many.zip"));
     QVERIFY(TestZip::write(archive, entries));
     const QString staging = m_dir->filePath(QStringLiteral("staging"));

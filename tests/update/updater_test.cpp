@@ -234,11 +234,13 @@ class UpdaterTest final : public QObject {
     QTest::addColumn<QString>("problem");
     QTest::newRow("outside a bundle")
         << QStringLiteral("/opt/orvel/orvel")
-        << QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself.");
+        << QStringLiteral(
+               "This copy of Orvel is not running from an app bundle, so it cannot update itself.");
     QTest::newRow("installed by the package manager")
         << QStringLiteral("/usr/bin/orvel")
-        << QStringLiteral("This copy of Orvel is updated by the system's package manager. To update it, run "
-                          "\"sudo apt install orvel\".");
+        << QStringLiteral(
+               "This copy of Orvel is updated by the system's package manager. To update it, run "
+               "\"sudo apt install orvel\".");
   }
 
   void installNeedsAnOfferAndAGoodLocation() {

@@ -61,16 +61,18 @@ int main(int argc, char** argv) {
     const QString trusted =
         parser.isSet(updateKey) ? parser.value(updateKey) : QString::fromUtf8(buildconfig::kUpdateKeyApps1);
     if (trusted == QLatin1String(ManifestVerifier::kPlaceholderKey))
-      return fail(QStringLiteral("this build trusts no update key: configure ORVEL_UPDATE_KEY_APPS1 or give "
-                                 "--update-key"));
+      return fail(
+          QStringLiteral("this build trusts no update key: configure ORVEL_UPDATE_KEY_APPS1 or give "
+                         "--update-key"));
     const ReleaseBundle::Layout layout{
         .program = parser.value(program),
         .library = parser.value(library),
         .outDir = parser.value(out),
-        .version = parser.isSet(version) ? parser.value(version) : QString::fromUtf8(buildconfig::kAppVersion),
+        .version =
+            parser.isSet(version) ? parser.value(version) : QString::fromUtf8(buildconfig::kAppVersion),
         .build = parser.isSet(build) ? parser.value(build).toLongLong() : buildconfig::kAppBuild,
-        .manifestUrl =
-            parser.isSet(manifestUrl) ? parser.value(manifestUrl) : QString::fromUtf8(buildconfig::kManifestUrl),
+        .manifestUrl = parser.isSet(manifestUrl) ? parser.value(manifestUrl)
+                                                 : QString::fromUtf8(buildconfig::kManifestUrl),
         .updateKey = trusted};
     if (layout.build <= 0) return fail(QStringLiteral("--build must be a positive number"));
     QString bundle;

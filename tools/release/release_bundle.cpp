@@ -60,11 +60,12 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
   const QString executable = macos + QLatin1Char('/') + identity.id;
   // The library goes by the name the executable asks for.
   QByteArray soname;
-  if (auto problem = run(QStringLiteral("/usr/bin/patchelf"), {QStringLiteral("--print-soname"), layout.library},
-                         {}, &soname))
+  if (auto problem = run(QStringLiteral("/usr/bin/patchelf"),
+                         {QStringLiteral("--print-soname"), layout.library}, {}, &soname))
     return problem;
   soname = soname.trimmed();
-  if (soname.isEmpty() || soname.contains('/')) return QStringLiteral("%1 has no library name").arg(layout.library);
+  if (soname.isEmpty() || soname.contains('/'))
+    return QStringLiteral("%1 has no library name").arg(layout.library);
   const QString library = macos + QLatin1Char('/') + QString::fromLocal8Bit(soname);
   if (auto problem = copyExecutable(layout.program, executable)) return problem;
   if (auto problem = copyExecutable(layout.library, library)) return problem;
@@ -74,9 +75,8 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
       return problem;
   }
   // The build tree's run path must not reach a shipped copy: App is found beside the executable.
-  if (auto problem =
-          run(QStringLiteral("/usr/bin/patchelf"), {QStringLiteral("--set-rpath"), QStringLiteral("$ORIGIN"),
-                                                     executable}))
+  if (auto problem = run(QStringLiteral("/usr/bin/patchelf"),
+                         {QStringLiteral("--set-rpath"), QStringLiteral("$ORIGIN"), executable}))
     return problem;
   if (auto problem = run(QStringLiteral("/usr/bin/patchelf"), {QStringLiteral("--remove-rpath"), library}))
     return problem;
@@ -90,7 +90,8 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
   return writeFile(*app + QStringLiteral("/Contents/Info.plist"), BundlePlist::write(plist));
 }
 
-std::optional<QString> ReleaseBundle::sign(const QString& app, const ReleaseSigner& signer, const QString& keyId) {
+std::optional<QString> ReleaseBundle::sign(const QString& app, const ReleaseSigner& signer,
+                                           const QString& keyId) {
   const QString folder = app + QStringLiteral("/Contents/_CodeSignature");
   if (!QDir().mkpath(folder)) return QStringLiteral("cannot create %1").arg(folder);
   QString problem;
@@ -110,14 +111,14 @@ std::optional<QString> ReleaseBundle::publish(const Publication& publication, co
   if (!plist) return QStringLiteral("%1 has no readable Info.plist").arg(publication.app);
   const AppIdentity identity = AppIdentity::program();
   const QString build = plist->value(QStringLiteral("CFBundleVersion"));
-  const QString zipPath =
-      QStringLiteral("%1/%2-%3.zip").arg(QFileInfo(publication.outDir).absoluteFilePath(), identity.id, build);
+  const QString zipPath = QStringLiteral("%1/%2-%3.zip")
+                              .arg(QFileInfo(publication.outDir).absoluteFilePath(), identity.id, build);
   QFile::remove(zipPath);
   // -y keeps links as links, -X leaves out extra attributes.
   const QFileInfo app(publication.app);
   if (auto problem = run(QStringLiteral("/usr/bin/zip"),
-                         {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-X"),
-                          zipPath, app.fileName()},
+                         {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"),
+                          QStringLiteral("-X"), zipPath, app.fileName()},
                          app.absolutePath()))
     return problem;
   QFile zip(zipPath);
@@ -130,12 +131,12 @@ std::optional<QString> ReleaseBundle::publish(const Publication& publication, co
                      {"zip_sha256", hash.result().toHex().toStdString()},
                      {"zip_size", zip.size()},
                      {"notes", publication.notes.toStdString()}};
-  const Json payload{
-      {"schema", 1},
-      {"seq", publication.seq},
-      {"apps",
-       {{identity.id.toStdString(),
-         {{"bundle_id", plist->value(QStringLiteral("CFBundleIdentifier")).toStdString()}, {"latest", release}}}}}};
+  const Json payload{{"schema", 1},
+                     {"seq", publication.seq},
+                     {"apps",
+                      {{identity.id.toStdString(),
+                        {{"bundle_id", plist->value(QStringLiteral("CFBundleIdentifier")).toStdString()},
+                         {"latest", release}}}}}};
   const QByteArray payloadBytes = QByteArray::fromStdString(payload.dump());
   const QByteArray signature = signer.sign(payloadBytes);
   if (signature.isEmpty()) return QStringLiteral("cannot sign the manifest");

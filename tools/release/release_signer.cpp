@@ -28,11 +28,10 @@ QByteArray ReleaseSigner::sign(const QByteArray& message) const {
   QByteArray signature(64, '\0');
   size_t length = 64;
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  const bool signed_ =
-      context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key) == 1 &&
-      EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                     reinterpret_cast<const unsigned char*>(message.constData()),
-                     static_cast<size_t>(message.size())) == 1;
+  const bool signed_ = context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key) == 1 &&
+                       EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                                      reinterpret_cast<const unsigned char*>(message.constData()),
+                                      static_cast<size_t>(message.size())) == 1;
   EVP_MD_CTX_free(context);
   return signed_ ? signature : QByteArray();
 }

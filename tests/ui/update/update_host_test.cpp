@@ -128,11 +128,13 @@ class UpdateHostTest final : public QObject {
     QTest::addColumn<QString>("problem");
     QTest::newRow("outside a bundle")
         << UpdateStage::Location::Loose
-        << QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself.");
+        << QStringLiteral(
+               "This copy of Orvel is not running from an app bundle, so it cannot update itself.");
     QTest::newRow("installed by the package manager")
         << UpdateStage::Location::Packaged
-        << QStringLiteral("This copy of Orvel is updated by the system's package manager. To update it, run "
-                          "\"sudo apt install orvel\".");
+        << QStringLiteral(
+               "This copy of Orvel is updated by the system's package manager. To update it, run "
+               "\"sudo apt install orvel\".");
   }
 
   void locationProblemDisablesUpdateNow() {
