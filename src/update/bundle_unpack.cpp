@@ -83,7 +83,8 @@ std::optional<QString> BundleUnpack::unpack(const QString& archive, const QStrin
         la_int64_t offset = 0;
         const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
         if (read == ARCHIVE_EOF) break;
-        if (read < ARCHIVE_WARN)
+        // A bad checksum is only a warning to libarchive; here it is a damaged archive.
+        if (read != ARCHIVE_OK)
           return QStringLiteral("the archive cannot be read (%1: %2)").arg(name, errorOf(reader.get()));
         written += static_cast<qint64>(size);
         if (written > limits.bytes)

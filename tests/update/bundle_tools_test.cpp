@@ -244,6 +244,21 @@ class BundleToolsTest final : public QObject {
     const QString failure = failureOf(installer.unpack(archive));
     QVERIFY2(!failure.isEmpty(), "unpacked");
     QVERIFY(!QFileInfo::exists(installer.stagingDir()));
+
+    // Past the checks of the directory, libarchive finds a file's bytes damaged half-way through.
+    QList<TestZip::Entry> damaged = TestZip::bundle(QStringLiteral("Orvel.app"), testBundleId(), "12");
+    damaged.append({.name = QStringLiteral("Orvel.app/Contents/z.bin"), .data = QByteArray(5000, 'z')});
+    QByteArray bytes = TestZip::build(damaged);
+    const qsizetype at = bytes.indexOf(QByteArray(5000, 'z'));
+    QVERIFY(at > 0);
+    bytes[at + 2500] = 'y';
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    const QString broken = failureOf(installer.unpack(archive));
+    QVERIFY2(broken.startsWith(QStringLiteral("The update could not be unpacked: ")), qPrintable(broken));
+    QVERIFY(!QFileInfo::exists(installer.stagingDir()));
   }
 
  private:
