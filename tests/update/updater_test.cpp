@@ -330,6 +330,37 @@ class UpdaterTest final : public QObject {
     QCOMPARE(updater->decision().need, UpdateNeed::Optional);
   }
 
+  // A helper that kept the current app reopened it; that start says so, once, and after a swap
+  // ("== done") nothing is said.
+  void startAfterAHandOffThatDidNotSwapSaysSoOnce_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("said");
+    const QByteArray start = "== Mon Jan  4 10:00:00 UTC 2027 helper start pid=1 cur=/a/Orvel.app new=/b\n";
+    const QString notice =
+        QStringLiteral("The update did not complete; Orvel stays at Version 1.0.0 Beta (10).");
+    QTest::newRow("copy failed") << start + "keeping the current app: cp failed\n" << notice;
+    QTest::newRow("app kept running") << start + "app still running after 60 s; nothing changed\n" << notice;
+    QTest::newRow("swapped") << start + "swapped; opening\n== done\n" << QString();
+    QTest::newRow("an earlier failure, then a swap")
+        << start + "keeping the current app: cp failed\n" + start + "== done\n"
+        << QString();
+    QTest::newRow("no helper ever ran") << QByteArray() << QString();
+  }
+
+  void startAfterAHandOffThatDidNotSwapSaysSoOnce() {
+    QFETCH(QByteArray, log);
+    QFETCH(QString, said);
+    m_server.serve(kManifest, manifest(1, 10).toUtf8());
+    if (!log.isEmpty()) writeFile(updateDir() + QStringLiteral("/helper.log"), log);
+    auto updater = make(m_server.url(kManifest));
+    WaitFor::result(updater->start());
+    QCOMPARE(updater->info().value_or(QString()), said);
+    QVERIFY(!updater->error());
+    auto again = make(m_server.url(kManifest));
+    WaitFor::result(again->start());
+    QCOMPARE(again->info(), std::nullopt);
+  }
+
   void defaultManifestAddressIsManifestJsonOnTheUpdateHost() {
     const QUrl address = Updater::defaults(testIdentity()).manifestUrl;
     QCOMPARE(address.scheme(), QStringLiteral("https"));
