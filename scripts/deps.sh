@@ -8,9 +8,10 @@ packages=(
   qcoro-qt6-dev
   libgrpc++-dev protobuf-compiler protobuf-compiler-grpc libprotobuf-dev
   libssl-dev openssl
+  libarchive-dev libarchive-tools patchelf
   nlohmann-json3-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
   unzip zip
   librsvg2-bin
   dpkg-dev fakeroot lintian desktop-file-utils

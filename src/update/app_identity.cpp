@@ -1,6 +1,7 @@
 #include "update/app_identity.h"
 
 #include "core/build_config.h"
+#include "update/bundle_settings.h"
 
 QString AppIdentity::label() const {
   return QStringLiteral("Version %1 %2 (%3)").arg(version, channel).arg(build);
@@ -15,10 +16,11 @@ QString AppIdentity::header() const {
 }
 
 AppIdentity AppIdentity::program() {
+  const BundleSettings& bundle = BundleSettings::running();
   return AppIdentity{.id = QString::fromUtf8(buildconfig::kAppId),
                      .name = QString::fromUtf8(buildconfig::kAppName),
                      .bundleId = QString::fromUtf8(buildconfig::kBundleId),
-                     .version = QString::fromUtf8(buildconfig::kAppVersion),
-                     .build = buildconfig::kAppBuild,
+                     .version = bundle.version.value_or(QString::fromUtf8(buildconfig::kAppVersion)),
+                     .build = bundle.build.value_or(buildconfig::kAppBuild),
                      .channel = QString::fromUtf8(buildconfig::kAppChannel)};
 }

@@ -18,6 +18,7 @@ struct AppIdentity {
   // "orvel/1.0.0+10": what every service call carries as "x-varnet-app".
   QString header() const;
 
-  // The identity built into this program.
+  // The identity built into this program; run from a bundle, the version and build its Info.plist
+  // gives (see BundleSettings).
   static AppIdentity program();
 };

@@ -32,15 +32,36 @@ PID="$1"
 CUR="$2"
 NEW="$3"
 PREV="$4"
-OPEN="${5:-/usr/bin/open}"
+OPEN="${5:-@OPEN@}"
 LOG="${6:-/dev/null}"
 DITTO=@DITTO@
 XATTR=@XATTR@
+CP=@CP@
+SETSID=@SETSID@
+EXECUTABLE=@EXECUTABLE@
 WAIT_TICKS=@WAIT_TICKS@
 
 exec >>"$LOG" 2>&1
 printf '%s\n' "== $(date) helper start pid=$PID cur=$CUR new=$NEW"
 @MARKER_PATH@@APP_PATHS@@REMOVE_ALL@
+# Without an opener (Linux), the app's executable starts in a session of its own.
+open_app() {
+  if [ -n "$OPEN" ]; then
+    "$OPEN" "$1"
+  else
+    "$SETSID" -f -- "$1/$EXECUTABLE" </dev/null >/dev/null 2>&1
+  fi
+}
+
+# ditto on macOS; elsewhere cp -a, which keeps modes and links as ditto does.
+copy_app() {
+  if [ -n "$DITTO" ]; then
+    "$DITTO" "$1" "$2" || { COPY_FAILED="ditto failed"; return 1; }
+  else
+    "$CP" -a -- "$1" "$2" || { COPY_FAILED="cp failed"; return 1; }
+  fi
+}
+
 ticks=0
 while kill -0 "$PID" 2>/dev/null; do
   ticks=$((ticks + 1))
@@ -53,7 +74,7 @@ done
 
 if ! mkdir -p -- "$PREV"; then
   printf '%s\n' "cannot create $PREV"
-  "$OPEN" "$CUR"
+  open_app "$CUR"
   exit 1
 fi
 
@@ -62,7 +83,7 @@ fi
 for leftover in "$PREV/$NAME" "$INCOMING" "$OUTGOING"; do
   if ! remove_all "$leftover"; then
     printf '%s\n' "cannot remove $leftover; nothing changed"
-    "$OPEN" "$CUR"
+    open_app "$CUR"
     exit 1
   fi
 done
@@ -72,14 +93,14 @@ done
 if ! { printf '%s\n%s' "$$" "$CUR" >"$MARK.tmp" && mv -f -- "$MARK.tmp" "$MARK"; }; then
   printf '%s\n' "cannot write $MARK; nothing changed"
   rm -f -- "$MARK.tmp"
-  "$OPEN" "$CUR"
+  open_app "$CUR"
   exit 1
 fi
 
 # The current app never left its place: clear the copy away, open the app, stop.
 abandon() {
   if remove_all "$INCOMING"; then rm -f -- "$MARK"; else printf '%s\n' "cannot remove $INCOMING"; fi
-  "$OPEN" "$CUR"
+  open_app "$CUR"
   exit 1
 }
 
@@ -89,9 +110,9 @@ keep() {
 }
 
 # The copy goes beside the current app, which stays in place until the copy is whole.
-"$DITTO" "$NEW" "$INCOMING" || keep "ditto failed"
+copy_app "$NEW" "$INCOMING" || keep "$COPY_FAILED"
 [ -f "$INCOMING/Contents/Info.plist" ] || keep "the copy has no Info.plist"
-"$XATTR" -dr com.apple.quarantine "$INCOMING" 2>/dev/null || true
+[ -z "$XATTR" ] || "$XATTR" -dr com.apple.quarantine "$INCOMING" 2>/dev/null || true
 
 # Two renames inside one folder: at every moment one whole app is in place or about to be.
 if ! mv -- "$CUR" "$OUTGOING"; then
@@ -101,7 +122,7 @@ fi
 if ! mv -- "$INCOMING" "$CUR"; then
   printf '%s\n' "restoring the previous app: the copy cannot be moved into place"
   if mv -- "$OUTGOING" "$CUR" && remove_all "$INCOMING"; then rm -f -- "$MARK"; fi
-  "$OPEN" "$CUR"
+  open_app "$CUR"
   exit 1
 fi
 
@@ -113,7 +134,7 @@ fi
 rm -f -- "$MARK"
 remove_all "$NEW" || printf '%s\n' "cannot remove $NEW"
 printf '%s\n' "swapped; opening"
-"$OPEN" "$CUR"
+open_app "$CUR"
 printf '%s\n' "== done"
 exit 0
 )sh";
@@ -184,6 +205,10 @@ QString HelperScript::text(const Options& options) {
   QString script = withParts(kHelper);
   script.replace(QLatin1String("@DITTO@"), shellQuoted(options.tools.ditto));
   script.replace(QLatin1String("@XATTR@"), shellQuoted(options.tools.xattr));
+  script.replace(QLatin1String("@OPEN@"), shellQuoted(options.tools.open).mid(1).chopped(1));
+  script.replace(QLatin1String("@CP@"), shellQuoted(options.tools.cp));
+  script.replace(QLatin1String("@SETSID@"), shellQuoted(options.tools.setsid));
+  script.replace(QLatin1String("@EXECUTABLE@"), shellQuoted(options.executable));
   script.replace(QLatin1String("@WAIT_TICKS@"), QString::number(options.waitTicks));
   const int tenths = options.waitTicks;
   script.replace(QLatin1String("@WAIT_SECONDS@"),

@@ -5,7 +5,8 @@
 #include "update/tool_paths.h"
 
 // The hand-off helper: a POSIX shell script that waits for the program to quit, copies the new
-// bundle beside the old one, swaps the two by renaming and opens the result. While it swaps, a
+// bundle beside the old one (ditto on macOS, cp -a elsewhere), swaps the two by renaming and opens
+// the result (open on macOS; elsewhere its executable, started with setsid). While it swaps, a
 // marker in the update folder names the bundle; the repair script, run at the next start, finishes
 // or undoes a swap that was stopped half-way. Every path reaches them as a positional argument and
 // is only ever expanded inside double quotes.
@@ -15,10 +16,16 @@ class HelperScript final {
     ToolPaths tools;
     // How many 0.1 s naps the helper waits for the program to quit.
     int waitTicks = 600;
+    // Without an opener: the bundle's executable, relative to the bundle, that the helper starts.
+    QString executable = QStringLiteral("Contents/MacOS/orvel");
   };
 
   // Beside "previous" in the update folder: the helper's process id, a line break, the bundle's path.
   static constexpr const char* kMarkerName = "handoff.pending";
+
+  // Written to the log by the program once it has told the operator of a helper run that did not swap.
+  static constexpr const char* kToldLine =
+      "== the program told the operator that the update did not complete";
 
   static QString text(const Options& options);
   // Run with "sh -c": arguments PREV and LOG, as for the helper. Does nothing without a marker.

@@ -13,13 +13,20 @@
 #include <QUrl>
 
 #include "update/archive_guard.h"
+#include "update/bundle_plist.h"
+#include "update/bundle_signature.h"
+#include "update/bundle_unpack.h"
 #include "update/file_digest.h"
 #include "update/helper_script.h"
+#include "update/off_thread.h"
 #include "update/tool_run.h"
 #include "update/update_exception.h"
 #include "update/write_error.h"
 
 namespace {
+
+// Unpacking and checking a large bundle by a tool may take a while; a hung tool ends here.
+constexpr std::chrono::minutes kUnpackLimit(10);
 
 // A timer cannot wait much longer than this; no download is given more.
 constexpr std::chrono::milliseconds kLongestDeadline = std::chrono::hours(24);
@@ -76,6 +83,10 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
   const bool synced = ::fsync(partial.handle()) == 0;
   const int syncError = synced ? 0 : errno;
   partial.close();
+  // A partial file that will not become the archive goes at once: on a full disk it holds the space.
+  const bool whole = result.outcome == HttpFetch::Outcome::Complete && received == release.zipSize &&
+                     synced && partial.error() == QFileDevice::NoError;
+  if (!whole) QFile::remove(partialPath);
 
   switch (result.outcome) {
     case HttpFetch::Outcome::Complete:
@@ -122,13 +133,25 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
   const bool cleared = co_await removeAll(staging);
   if (!cleared)
     throw UpdateException::failed(QStringLiteral("the staging folder %1 could not be cleared").arg(staging));
+  if (const auto refused = ArchiveGuard::refusal(archive)) throw UpdateException::failed(*refused);
   if (!QDir().mkpath(staging)) throw folderNotCreated(staging);
 
-  if (const auto refused = ArchiveGuard::refusal(archive)) throw UpdateException::failed(*refused);
-  const QStringList dittoArguments{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
-  const ToolRun ditto = co_await ToolRun::run(m_options.tools.ditto, dittoArguments);
-  if (ditto.exitCode != 0)
-    throw UpdateException(QStringLiteral("The update could not be unpacked: %1").arg(ditto.firstErrorLine()));
+  std::optional<QString> unpackFailure;
+  if (m_options.tools.macTools()) {
+    const QStringList dittoArguments{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
+    const ToolRun ditto = co_await ToolRun::run(m_options.tools.ditto, dittoArguments, kUnpackLimit);
+    if (ditto.exitCode != 0) unpackFailure = ditto.firstErrorLine();
+  } else {
+    const BundleUnpack::Limits limits{.bytes = ArchiveGuard::unpackedCap(QFileInfo(archive).size())};
+    // Named, not a temporary: GCC 12 destroys a temporary of a co_await expression twice.
+    const auto work = [archive, staging, limits] { return BundleUnpack::unpack(archive, staging, limits); };
+    unpackFailure = co_await offThread(work);
+  }
+  // Whatever came out of a failed unpacking goes, so a full disk does not stay full.
+  if (unpackFailure) {
+    co_await removeAll(staging);
+    throw UpdateException(QStringLiteral("The update could not be unpacked: %1").arg(*unpackFailure));
+  }
   if (const auto link = ArchiveGuard::escapingLink(staging)) {
     const QString name = QDir(staging).relativeFilePath(*link);
     co_await removeAll(staging);
@@ -143,18 +166,48 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
     if (!info.isSymLink() && info.fileName().endsWith(QLatin1String(".app"))) apps.append(info.filePath());
   }
   if (apps.size() != 1) throw UpdateException(QStringLiteral("The update does not contain exactly one app."));
-  const QStringList xattrArguments{QStringLiteral("-dr"), QStringLiteral("com.apple.quarantine"),
-                                   apps.first()};
-  co_await ToolRun::run(m_options.tools.xattr, xattrArguments);
+  // Only macOS marks downloads as quarantined.
+  if (m_options.tools.macTools()) {
+    const QStringList xattrArguments{QStringLiteral("-dr"), QStringLiteral("com.apple.quarantine"),
+                                     apps.first()};
+    co_await ToolRun::run(m_options.tools.xattr, xattrArguments);
+  }
   co_return apps.first();
 }
 
 QCoro::Task<QString> Installer::plistValue(const QString& plist, const QString& key) {
+  if (!m_options.tools.macTools()) {
+    const auto values = BundlePlist::read(plist);
+    if (!values || !values->contains(key))
+      throw UpdateException(QStringLiteral("The update has no %1.").arg(key));
+    co_return values->value(key).trimmed();
+  }
   const QStringList arguments{QStringLiteral("-extract"), key,  QStringLiteral("raw"), QStringLiteral("-o"),
                               QStringLiteral("-"),        plist};
   const ToolRun plutil = co_await ToolRun::run(m_options.tools.plutil, arguments);
   if (plutil.exitCode != 0) throw UpdateException(QStringLiteral("The update has no %1.").arg(key));
   co_return QString::fromUtf8(plutil.output).trimmed();
+}
+
+QCoro::Task<> Installer::checkSignature(const QString& app) {
+  if (m_options.tools.macTools()) {
+    const QStringList codesignArguments{QStringLiteral("--verify"), QStringLiteral("--deep"),
+                                        QStringLiteral("--strict"), app};
+    const ToolRun codesign = co_await ToolRun::run(m_options.tools.codesign, codesignArguments, kUnpackLimit);
+    if (codesign.exitCode != 0)
+      throw UpdateException(
+          QStringLiteral("The update failed its signature check: %1").arg(codesign.firstErrorLine()));
+    co_return;
+  }
+  const QString executable = app + QLatin1Char('/') + executablePath();
+  const QFileInfo program(executable);
+  if (!program.isFile() || program.isSymLink() || !program.isExecutable())
+    throw UpdateException(QStringLiteral("The update has no program (%1).").arg(executablePath()));
+  const QMap<QString, QString> keys = m_options.trustedKeys;
+  const auto work = [app, keys] { return BundleSignature::refusal(app, keys); };
+  const auto refused = co_await offThread(work);
+  if (refused)
+    throw UpdateException(QStringLiteral("The update failed its signature check: %1.").arg(*refused));
 }
 
 QCoro::Task<> Installer::check(const QString& app, const AppEntry& entry, const Release& release) {
@@ -170,12 +223,7 @@ QCoro::Task<> Installer::check(const QString& app, const AppEntry& entry, const 
     throw UpdateException(QStringLiteral("The update is build %1, not the announced build %2.")
                               .arg(version)
                               .arg(release.build));
-  const QStringList codesignArguments{QStringLiteral("--verify"), QStringLiteral("--deep"),
-                                      QStringLiteral("--strict"), app};
-  const ToolRun codesign = co_await ToolRun::run(m_options.tools.codesign, codesignArguments);
-  if (codesign.exitCode != 0)
-    throw UpdateException(
-        QStringLiteral("The update failed its signature check: %1").arg(codesign.firstErrorLine()));
+  co_await checkSignature(app);
 }
 
 QCoro::Task<> Installer::handOff(const QString& currentApp, const QString& newApp) {
@@ -184,7 +232,9 @@ QCoro::Task<> Installer::handOff(const QString& currentApp, const QString& newAp
   // All or nothing: a script cut short by a full disk must never run.
   QSaveFile script(scriptPath);
   const QByteArray text =
-      HelperScript::text({.tools = m_options.tools, .waitTicks = m_options.helperWaitTicks}).toUtf8();
+      HelperScript::text(
+          {.tools = m_options.tools, .waitTicks = m_options.helperWaitTicks, .executable = executablePath()})
+          .toUtf8();
   // commit() alone misses a failure of the flush inside it; flush() reports it.
   errno = 0;
   const bool written =

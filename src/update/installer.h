@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include <QMap>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,9 @@ class Installer final {
     AppIdentity identity;
     QString updateDir;
     ToolPaths tools;
+    // Key ids to base64 Ed25519 public keys: the keys a bundle's file list must be signed with where
+    // there is no codesign (see BundleSignature).
+    QMap<QString, QString> trustedKeys{};
     QNetworkAccessManager* network = nullptr;
     // The process the helper waits for before it touches anything.
     qint64 processId = 0;
@@ -46,6 +50,8 @@ class Installer final {
   QString stagingDir() const { return m_options.updateDir + QStringLiteral("/staging"); }
   QString previousDir() const { return m_options.updateDir + QStringLiteral("/previous"); }
   QString logPath() const { return m_options.updateDir + QStringLiteral("/helper.log"); }
+  // The bundle's executable, relative to the bundle, as the release tool lays it out.
+  QString executablePath() const { return QStringLiteral("Contents/MacOS/") + m_options.identity.id; }
 
   // How long a download of this many bytes may take from start to end.
   std::chrono::milliseconds downloadDeadline(qint64 size) const;
@@ -63,6 +69,7 @@ class Installer final {
 
  private:
   QCoro::Task<QString> plistValue(const QString& plist, const QString& key);
+  QCoro::Task<> checkSignature(const QString& app);
   // Deletes a folder with its contents, read-only parts included; true when it is gone.
   QCoro::Task<bool> removeAll(const QString& path);
 

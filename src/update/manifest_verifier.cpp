@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "core/build_config.h"
+#include "update/bundle_settings.h"
 #include "update/ed25519.h"
 #include "update/manifest_exception.h"
 #include "update/manifest_values.h"
@@ -47,7 +48,9 @@ QByteArray textOf(const Json& value) {
 }  // namespace
 
 ManifestVerifier ManifestVerifier::builtIn() {
-  return ManifestVerifier({{QStringLiteral("apps-1"), QString::fromUtf8(buildconfig::kUpdateKeyApps1)}});
+  const QString key =
+      BundleSettings::running().updateKeyApps1.value_or(QString::fromUtf8(buildconfig::kUpdateKeyApps1));
+  return ManifestVerifier({{QStringLiteral("apps-1"), key}});
 }
 
 Manifest ManifestVerifier::verify(const QString& document) const {

@@ -13,6 +13,8 @@ class ManifestVerifier final {
   // Key id to the Ed25519 public key as standard base64 of its 32 bytes.
   explicit ManifestVerifier(QMap<QString, QString> trustedKeys) : m_trustedKeys(std::move(trustedKeys)) {}
 
+  const QMap<QString, QString>& trustedKeys() const { return m_trustedKeys; }
+
   // The keys this build trusts.
   static ManifestVerifier builtIn();
 

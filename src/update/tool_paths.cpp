@@ -8,16 +8,19 @@ ToolPaths ToolPaths::system() {
                    .codesign = QStringLiteral("/usr/bin/codesign"),
                    .chmod = QStringLiteral("/bin/chmod"),
                    .open = QStringLiteral("/usr/bin/open"),
-                   .sh = QStringLiteral("/bin/sh")};
+                   .sh = QStringLiteral("/bin/sh"),
+                   .cp = QStringLiteral("/bin/cp"),
+                   .setsid = {}};
 #else
-  // Elsewhere there is no app bundle, so the location rule stops an installation before any of
-  // the bundle tools would be needed.
+  // No macOS tools: the installer unpacks, reads the Info.plist and checks the signature itself.
   return ToolPaths{.ditto = {},
                    .xattr = {},
                    .plutil = {},
                    .codesign = {},
                    .chmod = QStringLiteral("/bin/chmod"),
                    .open = {},
-                   .sh = QStringLiteral("/bin/sh")};
+                   .sh = QStringLiteral("/bin/sh"),
+                   .cp = QStringLiteral("/bin/cp"),
+                   .setsid = QStringLiteral("/usr/bin/setsid")};
 #endif
 }

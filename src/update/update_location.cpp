@@ -30,6 +30,22 @@ std::optional<QString> UpdateLocation::appPathFromExecutable(const QString& exec
   return std::nullopt;
 }
 
+std::optional<QString> UpdateLocation::packageManagedProblem(const QString& executablePath,
+                                                             const AppIdentity& identity) {
+#ifdef Q_OS_MACOS
+  Q_UNUSED(executablePath);
+  Q_UNUSED(identity);
+  return std::nullopt;
+#else
+  if (appPathFromExecutable(executablePath) || !executablePath.startsWith(QLatin1String("/usr/")))
+    return std::nullopt;
+  return QStringLiteral(
+             "This copy of %1 is updated by the system's package manager. To update it, run \"sudo apt "
+             "install %2\".")
+      .arg(identity.name, identity.id);
+#endif
+}
+
 std::optional<QString> UpdateLocation::installLocationProblem(const std::optional<QString>& appPath,
                                                               const QString& name, qint64 processId) {
   if (!appPath)

@@ -1,9 +1,12 @@
 #include "update/updater.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 
 #include "core/build_config.h"
+#include "update/bundle_settings.h"
+#include "update/helper_script.h"
 #include "update/installer.h"
 #include "update/manifest_exception.h"
 #include "update/seq_store.h"
@@ -27,15 +30,17 @@ std::optional<qint64> offeredBuild(const UpdateDecision& decision) {
 
 Updater::Options Updater::defaults(const AppIdentity& identity) {
   const QString updateDir = UpdateLocation::updateDirFor(identity.bundleId);
-  return Options{.identity = identity,
-                 .manifestUrl = QUrl(QString::fromUtf8(buildconfig::kManifestUrl)),
-                 .updateDir = updateDir,
-                 .verifier = ManifestVerifier::builtIn(),
-                 .executablePath = QCoreApplication::applicationFilePath(),
-                 .tools = ToolPaths::system(),
-                 .processId = QCoreApplication::applicationPid(),
-                 .quitApp = [] { QCoreApplication::exit(0); },
-                 .helperWaitTicks = 600};
+  return Options{
+      .identity = identity,
+      .manifestUrl =
+          QUrl(BundleSettings::running().manifestUrl.value_or(QString::fromUtf8(buildconfig::kManifestUrl))),
+      .updateDir = updateDir,
+      .verifier = ManifestVerifier::builtIn(),
+      .executablePath = QCoreApplication::applicationFilePath(),
+      .tools = ToolPaths::system(),
+      .processId = QCoreApplication::applicationPid(),
+      .quitApp = [] { QCoreApplication::exit(0); },
+      .helperWaitTicks = 600};
 }
 
 Updater* Updater::install(const AppIdentity& identity) {
@@ -80,6 +85,7 @@ Installer Updater::makeInstaller() const {
   return Installer({.identity = m_options.identity,
                     .updateDir = m_options.updateDir,
                     .tools = m_options.tools,
+                    .trustedKeys = m_options.verifier.trustedKeys(),
                     .network = m_network,
                     .processId = m_options.processId,
                     .helperWaitTicks = m_options.helperWaitTicks,
@@ -94,7 +100,28 @@ QCoro::Task<> Updater::start() {
   co_await repairer.repairHandOff();
   if (!guard) co_return;
   m_repairing = false;
+  const bool handOffFailed = takeFailedHandOff();
   co_await checkAtLaunch();
+  if (!guard || !handOffFailed || m_error) co_return;
+  // After the launch check, which clears what was shown before it.
+  set({.info = QStringLiteral("The update did not complete; %1 stays at %2.")
+                   .arg(m_options.identity.name, m_options.identity.label())});
+}
+
+bool Updater::takeFailedHandOff() {
+  QFile log(m_options.updateDir + QStringLiteral("/helper.log"));
+  if (!log.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
+  // The log only grows; its last helper run is near the end.
+  constexpr qint64 kTail = 64 * 1024;
+  if (!log.seek(std::max<qint64>(0, log.size() - kTail))) return false;
+  const QByteArray tail = log.read(kTail);
+  const qsizetype start = tail.lastIndexOf(" helper start pid=");
+  if (start < 0) return false;
+  const QByteArray run = tail.mid(start);
+  if (run.contains("\n== done") || run.contains(HelperScript::kToldLine)) return false;
+  // Told once: the next start finds the line and stays quiet.
+  log.write(QByteArray(HelperScript::kToldLine) + '\n');
+  return true;
 }
 
 QCoro::Task<> Updater::checkAtLaunch() {
@@ -194,8 +221,7 @@ QCoro::Task<> Updater::installNow() {
   }
   if (m_phase != UpdatePhase::Idle || m_repairing) co_return;
   const auto currentApp = UpdateLocation::appPathFromExecutable(m_options.executablePath);
-  if (const auto problem =
-          UpdateLocation::installLocationProblem(currentApp, m_options.identity.name, m_options.processId)) {
+  if (const auto problem = locationProblem()) {
     set({.error = *problem});
     co_return;
   }
@@ -247,6 +273,8 @@ void Updater::clearInfoAndError() {
 }
 
 std::optional<QString> Updater::locationProblem() const {
+  if (auto managed = UpdateLocation::packageManagedProblem(m_options.executablePath, m_options.identity))
+    return managed;
   return UpdateLocation::installLocationProblem(
       UpdateLocation::appPathFromExecutable(m_options.executablePath), m_options.identity.name,
       m_options.processId);

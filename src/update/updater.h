@@ -75,7 +75,8 @@ class Updater final : public QObject {
   bool dismissed() const { return m_dismissed; }
 
   // What a start of the program runs: the repair of a hand-off stopped half-way, then the launch
-  // check. No installation starts before the repair has ended.
+  // check. No installation starts before the repair has ended. When the last hand-off did not swap
+  // (its helper log has no "== done"), the information says the update did not complete.
   QCoro::Task<> start();
   // A quiet check: failures show only while the update is mandatory.
   QCoro::Task<> checkAtLaunch();
@@ -110,6 +111,8 @@ class Updater final : public QObject {
   void failCheck(bool asked, const QString& message);
   QCoro::Task<QString> httpGet(const QUrl& url);
   Installer makeInstaller() const;
+  // True once after a helper run that did not end in a swap; marks it in the log as told.
+  bool takeFailedHandOff();
 
   Options m_options;
   QNetworkAccessManager* m_network;

@@ -229,18 +229,32 @@ class UpdaterTest final : public QObject {
     QCOMPARE(updater->decision().need, UpdateNeed::Mandatory);
   }
 
+  void installNeedsAnOfferAndAGoodLocation_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("outside a bundle")
+        << QStringLiteral("/opt/orvel/orvel")
+        << QStringLiteral(
+               "This copy of Orvel is not running from an app bundle, so it cannot update itself.");
+    QTest::newRow("installed by the package manager")
+        << QStringLiteral("/usr/bin/orvel")
+        << QStringLiteral(
+               "This copy of Orvel is updated by the system's package manager. To update it, run "
+               "\"sudo apt install orvel\".");
+  }
+
   void installNeedsAnOfferAndAGoodLocation() {
+    QFETCH(QString, executable);
+    QFETCH(QString, problem);
     auto updater = make();
     WaitFor::result(updater->installNow());
     QCOMPARE(updater->error().value_or(QString()),
              QStringLiteral("There is no newer version in the update store to install."));
 
     m_server.serve(kManifest, manifest(1, 12).toUtf8());
-    auto misplaced = make(m_server.url(kManifest), QStringLiteral("/usr/bin/orvel"));
+    auto misplaced = make(m_server.url(kManifest), executable);
     WaitFor::result(misplaced->checkNow());
-    QCOMPARE(
-        misplaced->locationProblem().value_or(QString()),
-        QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
+    QCOMPARE(misplaced->locationProblem().value_or(QString()), problem);
     WaitFor::result(misplaced->installNow());
     QCOMPARE(misplaced->error(), misplaced->locationProblem());
     QCOMPARE(misplaced->phase(), UpdatePhase::Idle);
@@ -314,6 +328,37 @@ class UpdaterTest final : public QObject {
              QStringList{QStringLiteral("Orvel.app")});
     QCOMPARE(m_server.requestCount(kManifest), 1);
     QCOMPARE(updater->decision().need, UpdateNeed::Optional);
+  }
+
+  // A helper that kept the current app reopened it; that start says so, once, and after a swap
+  // ("== done") nothing is said.
+  void startAfterAHandOffThatDidNotSwapSaysSoOnce_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("said");
+    const QByteArray start = "== Mon Jan  4 10:00:00 UTC 2027 helper start pid=1 cur=/a/Orvel.app new=/b\n";
+    const QString notice =
+        QStringLiteral("The update did not complete; Orvel stays at Version 1.0.0 Beta (10).");
+    QTest::newRow("copy failed") << start + "keeping the current app: cp failed\n" << notice;
+    QTest::newRow("app kept running") << start + "app still running after 60 s; nothing changed\n" << notice;
+    QTest::newRow("swapped") << start + "swapped; opening\n== done\n" << QString();
+    QTest::newRow("an earlier failure, then a swap")
+        << start + "keeping the current app: cp failed\n" + start + "== done\n"
+        << QString();
+    QTest::newRow("no helper ever ran") << QByteArray() << QString();
+  }
+
+  void startAfterAHandOffThatDidNotSwapSaysSoOnce() {
+    QFETCH(QByteArray, log);
+    QFETCH(QString, said);
+    m_server.serve(kManifest, manifest(1, 10).toUtf8());
+    if (!log.isEmpty()) writeFile(updateDir() + QStringLiteral("/helper.log"), log);
+    auto updater = make(m_server.url(kManifest));
+    WaitFor::result(updater->start());
+    QCOMPARE(updater->info().value_or(QString()), said);
+    QVERIFY(!updater->error());
+    auto again = make(m_server.url(kManifest));
+    WaitFor::result(again->start());
+    QCOMPARE(again->info(), std::nullopt);
   }
 
   void defaultManifestAddressIsManifestJsonOnTheUpdateHost() {

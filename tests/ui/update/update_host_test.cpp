@@ -39,6 +39,7 @@ const ServerSignals kRefusal = ServerSignals::fromMetadata(
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
+Q_DECLARE_METATYPE(UpdateStage::Location)
 
 class UpdateHostTest final : public QObject {
   Q_OBJECT
@@ -122,13 +123,27 @@ class UpdateHostTest final : public QObject {
     QVERIFY(!card->isVisible());
   }
 
+  void locationProblemDisablesUpdateNow_data() {
+    QTest::addColumn<UpdateStage::Location>("location");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("outside a bundle")
+        << UpdateStage::Location::Loose
+        << QStringLiteral(
+               "This copy of Orvel is not running from an app bundle, so it cannot update itself.");
+    QTest::newRow("installed by the package manager")
+        << UpdateStage::Location::Packaged
+        << QStringLiteral(
+               "This copy of Orvel is updated by the system's package manager. To update it, run "
+               "\"sudo apt install orvel\".");
+  }
+
   void locationProblemDisablesUpdateNow() {
-    start(UpdateStage::Location::Loose);
+    QFETCH(UpdateStage::Location, location);
+    QFETCH(QString, problem);
+    start(location);
     run(Step::Offer);
     QWidget* card = m_host->findChild<QWidget*>(QStringLiteral("update-card"));
-    QCOMPARE(
-        text(card, "update-location"),
-        QStringLiteral("This copy of Orvel is not running from an app bundle, so it cannot update itself."));
+    QCOMPARE(text(card, "update-location"), problem);
     UpdateButton* now = button(card, "update-now");
     QVERIFY(now->isVisible());
     QVERIFY(!now->isEnabled());

@@ -60,7 +60,8 @@ void UpdateStage::dripArchive(std::chrono::milliseconds interval) {
 std::unique_ptr<Updater> UpdateStage::make(Location location) {
   const QString executable = location == Location::Bundle
                                  ? appsDir() + QStringLiteral("/Orvel.app/Contents/MacOS/Orvel")
-                                 : QStringLiteral("/usr/bin/orvel");
+                             : location == Location::Loose ? QStringLiteral("/opt/orvel/bin/orvel")
+                                                           : QStringLiteral("/usr/bin/orvel");
   return std::make_unique<Updater>(
       Updater::Options{.identity = testIdentity(),
                        .manifestUrl = m_server.url(kManifest),

@@ -36,8 +36,9 @@ class UpdateStage final {
   // The archive's length is announced at once, then one byte arrives per interval.
   void dripArchive(std::chrono::milliseconds interval);
 
-  // A running copy inside an app bundle may replace itself; one outside a bundle may not.
-  enum class Location { Bundle, Loose };
+  // A running copy inside an app bundle may replace itself; one outside a bundle may not, and one
+  // the package manager installed under /usr is the package manager's to update.
+  enum class Location { Bundle, Loose, Packaged };
   std::unique_ptr<Updater> make(Location location = Location::Bundle);
 
   HttpsTestServer& server() { return m_server; }
