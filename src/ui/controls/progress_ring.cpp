@@ -11,7 +11,10 @@ ProgressRing::ProgressRing(const Options& options, QWidget* parent)
 }
 
 void ProgressRing::setValue(qreal value) {
-  m_value = std::isnan(value) ? 0.0 : qBound<qreal>(0.0, value, 1.0);
+  const qreal clamped = std::isnan(value) ? 0.0 : qBound<qreal>(0.0, value, 1.0);
+  // A countdown sets its value on every tick; an unchanged one draws nothing.
+  if (clamped == m_value && !accessibleDescription().isEmpty()) return;
+  m_value = clamped;
   setAccessibleDescription(QString::number(qRound(m_value * 100)) + QLatin1Char('%'));
   update();
 }

@@ -67,19 +67,43 @@ void StyledLabel::changeEvent(QEvent* event) {
   }
 }
 
+QMargins StyledLabel::indentMargins() const {
+  const int m = indent();
+  if (m <= 0) return {};
+  const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+  return {align & Qt::AlignLeft ? m : 0, align & Qt::AlignTop ? m : 0, align & Qt::AlignRight ? m : 0,
+          align & Qt::AlignBottom ? m : 0};
+}
+
 int StyledLabel::horizontalExtra() const {
-  const QMargins margins = contentsMargins();
+  const QMargins margins = contentsMargins() + indentMargins();
   return margins.left() + margins.right() + 2 * margin();
 }
 
 int StyledLabel::verticalExtra() const {
-  const QMargins margins = contentsMargins();
+  const QMargins margins = contentsMargins() + indentMargins();
   return margins.top() + margins.bottom() + 2 * margin();
 }
 
-QTextDocument* StyledLabel::breakAnywhereInDocument() const {
+StyledLabel::Primed StyledLabel::primedFor(const QTextDocument* document) const {
+  return Primed{.document = document,
+                .text = text(),
+                .font = font(),
+                .contents = contentsRect(),
+                .margin = margin(),
+                .indent = indent(),
+                .alignment = int(alignment()),
+                .wordWrap = wordWrap(),
+                .styleChanges = m_styleChanges};
+}
+
+QTextDocument* StyledLabel::documentForInput() {
   auto* document = findChild<QTextDocument*>();
   if (!document) return nullptr;
+  const Primed wanted = primedFor(document);
+  if (wanted == m_primed &&
+      document->defaultTextOption().wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+    return document;
   // QLabel sets its document to word wrap whenever it lays it out again (after a resize or a new
   // text); asking it for a height first makes it do so now, and then the mode is set over it.
   (void)QLabel::heightForWidth(width());
@@ -88,6 +112,7 @@ QTextDocument* StyledLabel::breakAnywhereInDocument() const {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
   }
+  m_primed = wanted;
   return document;
 }
 
@@ -204,7 +229,10 @@ bool StyledLabel::event(QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::ContextMenu:
     case QEvent::KeyPress:
-      if (wrapsAnywhere()) breakAnywhereInDocument();
+      if (wrapsAnywhere()) documentForInput();
+      break;
+    case QEvent::StyleChange:
+      ++m_styleChanges;
       break;
     default:
       break;
@@ -214,11 +242,10 @@ bool StyledLabel::event(QEvent* event) {
 
 void StyledLabel::paintEvent(QPaintEvent* event) {
   if (wrapsAnywhere()) {
-    if (breakAnywhereInDocument()) {
-      QLabel::paintEvent(event);
-      return;
-    }
-    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    // Drawn from a layout of its own also while selectable: nothing here may change what the
+    // label measures or schedule another paint.
+    const QRect area =
+        contentsRect().adjusted(margin(), margin(), -margin(), -margin()).marginsRemoved(indentMargins());
     QTextLayout layout;
     const qreal height = layOut(layout, area.width());
     qreal top = area.top();
@@ -226,9 +253,21 @@ void StyledLabel::paintEvent(QPaintEvent* event) {
       top += qMax<qreal>(0, (area.height() - height) / 2);
     else if (alignment() & Qt::AlignBottom)
       top += qMax<qreal>(0, area.height() - height);
+    QList<QTextLayout::FormatRange> selections;
+    const qsizetype length = layout.text().size();
+    if (hasSelectedText() && selectionStart() < length) {
+      // As QLabel's text control marks a selection.
+      const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+      QTextLayout::FormatRange selection;
+      selection.start = selectionStart();
+      selection.length = int(qMin<qsizetype>(selectedText().size(), length - selection.start));
+      selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+      selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+      selections.append(selection);
+    }
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, QPointF(area.left(), top));
+    layout.draw(&painter, QPointF(area.left(), top), selections);
     return;
   }
   if (!m_options.elide) {

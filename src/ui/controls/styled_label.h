@@ -50,12 +50,18 @@ class StyledLabel : public QLabel {
  private:
   void applyStyle();
   bool wrapsAnywhere() const { return m_options.wrap && !m_options.elide; }
-  // The document QLabel keeps while the text is selectable, set to break inside words; null while
-  // the label draws plain text itself.
-  QTextDocument* breakAnywhereInDocument() const;
+  // The document QLabel keeps while the text is selectable, laid out for the label's size and set
+  // to break inside words, so that presses and drags select the characters drawn under them; null
+  // when the text is not selectable. QLabel lays its document out again with plain word wrap after
+  // any change of text, font, size, margins or style, so this is asked before each input event and
+  // sets the document up again only when one of those changed since. The label always draws its
+  // lines itself: a paint never touches the document, whose every new layout asks for a paint.
+  QTextDocument* documentForInput();
   // Lays the text out in lines of the given width, breaking inside words where needed; returns the
   // height of the lines.
   qreal layOut(QTextLayout& layout, qreal width) const;
+  // The indent QLabel leaves on the sides the text is aligned to.
+  QMargins indentMargins() const;
   int horizontalExtra() const;
   int verticalExtra() const;
 
@@ -82,4 +88,20 @@ class StyledLabel : public QLabel {
   std::optional<int> measuredHeight(int width) const;
   void rememberHeight(int width, int height) const;
   mutable Measured m_measured;
+  // What the document was last set up for (see documentForInput).
+  struct Primed {
+    const QTextDocument* document = nullptr;
+    QString text;
+    QFont font;
+    QRect contents;
+    int margin = 0;
+    int indent = 0;
+    int alignment = 0;
+    bool wordWrap = false;
+    int styleChanges = 0;
+    bool operator==(const Primed&) const = default;
+  };
+  Primed primedFor(const QTextDocument* document) const;
+  Primed m_primed;
+  int m_styleChanges = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "ui/controls/app_colors.h"
@@ -23,6 +24,9 @@ class StyledLabelTest final : public QObject {
   void heightFollowsWhatChangesIt();
   void keyValueRowIsAsHighAsItsWrappedValue();
   void bannerIsAsHighAsItsWrappedText();
+  void shownLabelPaintsOnlyWhenItChanges_data();
+  void shownLabelPaintsOnlyWhenItChanges();
+  void dragSelectsTheLineDrawnUnderIt();
 };
 
 namespace {
@@ -38,6 +42,19 @@ int ink(const QImage& image) {
   }
   return count;
 }
+
+// Counts the paint events a widget receives.
+class PaintCount final : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -238,6 +255,113 @@ void StyledLabelTest::bannerIsAsHighAsItsWrappedText() {
   auto* text = banner->findChild<QLabel*>(QStringLiteral("banner-text"));
   QVERIFY(text->heightForWidth(text->width()) > 2 * text->fontMetrics().height());
   QVERIFY(text->height() >= text->heightForWidth(text->width()));
+}
+
+void StyledLabelTest::shownLabelPaintsOnlyWhenItChanges_data() {
+  QTest::addColumn<bool>("selectable");
+  QTest::addColumn<bool>("wrap");
+  QTest::newRow("wrapped") << false << true;
+  QTest::newRow("selectable, wrapped") << true << true;
+  QTest::newRow("selectable, one line") << true << false;
+}
+
+// A paint once asked the selectable label's document for its height, and that layout asked for
+// the next paint: the label repainted itself without end.
+void StyledLabelTest::shownLabelPaintsOnlyWhenItChanges() {
+  QFETCH(bool, selectable);
+  QFETCH(bool, wrap);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new StyledLabel(QStringLiteral("Unknown device ") + QString(120, QLatin1Char('w')),
+                                {.role = TextRole::Error, .wrap = wrap});
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(label);
+  layout->addStretch(1);
+  window.resize(400, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  PaintCount count(label);
+  // Waits for a tenth of a second without a paint of the label, for at most one second.
+  const auto rests = [&count] {
+    for (int turn = 0; turn < 10; ++turn) {
+      count.paints = 0;
+      QTest::qWait(100);
+      if (count.paints == 0) return true;
+    }
+    return false;
+  };
+  QVERIFY(rests());
+
+  // Each change paints it again and then it rests.
+  for (int change = 0; change < 3; ++change) {
+    count.paints = 0;
+    if (change == 0)
+      label->setStyledText(QStringLiteral("Unknown operator ") + QString(160, QLatin1Char('v')));
+    if (change == 1) window.resize(300, 600);
+    if (change == 2) QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::qWait(20);
+    if (change < 2) QVERIFY(count.paints > 0);
+    QVERIFY2(rests(), qPrintable(QStringLiteral("change %1").arg(change)));
+  }
+}
+
+// The label draws its lines itself while the document QLabel keeps picks the characters under the
+// mouse: both must break the text in the same places, and the selection shows where it was made.
+void StyledLabelTest::dragSelectsTheLineDrawnUnderIt() {
+  QWidget window;
+  window.setPalette(AppPalette::light());
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(20, 16, 20, 16);
+  const QString hash = QStringLiteral("0123456789abcdef").repeated(4);
+  const QString text = QStringLiteral("Hash ") + hash + QStringLiteral(" of ") + hash;
+  auto* label = new StyledLabel(text, {.role = TextRole::Mono, .wrap = true});
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(label);
+  layout->addStretch(1);
+  window.resize(300, 600);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // The lines as drawn: the text laid out at the label's width, breaking inside words.
+  QTextLayout lines(text, label->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  lines.setTextOption(option);
+  lines.beginLayout();
+  qreal bottom = 0;
+  for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+    line.setLineWidth(label->contentsRect().width());
+    line.setPosition(QPointF(0, bottom));
+    bottom += line.height();
+  }
+  lines.endLayout();
+  QVERIFY(lines.lineCount() >= 3);
+  const QTextLine second = lines.lineAt(1);
+  const int middle = int((label->height() - bottom) / 2 + second.y() + second.height() / 2);
+
+  QTest::mousePress(label, Qt::LeftButton, {}, QPoint(0, middle));
+  QTest::mouseMove(label, QPoint(label->width() / 2, middle));
+  QTest::mouseMove(label, QPoint(label->width() - 1, middle));
+  QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, middle));
+  const QString drawn = text.mid(second.textStart(), second.textLength());
+  // A line that breaks inside a word ends where the next begins, so a drag past its end stops
+  // before its last character.
+  const QString selected = label->selectedText();
+  QVERIFY2(drawn.startsWith(selected) && selected.size() >= drawn.trimmed().size() - 1,
+           qPrintable(selected + QStringLiteral(" of ") + drawn));
+
+  // The highlight covers that line and not the first.
+  const QImage picture = label->grab().toImage();
+  const QColor highlight =
+      label->palette().color(label->hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+  const auto highlighted = [&](int y) {
+    int n = 0;
+    for (int x = 0; x < picture.width(); ++x) n += QColor(picture.pixel(x, y)) == highlight ? 1 : 0;
+    return n;
+  };
+  const int firstMiddle = middle - int(second.y() - lines.lineAt(0).y());
+  QVERIFY(highlighted(middle) > picture.width() / 4);
+  QCOMPARE(highlighted(firstMiddle), 0);
 }
 
 QTEST_MAIN(StyledLabelTest)
