@@ -44,17 +44,23 @@ function(orvel_expose_headers name)
   target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
-# orvel_library(NAME [LIVE] SOURCES ... [DEPENDS ...])
+# orvel_library(NAME [LIVE|DEMO] SOURCES ... [DEPENDS ...])
 # One static library per folder; App collects them into one shared library. LIVE marks the parts of
-# the live service access, which only a BACKEND=grpc build puts into App.
+# the live service access, which only a BACKEND=grpc build puts into App; DEMO the demo backend and
+# its marks, which only a BACKEND=fake build puts into App. Both are built in either configuration,
+# for the tests and tools that link them directly.
 function(orvel_library name)
-  cmake_parse_arguments(ARG "LIVE" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "LIVE;DEMO" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   orvel_expose_headers(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE orvel_build_flags)
-  if(NOT ARG_LIVE OR BACKEND STREQUAL "grpc")
-    set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
+  if(ARG_LIVE AND NOT BACKEND STREQUAL "grpc")
+    return()
   endif()
+  if(ARG_DEMO AND NOT BACKEND STREQUAL "fake")
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
 endfunction()
 
 # The App shared library: the objects of every registered folder library. The folder libraries are
