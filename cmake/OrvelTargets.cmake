@@ -44,17 +44,23 @@ function(orvel_expose_headers name)
   target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
-# orvel_library(NAME [LIVE] SOURCES ... [DEPENDS ...])
+# orvel_library(NAME [LIVE|DEMO] SOURCES ... [DEPENDS ...])
 # One static library per folder; App collects them into one shared library. LIVE marks the parts of
-# the live service access, which only a BACKEND=grpc build puts into App.
+# the live service access, which only a BACKEND=grpc build puts into App; DEMO the demo backend and
+# its marks, which only a BACKEND=fake build puts into App. Both are built in either configuration,
+# for the tests and tools that link them directly.
 function(orvel_library name)
-  cmake_parse_arguments(ARG "LIVE" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "LIVE;DEMO" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   orvel_expose_headers(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE orvel_build_flags)
-  if(NOT ARG_LIVE OR BACKEND STREQUAL "grpc")
-    set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
+  if(ARG_LIVE AND NOT BACKEND STREQUAL "grpc")
+    return()
   endif()
+  if(ARG_DEMO AND NOT BACKEND STREQUAL "fake")
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
 endfunction()
 
 # The App shared library: the objects of every registered folder library. The folder libraries are
@@ -88,6 +94,9 @@ function(orvel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS} orvel_build_flags)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # No test looks for data in its build folder; naming the source folder instead keeps the build
+  # folder's path out of the compile line, so the demo and the live build share the compiled test.
+  set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${name} COMMAND ${name})
   set(environment "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;ASAN_OPTIONS=detect_leaks=0")
   if(ORVEL_TSAN)

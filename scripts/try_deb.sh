@@ -26,6 +26,9 @@ if [ -z "$deb" ]; then
 fi
 deb=$(readlink -f "$deb")
 id=$(dpkg-deb -f "$deb" Package)
+# The program's file: the demo package (orvel-demo) installs the same /usr/bin/orvel as the live one.
+program=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ { sub(/^\.\/usr\/bin\//, "", $6); print $6; exit }')
+[ -n "$program" ] || { echo "$deb installs no program in /usr/bin" >&2; exit 1; }
 echo "== package: $deb ($id $(dpkg-deb -f "$deb" Version))"
 
 mirror=${ORVEL_DEBIAN_MIRROR:-}
@@ -74,12 +77,12 @@ echo "== installed"
 in_root dpkg-query -W -f='${Package} ${Version}\n' "$id"
 in_root dpkg -L "$id"
 echo "== libraries not found (none expected):"
-in_root sh -c "ldd /usr/bin/$id | grep 'not found' || echo none"
+in_root sh -c "ldd /usr/bin/$program | grep 'not found' || echo none"
 
 echo "== start as an ordinary user, offscreen, until the first frame"
 in_root useradd --create-home tester
 status=0
 in_root runuser -u tester -- /usr/bin/env -i HOME=/home/tester PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
-  ORVEL_REPORT_FIRST_PAINT=1 timeout 60 "$id" || status=$?
+  ORVEL_REPORT_FIRST_PAINT=1 timeout 60 "$program" || status=$?
 echo "== exit status $status"
 exit "$status"

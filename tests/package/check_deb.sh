@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package with cpack into OUT and checks it: the exact file list, the program's
-# run path to its private App, the version and computed Depends, the desktop entry, the icon,
-# lintian, and that the unpacked program starts and paints with the App beside it.
-# Usage: check_deb.sh CPACK_CONFIG OUT ID APP_VERSION PACKAGE_VERSION MULTIARCH
+# Builds the Debian package with cpack into OUT and checks it: its name, description and the
+# package it conflicts with, the exact file list, the program's run path to its private App, the
+# version and computed Depends, which backend App holds, the desktop entry, the icon, lintian, and
+# that the unpacked program starts and paints with the App beside it.
+# Usage: check_deb.sh CPACK_CONFIG OUT ID APP_VERSION PACKAGE_VERSION MULTIARCH PACKAGE OTHER BACKEND
+#                     [CA_PEM SETTING...]
+# PACKAGE is the expected package name, OTHER the one it conflicts with, BACKEND fake or grpc. For a
+# live package, CA_PEM and each SETTING (host, TLS names, manifest address, update key) are the
+# build's, and must be compiled into the packaged App.
 set -uo pipefail
-config=$1 out=$2 id=$3 app_version=$4 package_version=$5 multiarch=$6
+config=$1 out=$2 id=$3 app_version=$4 package_version=$5 multiarch=$6 package=$7 other=$8 backend=$9
+shift 9
 
 failures=0
 fail() {
@@ -35,8 +41,8 @@ expected=$(
 ./$private/libApp.so.$app_version
 ./usr/bin/$id
 ./usr/share/applications/$id.desktop
-./usr/share/doc/$id/changelog.gz
-./usr/share/doc/$id/copyright
+./usr/share/doc/$package/changelog.gz
+./usr/share/doc/$package/copyright
 ./usr/share/icons/hicolor/256x256/apps/$id.png
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/man/man1/$id.1.gz
@@ -62,13 +68,57 @@ resolved=$(ldd "$root/usr/bin/$id" | sed -n 's/.*libApp\.so[^ ]* => \([^ ]*\).*/
 # Control fields: the version is the identity's, Depends is computed from the binaries.
 version=$(dpkg-deb -f "$deb" Version)
 [ "$version" = "$package_version" ] || fail "Version is '$version', not '$package_version'"
-[ "$(dpkg-deb -f "$deb" Package)" = "$id" ] || fail "Package is not '$id'"
+[ "$(basename "$deb")" = "${package}_${package_version}_$(dpkg-deb -f "$deb" Architecture).deb" ] ||
+  fail "file is named $(basename "$deb")"
+info=$(dpkg-deb -I "$deb")
+echo "$info" | sed -n '/^ Package:/,$p'
+grep -qxF " Package: $package" <<<"$info" || fail "dpkg-deb -I shows no 'Package: $package'"
+summary=$(sed -n 's/^ Description: //p' <<<"$info")
+description=$(dpkg-deb -f "$deb" Description)
+[ -n "$summary" ] || fail "dpkg-deb -I shows no description"
+if [ "$backend" = fake ]; then
+  grep -q "in-memory demonstration" <<<"$description" || fail "the demo's description does not say it is the in-memory demonstration"
+else
+  grep -qi "demonstration" <<<"$description" && fail "the live package's description speaks of a demonstration"
+fi
+# Only one of the two packages owns the program's file at a time.
+[ "$(dpkg-deb -f "$deb" Conflicts)" = "$other" ] || fail "Conflicts is '$(dpkg-deb -f "$deb" Conflicts)', not '$other'"
+[ "$(dpkg-deb -f "$deb" Replaces)" = "$other" ] || fail "Replaces is '$(dpkg-deb -f "$deb" Replaces)', not '$other'"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for lib in libc6 libqt6widgets6 libstdc++6; do
   grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib"
 done
+if [ "$backend" = grpc ]; then
+  grep -q '^libgrpc++' <<<"$names" || fail "the live package's Depends lacks grpc++"
+else
+  grep -qi grpc <<<"$names" && fail "the demo package depends on grpc"
+fi
+
+# The packaged App holds the chosen backend and nothing of the other: the live one the gRPC clients
+# of both services and no demo code (whose classes are all named Fake...), the demo one the demo
+# store and no live client; the live one also carries this build's service settings.
+app="$root/$private/libApp.so.$app_version"
+symbols=$(nm -D --defined-only -C "$app") || fail "nm cannot read the packaged App"
+has() { grep -Eq "$1" <<<"$symbols"; }
+if [ "$backend" = grpc ]; then
+  for class in GrpcBackend GrpcActivationApi GrpcAssuranceApi HttpAuthApi; do
+    has "(^|[^A-Za-z0-9_])$class::" || fail "the live App lacks $class"
+  done
+  has '(^|[^A-Za-z0-9_])Fake[A-Z]' && fail "the live App holds demo code: $(grep -E -m3 '(^|[^A-Za-z0-9_])Fake[A-Z]' <<<"$symbols")"
+  if [ $# -gt 0 ]; then
+    ca_line=$(sed -n 2p "$1")
+    grep -aqF "$ca_line" "$app" || fail "the live App does not pin the authority $1"
+    shift
+  fi
+  for setting in "$@"; do
+    grep -aqF "$setting" "$app" || fail "the live App lacks the build setting '$setting'"
+  done
+else
+  has '(^|[^A-Za-z0-9_])FakeStore::' || fail "the demo App lacks the demo store"
+  has '(^|[^A-Za-z0-9_])Grpc[A-Z]' && fail "the demo App holds live clients"
+fi
 
 # The desktop entry validates, starts the installed program and names the icon and window it has.
 desktop="$root/usr/share/applications/$id.desktop"
@@ -86,7 +136,7 @@ size=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $1*16777216+$2*65536+$3*256+$4
 [ "$size" = "256x256" ] || fail "icon is $size"
 grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" || fail "scalable icon is no SVG"
 
-[ "$(head -n 1 "$root/usr/share/doc/$id/copyright")" = \
+[ "$(head -n 1 "$root/usr/share/doc/$package/copyright")" = \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
   fail "copyright is not in the machine-readable format"
 
