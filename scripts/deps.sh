@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   unzip zip
   librsvg2-bin
+  poppler-utils
   dpkg-dev fakeroot lintian desktop-file-utils
 )
 
