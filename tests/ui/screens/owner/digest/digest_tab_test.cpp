@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -377,6 +378,30 @@ class DigestTabTest final : public QObject {
     QTRY_VERIFY(PdfDialog::shown());
     PdfDialog::cancel(PdfDialog::shown());
     QTRY_VERIFY(!PdfDialog::shown());
+  }
+
+  // Leaving the console while the save dialog is open takes the dialog with it and writes nothing.
+  void leavingWhileTheSaveDialogIsOpenEndsTheExportQuietly() {
+    QTemporaryDir home;
+    const QDir dir(PdfDialog::useDocumentsIn(home.path()));
+    HeldBackend backend;
+    ToastHost host;
+    QPointer<DigestTab> tab = new DigestTab(contextFor(&backend));
+    host.setContent(tab);
+    host.resize(900, 700);
+    host.show();
+    backend.held.last()->answer(sampleDigest());
+    auto* button = tab->findChild<QWidget*>(QStringLiteral("digest-export"));
+    QTRY_VERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(PdfDialog::shown());
+    delete tab.data();
+    QVERIFY(!PdfDialog::shown());
+    // The wait's end arrives through the event queue.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!host.hasToast());
+    QCOMPARE(dir.entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
   }
 };
 
