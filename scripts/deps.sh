@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool
   unzip zip
   librsvg2-bin
+  poppler-utils
   dpkg-dev fakeroot lintian desktop-file-utils
 )
 

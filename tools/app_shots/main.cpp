@@ -2,7 +2,8 @@
 // as a demo user, in the light or dark palette, at a given size. For looking at the screens.
 //
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
-//             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify]]
+//             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify
+//             [--expected HASH]]]
 //             [--show-decided] [--approve-first] [--gateway-offline] [--clock-ahead SECONDS]
 //             [--activate] [--overflow]
 #include <QAbstractButton>
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
                                QStringLiteral("index"));
   const QCommandLineOption verify(QStringLiteral("verify"),
                                   QStringLiteral("Press the chain tab's \"Verify\"."));
+  const QCommandLineOption expected(QStringLiteral("expected"),
+                                    QStringLiteral("With --verify: the expected hash to send."),
+                                    QStringLiteral("hash"));
   const QCommandLineOption gatewayOffline(QStringLiteral("gateway-offline"),
                                           QStringLiteral("Switch the demo's gateways off first."));
   const QCommandLineOption clockAhead(
@@ -119,8 +123,9 @@ int main(int argc, char** argv) {
       QStringLiteral("overflow"),
       QStringLiteral("Also print the innermost shown widgets asking for more width than the window has, less "
                      "SHOTS_ROOM pixels (an environment variable: 40 for a page's padding)."));
-  parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided,
-                     approveFirst, tab, verify, gatewayOffline, clockAhead, activate, overflow});
+  parser.addOptions({out,    dark,        size,           user,       op,          go,           frozen,
+                     device, openJournal, toast,          search,     showDecided, approveFirst, tab,
+                     verify, expected,    gatewayOffline, clockAhead, activate,    overflow});
   parser.addHelpOption();
   parser.process(application);
 
@@ -194,7 +199,11 @@ int main(int argc, char** argv) {
     if (parser.isSet(tab)) {
       if (auto* console = root.findChild<OwnerConsoleScreen*>()) console->choose(parser.value(tab).toInt());
       if (parser.isSet(verify)) {
-        if (auto* chain = root.findChild<ChainTab*>()) chain->verify();
+        if (auto* chain = root.findChild<ChainTab*>()) {
+          if (auto* field = chain->findChild<QLineEdit*>(QStringLiteral("chain-expected")))
+            field->insert(parser.value(expected));
+          chain->verify();
+        }
       }
     }
     if (parser.isSet(openJournal)) {

@@ -1,5 +1,6 @@
 #include "ui/screens/common/error_presentation.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QDialog>
@@ -76,10 +77,23 @@ Presented decide(const std::exception_ptr& error) {
 
 }  // namespace
 
-QString errorFormLine(const std::exception_ptr& error, const QString& otherwise) {
+QString cappedEcho(const QString& typed) {
+  if (typed.size() <= kEchoLimit) return typed;
+  qsizetype keep = kEchoLimit;
+  // Never half of a character made of two UTF-16 units.
+  if (typed.at(keep - 1).isHighSurrogate()) --keep;
+  return typed.left(keep) + QStringLiteral("…");
+}
+
+QString errorFormLine(const std::exception_ptr& error, const QString& otherwise, QStringList typed) {
   const std::optional<ApiException> refusal = refusalIn(error);
   if (!refusal) return otherwise;
   QString line = refusal->message();
+  // The longest first, so that a shorter input inside a longer one does not cut it apart.
+  std::sort(typed.begin(), typed.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& input : typed)
+    if (input.size() > kEchoLimit) line.replace(input, cappedEcho(input));
   if (refusal->reason() == pb::ERROR_REASON_RATE_LIMITED)
     line += QStringLiteral(" (retry after %1 s)").arg(refusal->retryAfterSeconds());
   return line;

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include "core/app_context.h"
 
@@ -33,5 +34,11 @@ QCoro::Task<std::optional<QString>> askReason(QWidget* where, QString confirmLab
 
 // The error line under a form after a failed attempt (the sign-in form): the service's own
 // sentence, with the wait appended when it refused for too many attempts; any other failure reads
-// otherwise.
-QString errorFormLine(const std::exception_ptr& error, const QString& otherwise);
+// otherwise. Where the sentence echoes one of the typed inputs longer than kEchoLimit characters,
+// the echo is cut to that many and "…"; the service's own words stay whole.
+QString errorFormLine(const std::exception_ptr& error, const QString& otherwise, QStringList typed = {});
+
+// How much of an input an error line echoes.
+inline constexpr qsizetype kEchoLimit = 80;
+// typed as an error line echoes it: whole up to kEchoLimit characters, else cut there with "…".
+QString cappedEcho(const QString& typed);

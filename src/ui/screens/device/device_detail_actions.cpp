@@ -4,10 +4,12 @@
 
 #include "api/activation_api.h"
 #include "api/backend.h"
+#include "core/session.h"
 #include "ui/controls/flow_layout.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/section.h"
+#include "ui/controls/styled_label.h"
 #include "ui/format/format.h"
 #include "ui/screens/common/error_presentation.h"
 #include "ui/screens/device/device_detail_screen.h"
@@ -51,15 +53,26 @@ QWidget* DeviceDetailScreen::buildActions() {
   }
   auto* section = new Section(QStringLiteral("Actions"), row);
   section->setObjectName(QStringLiteral("detail-actions"));
+  m_ownerHint =
+      new StyledLabel(QStringLiteral("The auditor and witness roles watch the service and never "
+                                     "operate devices: these actions are for the operator's staff."),
+                      StyledLabel::Options{.role = TextRole::Footnote, .wrap = true});
+  m_ownerHint->setObjectName(QStringLiteral("detail-actions-hint"));
+  m_ownerHint->hide();
+  section->body()->addWidget(m_ownerHint);
   return section;
 }
 
 void DeviceDetailScreen::showActions() {
   if (!m_device) return;
+  // The service refuses every device write of an owner: none is offered, and the hint says why.
+  const bool owner = m_context.session && m_context.session->isOwner();
+  m_ownerHint->setVisible(owner);
   for (const auto& [action, button] : m_actionButtons) {
     const DeviceActionState state = deviceActionState(action, m_device->status(), m_busy);
     button->setVisible(state.shown);
-    if (state.enabled)
+    button->setToolTip(owner ? m_ownerHint->text() : QString());
+    if (state.enabled && !owner)
       button->setAction([this, action = action] { gather(action); });
     else
       button->setAction({});

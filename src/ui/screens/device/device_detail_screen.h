@@ -25,7 +25,8 @@ class QVBoxLayout;
 class SecondaryButton;
 class StyledLabel;
 
-// One device: its record, the lifecycle actions its status allows, the notice or proposal the last
+// One device: its record, the lifecycle actions its status allows (to the operator's staff; the
+// owner roles see them disabled, with a hint that says why), the notice or proposal the last
 // action produced, and its journal. Shown in a page pushed over the shell.
 //
 // Every write goes through run: it names the version shown as the expected one, carries one
@@ -129,6 +130,8 @@ class DeviceDetailScreen final : public QWidget {
   QVBoxLayout* m_recordSlot;
   QVBoxLayout* m_outcomeSlot;
   std::map<DeviceAction, ButtonBase*> m_actionButtons;
+  // Under the actions, for the owner roles, whose writes are never offered.
+  StyledLabel* m_ownerHint;
   QWidget* m_journalSection;
   StyledLabel* m_journalTitle;
   StyledLabel* m_journalEmpty;

@@ -1,42 +1,14 @@
 #pragma once
 
-#include <functional>
-
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include "activation/v1/assurance.pb.h"
-
-class QTextDocument;
 class QWidget;
-class Session;
 
-// Who made an export, as the printed page names them.
-struct ExportedBy {
-  QString operatorName{};
-  QString operatorId{};
-  QString subject{};
-  QString role{};
-
-  static ExportedBy of(const Session& session);
-};
-
-// The printed digest: everything the digest tab shows, every action in full, then who exported it,
-// when (with the offset from UTC) and how to check its chain head later.
-QString digestDocumentHtml(const varnet::activation::v1::Digest& digest, const ExportedBy& by,
-                           const QDateTime& exportedAt);
-// The printed verification: the inputs sent with it, the verdict and the head it reached, then the
-// same closing lines as the digest.
-QString chainDocumentHtml(const varnet::activation::v1::ChainVerdict& verdict, qint64 fromSeq,
-                          const QString& expectedHash, const ExportedBy& by, const QDateTime& exportedAt);
-// "2026-12-16 19:30:05 +01:00".
-QString exportTime(const QDateTime& time);
-
-// Saves documents as PDF: asks where (a non-native save dialog, unless a path was set ahead), then
-// lays the document out and writes it on a worker thread, replacing the file only once the whole
+// Saves documents as PDF: asks where (a non-native save dialog, "pdf-export-dialog"), then lays
+// the document out and writes it on a worker thread, replacing the file only once the whole
 // of it is written. A failure is an error toast and leaves no file; the UI thread never waits.
 class PdfExport final : public QObject {
   Q_OBJECT
@@ -44,8 +16,6 @@ class PdfExport final : public QObject {
  public:
   explicit PdfExport(QWidget* where);
 
-  // Exports go to this path without asking; empty asks each time.
-  void setPath(const QString& path) { m_path = path; }
   bool isBusy() const { return m_busy; }
 
   // Starts an export of html; nothing while one runs.
@@ -64,6 +34,5 @@ class PdfExport final : public QObject {
   QCoro::Task<QString> choosePath(QString suggestedName);
 
   QPointer<QWidget> m_where;
-  QString m_path;
   bool m_busy = false;
 };

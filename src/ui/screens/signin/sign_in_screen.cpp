@@ -134,6 +134,8 @@ void SignInScreen::submit() {
 
 QCoro::Task<> SignInScreen::signIn(LoginRequest request) {
   QPointer guard(this);
+  // What a refusal may echo of the form; the password is never among it.
+  const QStringList typed{request.operatorId, request.user, request.totp};
   AuthApi* auth = m_context.backend->auth();
   Session* session = m_context.session;
   std::exception_ptr failure;
@@ -149,7 +151,7 @@ QCoro::Task<> SignInScreen::signIn(LoginRequest request) {
   }
   if (!guard) co_return;
   m_attemptError =
-      errorFormLine(failure, QStringLiteral("Sign-in failed. Check the connection and try again."));
+      errorFormLine(failure, QStringLiteral("Sign-in failed. Check the connection and try again."), typed);
   setBusy(false);
   showError();
 }

@@ -92,9 +92,10 @@ class DeviceDetailScreenTest final : public QObject {
 
   SteeredActivation& api() { return m_backend->activationApi; }
 
-  void start(SmallWorld world, const QString& operatorId = QStringLiteral("demo-b")) {
+  void start(SmallWorld world, const QString& operatorId = QStringLiteral("demo-b"),
+             const QString& user = QStringLiteral("anvik")) {
     m_demo = std::make_unique<FakeDemo>(std::move(world));
-    QVERIFY(m_demo->signIn(operatorId, QStringLiteral("anvik")));
+    QVERIFY(m_demo->signIn(operatorId, user));
     m_backend = std::make_unique<SteeredBackend>(&m_demo->backend);
     m_mode = std::make_unique<ServiceMode>();
     m_navigation = std::make_unique<ShellNavigation>(&m_demo->session);
@@ -309,6 +310,46 @@ class DeviceDetailScreenTest final : public QObject {
       const QString state = !button->isVisible() ? "-" : button->isEnabled() ? "on" : "off";
       QCOMPARE(state + " " + names[i], states.at(i) + " " + names[i]);
     }
+  }
+
+  // The owners watch the service and never operate devices: every write would be refused, so none
+  // is offered, and the page says why.
+  void ownersSeeTheWritesDisabledAndWhy_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("auditor") << "cadmo" << true;
+    QTest::newRow("witness") << "dessa" << true;
+    QTest::newRow("agent") << "anvik" << false;
+  }
+  void ownersSeeTheWritesDisabledAndWhy() {
+    QFETCH(QString, user);
+    QFETCH(bool, owner);
+    SmallWorld world = FakeDemo::smallWorld();
+    world.device({.id = QStringLiteral("BOR-1")});
+    start(std::move(world), QStringLiteral("demo-b"), user);
+    QVERIFY(openPage(QStringLiteral("BOR-1")));
+    for (const char* name : {"changePackage", "suspend", "replace", "revoke", "remove"}) {
+      QVERIFY2(action(name)->isVisible(), name);
+      QCOMPARE(action(name)->isEnabled(), !owner);
+    }
+    auto* hint = screen()->findChild<StyledLabel*>(QStringLiteral("detail-actions-hint"));
+    QVERIFY(hint);
+    QCOMPARE(hint->isVisible(), owner);
+    if (owner)
+      QCOMPARE(hint->text(),
+               QStringLiteral("The auditor and witness roles watch the service and never operate "
+                              "devices: these actions are for the operator's staff."));
+    QVERIFY(screen()->reloadAction()->isEnabled());
+
+    // A click on an action opens its prompt only where it is offered; an owner's sends nothing.
+    QTest::mouseClick(action("suspend"), Qt::LeftButton);
+    QCOMPARE(editorOf(QStringLiteral("reason-field")) != nullptr, !owner);
+    if (!owner) {
+      press(findShown(QStringLiteral("dialog-cancel")));
+      QTRY_VERIFY(!editorOf(QStringLiteral("reason-field")));
+    }
+    QVERIFY(api().writeKeys.isEmpty());
+    QVERIFY(!m_host->hasToast());
   }
 
   void busyDisablesEveryActionButNotReload() {

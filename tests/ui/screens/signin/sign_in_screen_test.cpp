@@ -1,5 +1,7 @@
 #include <stdexcept>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -162,6 +164,54 @@ class SignInScreenTest final : public QObject {
     QCOMPARE(edit("signin-password")->text(), QStringLiteral("pw"));
     QCOMPARE(edit("signin-totp")->text(), QStringLiteral("123456"));
     QVERIFY(!m_session->isSignedIn());
+  }
+
+  // What the operator typed comes back inside the service's sentence; a pasted 10,000-character
+  // name must not push the form off the screen, while the service's own words stay whole.
+  void theErrorLineCapsWhatItEchoesOfTheInput_data() {
+    QTest::addColumn<QString>("operatorId");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    const QString longName = QString(10000, QLatin1Char('x'));
+    const QString capped = QString(80, QLatin1Char('x')) + QStringLiteral("…");
+    QTest::newRow("long operator echoed")
+        << longName << "anvik" << QStringLiteral("unknown operator \"%1\"").arg(longName)
+        << QStringLiteral("unknown operator \"%1\"").arg(capped);
+    QTest::newRow("long user echoed twice")
+        << "demo-b" << QString(300, QLatin1Char('u'))
+        << QStringLiteral("no user %1 (%1)").arg(QString(300, QLatin1Char('u')))
+        << QStringLiteral("no user %1 (%1)").arg(QString(80, QLatin1Char('u')) + QStringLiteral("…"));
+    QTest::newRow("exactly 80 stays whole") << QString(80, QLatin1Char('o')) << "anvik"
+                                            << QStringLiteral("unknown operator %1").arg(QString(80, 'o'))
+                                            << QStringLiteral("unknown operator %1").arg(QString(80, 'o'));
+    const QString ownWords = QStringLiteral("the service's own long sentence ").repeated(20);
+    QTest::newRow("the service's own text stays whole") << longName << "anvik" << ownWords << ownWords;
+    // A cut never splits a character made of two UTF-16 units.
+    const QString wide = QString(79, QLatin1Char('w')) + QString::fromUtf8("😀").repeated(10);
+    QTest::newRow("cut before a surrogate pair")
+        << wide << "anvik" << QStringLiteral("unknown operator %1").arg(wide)
+        << QStringLiteral("unknown operator %1").arg(QString(79, QLatin1Char('w')) + QStringLiteral("…"));
+  }
+  void theErrorLineCapsWhatItEchoesOfTheInput() {
+    QFETCH(QString, operatorId);
+    QFETCH(QString, user);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    fill(QString(), user, QStringLiteral("pw"), QStringLiteral("123456"));
+    // Pasted, as a long name arrives.
+    QGuiApplication::clipboard()->setText(operatorId);
+    edit("signin-operator")->setFocus();
+    QTest::keyClick(edit("signin-operator"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit("signin-operator")->text(), operatorId);
+    QTest::keyClick(edit("signin-totp"), Qt::Key_Return);
+    QCOMPARE(m_backend->signIn.logins.size(), size_t(1));
+    QCOMPARE(m_backend->signIn.logins.back().operatorId, operatorId);
+    m_backend->signIn.fail(ApiException(16, message));
+    QTRY_VERIFY(!m_screen->isBusy());
+    QCOMPARE(errorLine(), shown);
+    // The form keeps what was typed, whole.
+    QCOMPARE(edit("signin-operator")->text(), operatorId);
   }
 
   void failureOutsideTheServiceGetsTheGenericText() {

@@ -8,6 +8,7 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "ui/controls/app_text_field.h"
+#include "ui/controls/flow_layout.h"
 #include "ui/controls/kv.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/page_body.h"
@@ -19,6 +20,8 @@
 #include "ui/controls/tone_chip.h"
 #include "ui/format/format.h"
 #include "ui/screens/common/error_pane.h"
+#include "ui/screens/owner/chain/chain_document.h"
+#include "ui/screens/owner/exported_by.h"
 #include "ui/screens/owner/owner_tabs.h"
 #include "ui/screens/owner/pdf_export.h"
 
@@ -43,6 +46,10 @@ void replace(QVBoxLayout* slot, QWidget*& current, QWidget* next) {
 
 QWidget* makeChainTab(const AppContext& context) {
   return new ChainTab(context);
+}
+
+bool ChainTab::hashMismatch(const Shown& shown) {
+  return !shown.expectedHash.isEmpty() && !shown.verdict.expected_hash_matches();
 }
 
 qint64 ChainTab::parseFromSeq(const QString& typed) {
@@ -200,7 +207,19 @@ void ChainTab::showVerdict() {
                                                              .tone = QStringLiteral("bad"),
                                                              .icon = IconGlyph::Report});
   chip->setObjectName(QStringLiteral("chain-verdict-chip"));
-  auto* section = new Section(QStringLiteral("Verdict"), lines, chip);
+  auto* chips = new QWidget;
+  auto* flow = new FlowLayout(chips);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->addWidget(chip);
+  // A chain that holds but does not pass through the row the owner holds means history was
+  // rewritten: the header must not read as a pass at a glance.
+  if (hashMismatch(*m_shown)) {
+    auto* mismatch = new ToneChip(ToneChip::Options{
+        .label = QStringLiteral("HASH MISMATCH"), .tone = QStringLiteral("bad"), .icon = IconGlyph::Report});
+    mismatch->setObjectName(QStringLiteral("chain-mismatch-chip"));
+    flow->addWidget(mismatch);
+  }
+  auto* section = new Section(QStringLiteral("Verdict"), lines, chips);
   section->setObjectName(QStringLiteral("chain-verdict"));
   replace(m_verdictSlot, m_verdictView, section);
 }

@@ -23,7 +23,8 @@ class SecondaryButton;
 // ("chain-verify") is busy while one runs. Nothing is called until the owner asks. A failure shows
 // above the verdict it leaves in place; of overlapping verifications, the answer to the latest one
 // asked wins, and an older answer arriving after it is dropped. Each verdict keeps the inputs sent
-// with it, which its lines and its export describe, whatever the fields hold now.
+// with it, which its lines and its export describe, whatever the fields hold now. A sent hash that
+// does not match puts a bad "HASH MISMATCH" chip beside the verdict's own, an ok one included.
 class ChainTab final : public QWidget {
   Q_OBJECT
 
@@ -44,6 +45,8 @@ class ChainTab final : public QWidget {
 
   // "From seq" as it is sent: trimmed, 0 unless the whole of it is a 64-bit integer.
   static qint64 parseFromSeq(const QString& text);
+  // A hash was sent with the verification and the row at that seq does not carry it.
+  static bool hashMismatch(const Shown& shown);
 
  signals:
   // A verification ended (its answer shown, or dropped as older than the one shown).

@@ -11,7 +11,9 @@
 #include "ui/controls/page_body.h"
 #include "ui/controls/page_scroll.h"
 #include "ui/controls/secondary_button.h"
+#include "ui/screens/owner/digest/digest_document.h"
 #include "ui/screens/owner/digest/digest_view.h"
+#include "ui/screens/owner/exported_by.h"
 #include "ui/screens/owner/owner_tabs.h"
 #include "ui/screens/owner/pdf_export.h"
 
@@ -67,6 +69,7 @@ DigestTab::DigestTab(const AppContext& context, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new PageScroll(body, kColumnWidth));
+  connect(m_context.serviceMode, &ServiceMode::changed, this, [this] { followServiceMode(); });
   reload();
 }
 
@@ -76,19 +79,36 @@ void DigestTab::resizeEvent(QResizeEvent* event) {
   m_controls->setDirection(width() < kStackBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
+void DigestTab::followServiceMode() {
+  // The flag this tab set from a digest it just showed says nothing new about that digest.
+  if (m_settingMode) return;
+  // A digest asked for before the change may answer the old mode, and would set it back: a load
+  // in flight gives way to a fresh one. Else the digest on show stays until the new one arrives.
+  if (!m_loader || m_loader->isLoading())
+    load(m_askedDate);
+  else
+    m_loader->reload();
+}
+
 void DigestTab::reload() {
+  load(m_date->text().trimmed());
+}
+
+void DigestTab::load(const QString& date) {
   if (m_loader) {
     m_slot->removeWidget(m_loader);
     delete m_loader.data();
   }
   m_exportButton->setEnabled(false);
-  const QString date = m_date->text().trimmed();
+  m_askedDate = date;
   // The Loader builds once per answer that arrives, never to redraw: the frozen flag is set once per
   // digest, so an unfreeze approved since (in the actions tab) is not undone.
   m_loader = new Loader<pb::Digest>(
       m_context.backend, [date](AssuranceApi& api) { return api.getDigest(date); },
       [this](const pb::Digest& digest, std::function<void()>) {
+        m_settingMode = true;
         m_context.serviceMode->setFrozen(digest.frozen());
+        m_settingMode = false;
         m_exportButton->setEnabled(true);
         return new DigestView(digest);
       });

@@ -17,7 +17,8 @@ class SecondaryButton;
 // digest of that day, and "Export PDF" ("digest-export") while one shows. Each load is a new
 // Loader, so the old digest gives way to a spinner and a late answer for an older date is dropped.
 // Each digest that arrives sets the service's frozen flag once; redrawing it never does, so an
-// unfreeze approved meanwhile elsewhere stays.
+// unfreeze approved meanwhile elsewhere stays. A change of the service mode made elsewhere while
+// the tab exists loads the digest of the same date again, so its mode chip follows.
 class DigestTab final : public QWidget {
   Q_OBJECT
 
@@ -33,6 +34,8 @@ class DigestTab final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void load(const QString& date);
+  void followServiceMode();
   void exportPdf();
 
   AppContext m_context;
@@ -42,4 +45,8 @@ class DigestTab final : public QWidget {
   QVBoxLayout* m_slot;
   QPointer<Loader<varnet::activation::v1::Digest>> m_loader;
   PdfExport* m_export;
+  // The date the loader on show was asked for, as sent.
+  QString m_askedDate;
+  // The tab itself is setting the service mode from a digest.
+  bool m_settingMode = false;
 };

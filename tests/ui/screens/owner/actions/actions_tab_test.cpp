@@ -5,10 +5,14 @@
 #include "ui/controls/icon_action.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
+#include "ui/controls/segments.h"
 #include "ui/controls/styled_label.h"
+#include "ui/controls/tone_chip.h"
 #include "ui/demo/fake_controls.h"
 #include "ui/screens/common/proposal_card.h"
 #include "ui/screens/owner/actions/actions_tab.h"
+#include "ui/screens/owner/digest/digest_tab.h"
+#include "ui/screens/owner/owner_console_screen.h"
 #include "ui/screens/owner/owner_tabs.h"
 #include "ui/screens/owner_tab_rig.h"
 #include "ui/shell/shell.h"
@@ -167,6 +171,54 @@ class ActionsTabTest final : public QObject {
     decide("owner-approve");
     QVERIFY(!rig.mode.frozen());
     QVERIFY(findShown(QStringLiteral("owner-freeze")));
+  }
+
+  // The digest tab stays alive, hidden, while the actions tab freezes and unfreezes the service:
+  // its mode chip follows each change without a reload by hand.
+  void theDigestFollowsAFreezeAndAnUnfreezeMadeInTheActionsTab() {
+    OwnerTabRig rig;
+    auto* console = rig.open<OwnerConsoleScreen>(
+        [](const AppContext& context) { return new OwnerConsoleScreen(context); }, {1100, 900});
+    QVERIFY(console);
+    auto* digest = qobject_cast<DigestTab*>(console->tab(0));
+    QVERIFY(digest);
+    const auto modeChip = [digest]() -> QString {
+      auto* chip = digest->findChild<ToneChip*>(QStringLiteral("digest-chip-mode"));
+      return chip ? chip->label() : QString();
+    };
+    QTRY_COMPARE(modeChip(), QStringLiteral("mode normal"));
+    const int loadsBefore = rig.api().count(QStringLiteral("getDigest"));
+    auto* tabs = console->findChild<Segments*>(QStringLiteral("owner-tabs"));
+    tabs->choose(6);
+    auto* actions = qobject_cast<ActionsTab*>(console->tab(6));
+    QVERIFY(actions);
+    QTRY_VERIFY(findShown(QStringLiteral("owner-proposals-empty")));
+    const auto as = [&rig](const char* user) {
+      QVERIFY(rig.demo.signIn(QStringLiteral("demo-a"), QLatin1String(user)));
+    };
+    const auto step = [actions](const char* control) {
+      QSignalSpy listed(actions, &ActionsTab::listFinished);
+      press(QLatin1String(control));
+      giveReason(QStringLiteral("drill"));
+      QTRY_VERIFY(listed.size() >= 1);
+      QTRY_VERIFY(!actions->isBusy());
+    };
+
+    step("owner-freeze");
+    as("dessa");
+    step("owner-approve");
+    QVERIFY(rig.mode.frozen());
+    QTRY_COMPARE(modeChip(), QStringLiteral("FROZEN"));
+
+    step("owner-unfreeze");
+    as("cadmo");
+    step("owner-approve");
+    QVERIFY(!rig.mode.frozen());
+    QTRY_COMPARE(modeChip(), QStringLiteral("mode normal"));
+    tabs->choose(0);
+    QCOMPARE(modeChip(), QStringLiteral("mode normal"));
+    // One load per change, none for the flag the digest set itself.
+    QCOMPARE(rig.api().count(QStringLiteral("getDigest")), loadsBefore + 2);
   }
 
   void cancelSendsNothing_data() {

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,9 +11,13 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "ui/controls/button_base.h"
+#include "ui/controls/toast_host.h"
 #include "ui/controls/tone_chip.h"
 #include "ui/screens/held_assurance.h"
+#include "ui/screens/owner/chain/chain_document.h"
 #include "ui/screens/owner/chain/chain_tab.h"
+#include "ui/screens/owner/exported_by.h"
+#include "ui/screens/owner/pdf_dialog.h"
 #include "ui/screens/owner/pdf_export.h"
 
 namespace pb = varnet::activation::v1;
@@ -173,8 +178,12 @@ class ChainTabTest final : public QObject {
 
   void theExportNamesTheInputsSentAndWritesAPdf() {
     HeldBackend backend;
-    ChainTab tab(contextFor(&backend));
-    tab.show();
+    ToastHost host;
+    auto* made = new ChainTab(contextFor(&backend));
+    ChainTab& tab = *made;
+    host.setContent(made);
+    host.resize(900, 800);
+    host.show();
     type(&tab, "chain-from", QStringLiteral("40"));
     type(&tab, "chain-expected", QStringLiteral("0c5a7e"));
     QTest::mouseClick(tab.findChild<QWidget*>(QStringLiteral("chain-verify")), Qt::LeftButton);
@@ -194,15 +203,90 @@ class ChainTabTest final : public QObject {
         text.contains(QStringLiteral("To check this head later: Chain tab, From seq 4711, expected hash ") +
                       QString::fromLatin1(kHash)));
 
-    QTemporaryDir dir;
+    QTemporaryDir home;
+    const QDir dir(PdfDialog::useDocumentsIn(home.path()));
     const QString path = dir.filePath(QStringLiteral("chain-4711.pdf"));
-    tab.pdfExport()->setPath(path);
-    QSignalSpy finished(tab.pdfExport(), &PdfExport::finished);
     QTest::mouseClick(tab.findChild<QWidget*>(QStringLiteral("chain-export")), Qt::LeftButton);
-    QTRY_COMPARE(finished.count(), 1);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5) == "%PDF-");
+    QTRY_VERIFY(PdfDialog::shown());
+    PdfDialog::save(PdfDialog::shown(), QStringLiteral("chain-4711.pdf"));
+    QTRY_VERIFY(!tab.pdfExport()->isBusy());
+    QTRY_VERIFY(host.hasToast());
+    QCOMPARE(host.currentToast()->message, QStringLiteral("Saved ") + path);
+    const QStringList lines = PdfDialog::textOf(path);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(PdfDialog::lineHoldsWord(lines, QStringLiteral("head hash"), QString::fromLatin1(kHash)));
+    QVERIFY(PdfDialog::lineHoldsWord(lines, QStringLiteral("from seq"), QStringLiteral("40")));
+    const QString check = PdfDialog::paragraphOf(lines, QStringLiteral("To check this head later"));
+    QVERIFY(PdfDialog::wordsOf(check).contains(QString::fromLatin1(kHash)));
+    static const QRegularExpression withOffset(
+        QStringLiteral("exported at\\s+\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d"));
+    QVERIFY(withOffset.match(lines.join(QLatin1Char('\n'))).hasMatch());
+
+    // The button opens the dialog again.
+    QTest::mouseClick(tab.findChild<QWidget*>(QStringLiteral("chain-export")), Qt::LeftButton);
+    QTRY_VERIFY(PdfDialog::shown());
+    PdfDialog::cancel(PdfDialog::shown());
+    QTRY_VERIFY(!PdfDialog::shown());
+    QTRY_VERIFY(!tab.pdfExport()->isBusy());
+  }
+
+  // An ok chain that does not pass through the hash the owner holds is history rewritten: the
+  // verdict's header says so beside "CHAIN OK", and so does the printed verdict.
+  void aHashThatDoesNotMatchIsBadInTheVerdictsHeader_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QStringList>("chips");
+    QTest::newRow("ok, none sent") << true << "" << false << QStringList{"CHAIN OK"};
+    QTest::newRow("ok, matching") << true << "0c5a" << true << QStringList{"CHAIN OK"};
+    QTest::newRow("ok, not matching") << true << "ffff" << false << QStringList{"CHAIN OK", "HASH MISMATCH"};
+    QTest::newRow("broken, not matching")
+        << false << "ffff" << false << QStringList{"CHAIN BROKEN", "HASH MISMATCH"};
+  }
+  void aHashThatDoesNotMatchIsBadInTheVerdictsHeader() {
+    QFETCH(bool, ok);
+    QFETCH(QString, sent);
+    QFETCH(bool, matches);
+    QFETCH(QStringList, chips);
+    HeldBackend backend;
+    ToastHost host;
+    auto* tab = new ChainTab(contextFor(&backend));
+    host.setContent(tab);
+    host.resize(900, 800);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    type(tab, "chain-expected", sent);
+    QTest::keyClick(tab->findChild<QLineEdit*>(QStringLiteral("chain-expected")), Qt::Key_Return);
+    backend.held.last()->answer(verdictOf(ok, matches));
+    QTRY_VERIFY(tab->findChild<QWidget*>(QStringLiteral("chain-verdict")));
+    auto* section = tab->findChild<QWidget*>(QStringLiteral("chain-verdict"));
+    QTRY_VERIFY(section->isVisible());
+
+    QStringList shown;
+    for (ToneChip* chip : section->findChildren<ToneChip*>())
+      if (chip->isVisible()) shown.append(chip->label());
+    QCOMPARE(shown, chips);
+    auto* mismatch = section->findChild<ToneChip*>(QStringLiteral("chain-mismatch-chip"));
+    QCOMPARE(mismatch != nullptr, chips.contains(QStringLiteral("HASH MISMATCH")));
+    if (mismatch) {
+      QCOMPARE(mismatch->tone(), QStringLiteral("bad"));
+      // Beside the verdict chip, on the header's line.
+      auto* verdict = section->findChild<ToneChip*>(QStringLiteral("chain-verdict-chip"));
+      const QRect a(verdict->mapTo(section, QPoint()), verdict->size());
+      const QRect b(mismatch->mapTo(section, QPoint()), mismatch->size());
+      QVERIFY(qAbs(a.center().y() - b.center().y()) <= 2);
+    }
+    if (!sent.isEmpty())
+      QCOMPARE(line(tab, "chain-expected-line"),
+               matches ? QStringLiteral("MATCHES the chain")
+                       : QStringLiteral("DOES NOT MATCH — the row at that seq is not the one you hold"));
+
+    const ChainTab::Shown& held = *tab->shown();
+    QTextDocument document;
+    document.setHtml(chainDocumentHtml(held.verdict, held.fromSeq, held.expectedHash,
+                                       ExportedBy::of(m_session), QDateTime::currentDateTime()));
+    QCOMPARE(document.toPlainText().contains(QStringLiteral("HASH MISMATCH")),
+             chips.contains(QStringLiteral("HASH MISMATCH")));
   }
 };
 

@@ -1,6 +1,9 @@
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -16,12 +19,16 @@
 #include "ui/controls/lazy_column.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/simple_table.h"
+#include "ui/controls/toast_host.h"
 #include "ui/controls/tone_chip.h"
 #include "ui/format/format.h"
 #include "ui/screens/held_assurance.h"
+#include "ui/screens/owner/digest/digest_document.h"
 #include "ui/screens/owner/digest/digest_tab.h"
 #include "ui/screens/owner/digest/digest_view.h"
 #include "ui/screens/owner/digest/operator_section.h"
+#include "ui/screens/owner/exported_by.h"
+#include "ui/screens/owner/pdf_dialog.h"
 #include "ui/screens/owner/pdf_export.h"
 
 namespace pb = varnet::activation::v1;
@@ -294,36 +301,107 @@ class DigestTabTest final : public QObject {
                       QString::fromLatin1(kHash) + QLatin1Char('.')));
   }
 
-  void exportWritesAPdfAndAFailingPathLeavesNothing() {
-    QTemporaryDir dir;
+  // The export through its button and the save dialog, answered with keys: every way the dialog
+  // ends leaves the button able to open it again.
+  void exportThroughTheSaveDialog_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("saved") << "digest-2026-12-15.pdf" << false << "Saved " << true;
+    // A folder nobody may write in, root included: the folder is a regular file.
+    QTest::newRow("folder not writable")
+        << "plain-file/digest.pdf" << false << "Could not export the PDF: " << false;
+    QTest::newRow("cancelled") << "digest-2026-12-15.pdf" << true << "" << false;
+  }
+  void exportThroughTheSaveDialog() {
+    QFETCH(QString, name);
+    QFETCH(bool, cancel);
+    QFETCH(QString, toast);
+    QFETCH(bool, written);
+    QTemporaryDir home;
+    const QDir dir(PdfDialog::useDocumentsIn(home.path()));
+    QFile plain(dir.filePath(QStringLiteral("plain-file")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
     HeldBackend backend;
-    DigestTab tab(contextFor(&backend));
-    tab.resize(900, 700);
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
-    auto* button = tab.findChild<QWidget*>(QStringLiteral("digest-export"));
+    ToastHost host;
+    auto* tab = new DigestTab(contextFor(&backend));
+    host.setContent(tab);
+    host.resize(900, 700);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto* button = tab->findChild<QWidget*>(QStringLiteral("digest-export"));
     QVERIFY(!button->isEnabled());
     backend.held.last()->answer(sampleDigest());
     QTRY_VERIFY(button->isEnabled());
 
-    const QString path = dir.filePath(QStringLiteral("digest-2026-12-15.pdf"));
-    tab.pdfExport()->setPath(path);
-    QSignalSpy finished(tab.pdfExport(), &PdfExport::finished);
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(1).toString(), QString());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.read(5) == "%PDF-");
+    QTRY_VERIFY(PdfDialog::shown());
+    QCOMPARE(PdfDialog::shown()->directory(), dir);
+    const QString path = dir.filePath(name);
+    if (cancel)
+      PdfDialog::cancel(PdfDialog::shown());
+    else
+      PdfDialog::save(PdfDialog::shown(), name);
+    QTRY_VERIFY(!PdfDialog::shown());
+    QTRY_VERIFY(!tab->pdfExport()->isBusy());
+    if (toast.isEmpty()) {
+      QVERIFY(!host.hasToast());
+    } else {
+      QTRY_VERIFY(host.hasToast());
+      QVERIFY2(host.currentToast()->message.startsWith(toast), qPrintable(host.currentToast()->message));
+      QCOMPARE(host.currentToast()->error, !written);
+    }
+    QCOMPARE(QFile::exists(path), written);
+    // Nothing else was left behind, not even a half-written file.
+    const QStringList expected = written ? QStringList({name, QStringLiteral("plain-file")})
+                                         : QStringList({QStringLiteral("plain-file")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name), expected);
 
-    const QString missing = dir.filePath(QStringLiteral("no-such-folder/digest.pdf"));
-    tab.pdfExport()->setPath(missing);
+    if (written) {
+      const QStringList lines = PdfDialog::textOf(path);
+      QVERIFY(!lines.isEmpty());
+      QVERIFY(PdfDialog::lineHoldsWord(lines, QStringLiteral("head hash"), QString::fromLatin1(kHash)));
+      const QString check = PdfDialog::paragraphOf(lines, QStringLiteral("To check this head later"));
+      QVERIFY2(check.startsWith(QStringLiteral("To check this head later: Chain tab, From seq 4711, expected "
+                                               "hash")),
+               qPrintable(check));
+      QVERIFY(PdfDialog::wordsOf(check).contains(QString::fromLatin1(kHash)));
+      static const QRegularExpression withOffset(
+          QStringLiteral("exported at\\s+\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d"));
+      QVERIFY(withOffset.match(lines.join(QLatin1Char('\n'))).hasMatch());
+    }
+
+    // However the last one ended, the button opens the dialog again.
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_COMPARE(finished.count(), 2);
-    QVERIFY(!finished.at(1).at(1).toString().isEmpty());
-    QVERIFY(!QFile::exists(missing));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
-             QStringList({"digest-2026-12-15.pdf"}));
+    QTRY_VERIFY(PdfDialog::shown());
+    PdfDialog::cancel(PdfDialog::shown());
+    QTRY_VERIFY(!PdfDialog::shown());
+  }
+
+  // Leaving the console while the save dialog is open takes the dialog with it and writes nothing.
+  void leavingWhileTheSaveDialogIsOpenEndsTheExportQuietly() {
+    QTemporaryDir home;
+    const QDir dir(PdfDialog::useDocumentsIn(home.path()));
+    HeldBackend backend;
+    ToastHost host;
+    QPointer<DigestTab> tab = new DigestTab(contextFor(&backend));
+    host.setContent(tab);
+    host.resize(900, 700);
+    host.show();
+    backend.held.last()->answer(sampleDigest());
+    auto* button = tab->findChild<QWidget*>(QStringLiteral("digest-export"));
+    QTRY_VERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(PdfDialog::shown());
+    delete tab.data();
+    QVERIFY(!PdfDialog::shown());
+    // The wait's end arrives through the event queue.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!host.hasToast());
+    QCOMPARE(dir.entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
   }
 };
 
