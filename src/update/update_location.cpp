@@ -42,7 +42,7 @@ std::optional<QString> UpdateLocation::packageManagedProblem(const QString& exec
   return QStringLiteral(
              "This copy of %1 is updated by the system's package manager. To update it, run \"sudo apt "
              "install %2\".")
-      .arg(identity.name, identity.id);
+      .arg(identity.name, QStringLiteral(ORVEL_PACKAGE_NAME));
 #endif
 }
 

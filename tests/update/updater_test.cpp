@@ -240,7 +240,7 @@ class UpdaterTest final : public QObject {
         << QStringLiteral("/usr/bin/orvel")
         << QStringLiteral(
                "This copy of Orvel is updated by the system's package manager. To update it, run "
-               "\"sudo apt install orvel\".");
+               "\"sudo apt install " ORVEL_PACKAGE_NAME "\".");
   }
 
   void installNeedsAnOfferAndAGoodLocation() {

@@ -134,7 +134,7 @@ class UpdateHostTest final : public QObject {
         << UpdateStage::Location::Packaged
         << QStringLiteral(
                "This copy of Orvel is updated by the system's package manager. To update it, run "
-               "\"sudo apt install orvel\".");
+               "\"sudo apt install " ORVEL_PACKAGE_NAME "\".");
   }
 
   void locationProblemDisablesUpdateNow() {
