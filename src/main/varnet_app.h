@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/app_context.h"
 #include "main/home_pages.h"
+#include "ui/frame/app_context.h"
 
 class PageStack;
 class QVBoxLayout;

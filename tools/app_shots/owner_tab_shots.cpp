@@ -9,7 +9,6 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-#include "core/app_context.h"
 #include "core/auth_api.h"
 #include "core/service_mode.h"
 #include "core/session.h"
@@ -17,6 +16,7 @@
 #include "fake/fake_backend.h"
 #include "ui/controls/app_palette.h"
 #include "ui/controls/toast_host.h"
+#include "ui/frame/app_context.h"
 #include "ui/screens/owner/owner_tabs.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QMenuBar>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 class QAction;
 

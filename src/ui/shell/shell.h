@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 #include "ui/shell/shell_destination.h"
 
 class DesktopNotifier;

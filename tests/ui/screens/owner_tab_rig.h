@@ -8,12 +8,12 @@
 #include <QTest>
 
 #include "core/api_exception.h"
-#include "core/app_context.h"
 #include "core/service_mode.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
 #include "support/steered_assurance.h"
 #include "ui/controls/toast_host.h"
+#include "ui/frame/app_context.h"
 
 // One tab of the owner's console on the demo backend (no latency), signed in as an owner, inside a
 // toast host, with the test's hand on the assurance service.

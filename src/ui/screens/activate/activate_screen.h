@@ -12,8 +12,8 @@
 #include <QWidget>
 
 #include "activation/v1/activation.pb.h"
-#include "core/app_context.h"
 #include "core/idempotency_keys.h"
+#include "ui/frame/app_context.h"
 
 class ActivateForm;
 class QScrollArea;

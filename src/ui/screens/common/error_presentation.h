@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 class QWidget;
 

@@ -13,8 +13,8 @@
 #include <QWidget>
 
 #include "activation/v1/activation.pb.h"
-#include "core/app_context.h"
 #include "core/idempotency_keys.h"
+#include "ui/frame/app_context.h"
 #include "ui/screens/device/device_actions.h"
 
 class ButtonBase;

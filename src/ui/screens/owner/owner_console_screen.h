@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 class QStackedWidget;
 class Segments;

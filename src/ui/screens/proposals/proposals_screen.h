@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "activation/v1/activation.pb.h"
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 class ButtonBase;
 class CardFocusMark;

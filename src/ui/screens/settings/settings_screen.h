@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 // Nothing to configure: which backend the program talks to, the version line, and with the demo
 // backend the switches that steer the simulation.

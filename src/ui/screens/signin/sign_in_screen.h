@@ -3,8 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include "core/app_context.h"
 #include "core/auth_api.h"
+#include "ui/frame/app_context.h"
 
 class AppTextField;
 class FormGroup;

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "activation/v1/assurance.pb.h"
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 class PrimaryButton;
 class QVBoxLayout;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 
 class LoaderBase;
 
