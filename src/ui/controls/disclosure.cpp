@@ -62,6 +62,6 @@ void Disclosure::setOpen(bool open) {
     }
   }
   if (m_body) m_body->setVisible(open);
-  m_tile->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+  m_tile->setExpanded(open);
   if (changed) emit toggled(open);
 }

@@ -98,6 +98,7 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
 
   m_list = new DeviceListView();
   m_list->setObjectName(QStringLiteral("devices-list"));
+  m_list->setAccessibleName(QStringLiteral("Devices"));
   m_delegate = new DeviceRowDelegate(m_list);
   m_list->setItemDelegate(m_delegate);
   m_list->setModel(m_model);

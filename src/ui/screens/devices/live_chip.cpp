@@ -1,5 +1,6 @@
 #include "ui/screens/devices/live_chip.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "ui/controls/hint.h"
@@ -28,6 +29,9 @@ void LiveChip::setState(bool live, qint64 eventCount) {
   if (relabelled) {
     updateGeometry();
     update();
+    // Spoken as it changes, so a listener hears "offline" when the watch drops.
+    QAccessibleEvent announce(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
   }
 }
 
