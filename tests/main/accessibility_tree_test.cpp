@@ -8,7 +8,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/roles.h"
@@ -160,10 +162,7 @@ class AccessibilityTreeTest final : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QAccessible::setActive(true);
-    installAppAccessibility();
-  }
+  void initTestCase() { installAppAccessibility(); }
 
   void init() {
     m_session = std::make_unique<Session>();
@@ -188,6 +187,94 @@ class AccessibilityTreeTest final : public QObject {
   void signInScreen() {
     const QStringList faults = faultsOf(m_app.get());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+  }
+
+  // Tab from the first field visits the form's fields and its button, not the demo's texts.
+  void signInTabStopsAreTheFormAndItsButton() {
+    auto* first = m_app->findChild<QLineEdit*>(QStringLiteral("signin-operator"));
+    first->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 5; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      stops << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(stops.mid(0, 4),
+             (QStringList{"signin-user", "signin-password", "signin-totp", "signin-submit"}));
+    QVERIFY2(!stops.at(4).startsWith(QLatin1String("fake-identities")), qPrintable(stops.at(4)));
+    // The demo's texts stay selectable with the mouse but are no focus stop of any kind.
+    const auto labels = m_app->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^fake-identities-")));
+    QCOMPARE(labels.size(), 5);
+    for (QLabel* label : labels) {
+      QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+      QVERIFY2(!QAccessible::queryAccessibleInterface(label)->state().focusable,
+               qPrintable(label->objectName()));
+    }
+  }
+
+  // The status filter and the owner's tabs read as tab lists of their choices, the chosen one
+  // selected.
+  void segmentsReadAsTabsByName_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<int>("count");
+    QTest::newRow("status filter") << "anvik"
+                                   << "devices"
+                                   << "devices-filter" << 6;
+    QTest::newRow("owner's tabs") << "cadmo"
+                                  << "owner"
+                                  << "owner-tabs" << 7;
+  }
+  void segmentsReadAsTabsByName() {
+    QFETCH(QString, user);
+    QFETCH(QString, key);
+    QFETCH(QString, segments);
+    QFETCH(int, count);
+    signIn(user);
+    m_app->context().navigation->select(key);
+    QWidget* control = nullptr;
+    QTRY_VERIFY((control = m_app->findChild<QWidget*>(segments)));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(control);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    QCOMPARE(list->childCount(), count);
+    int selected = 0;
+    for (int i = 0; i < count; ++i) {
+      QVERIFY(!list->child(i)->text(QAccessible::Name).isEmpty());
+      if (list->child(i)->state().selected) ++selected;
+    }
+    QCOMPARE(selected, 1);
+    // Pressing the last tab by its action chooses it on screen.
+    list->child(count - 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(list->child(count - 1)->state().selected);
+    QVERIFY(!list->child(0)->state().selected);
+  }
+
+  // A row reads as a sighted user sees it, opens by its press action, and hides with its list.
+  void devicesRowsReadAtAGlanceAndOpenByPress() {
+    signIn(QStringLiteral("anvik"));
+    m_app->context().navigation->select(QStringLiteral("devices"));
+    QAbstractItemView* view = nullptr;
+    QTRY_VERIFY((view = m_app->findChild<QAbstractItemView*>(QStringLiteral("devices-list"))));
+    auto* model = qobject_cast<DeviceListModel*>(view->model());
+    QTRY_VERIFY(model->shownCount() > 0);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QCOMPARE(list->role(), QAccessible::List);
+    QAccessibleInterface* row = list->child(0);
+    QCOMPARE(row->role(), QAccessible::ListItem);
+    const auto* device = model->deviceAt(0);
+    const QString name = row->text(QAccessible::Name);
+    QVERIFY2(name.startsWith(QString::fromStdString(device->label()) + QStringLiteral(", ") +
+                             QString::fromStdString(device->id()) + QStringLiteral(", ")),
+             qPrintable(name));
+    QVERIFY2(name.contains(QLatin1String("SYNCED")) || name.contains(QLatin1String("PENDING")) ||
+                 name.contains(QLatin1String("FAILED")) || name.contains(QLatin1String("UNSPECIFIED")),
+             qPrintable(name));
+    QVERIFY(row->text(QAccessible::Description).contains(QLatin1String("account ")));
+    QVERIFY(!row->state().invisible);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(m_app->context().pages->top());
+    QTRY_VERIFY(!view->isVisible());
+    QVERIFY(row->state().invisible);
   }
 
   void everyDestination_data() {

@@ -13,6 +13,9 @@ Pressable* AccessiblePressable::pressable() const {
 }
 
 QAccessible::Role AccessiblePressable::role() const {
+  // Without a tap action the region is no control, only what it holds.
+  if (!pressable()->hasAction() && !pressable()->isExpandable() && !pressable()->isCheckable())
+    return QAccessible::Client;
   if (pressable()->isCheckable()) return QAccessible::RadioButton;
   return QAccessible::Button;
 }
@@ -48,6 +51,7 @@ QStringList AccessiblePressable::texts() const {
 }
 
 QString AccessiblePressable::text(QAccessible::Text t) const {
+  if (role() == QAccessible::Client) return QAccessibleWidget::text(t);
   const QWidget* w = widget();
   if (t == QAccessible::Name) {
     if (!w->accessibleName().isEmpty()) return w->accessibleName();
