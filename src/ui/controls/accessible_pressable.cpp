@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "ui/controls/disclosure.h"
 #include "ui/controls/pressable.h"
+#include "ui/controls/tone_chip.h"
 
 AccessiblePressable::AccessiblePressable(Pressable* pressable)
     : QAccessibleWidget(pressable, QAccessible::Button) {}
@@ -36,18 +38,35 @@ QAccessible::State AccessiblePressable::state() const {
   return state;
 }
 
-QStringList AccessiblePressable::texts() const {
+QStringList AccessiblePressable::texts(const QWidget* within) const {
   QStringList out;
-  const auto labels = widget()->findChildren<QLabel*>();
-  for (const QLabel* label : labels) {
-    if (label->isHidden() || label->text().trimmed().isEmpty()) continue;
+  const auto parts = within->findChildren<QWidget*>();
+  for (const QWidget* part : parts) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(part))
+      text = label->text();
+    else if (const auto* chip = qobject_cast<const ToneChip*>(part))
+      text = chip->label();
+    if (part->isHidden() || text.trimmed().isEmpty()) continue;
     // A button inside the region speaks for itself.
     bool insideButton = false;
-    for (const QWidget* w = label->parentWidget(); w && w != widget(); w = w->parentWidget())
+    for (const QWidget* w = part->parentWidget(); w && w != widget(); w = w->parentWidget())
       if (qobject_cast<const QAbstractButton*>(w)) insideButton = true;
-    if (!insideButton) out.append(label->text().trimmed());
+    if (!insideButton) out.append(text.trimmed());
   }
   return out;
+}
+
+QString AccessiblePressable::synthesizedName() const {
+  // A row that opens and closes is named by all of its title; any other region by its first text.
+  if (const auto* row = qobject_cast<const Disclosure*>(widget()->parentWidget());
+      row && row->tile() == widget() && row->titleWidget()) {
+    QStringList title = texts(row->titleWidget());
+    if (auto* label = qobject_cast<const QLabel*>(row->titleWidget())) title.prepend(label->text().trimmed());
+    return title.join(QStringLiteral(", "));
+  }
+  const QStringList all = texts(widget());
+  return all.isEmpty() ? QString() : all.first();
 }
 
 QString AccessiblePressable::text(QAccessible::Text t) const {
@@ -55,13 +74,15 @@ QString AccessiblePressable::text(QAccessible::Text t) const {
   const QWidget* w = widget();
   if (t == QAccessible::Name) {
     if (!w->accessibleName().isEmpty()) return w->accessibleName();
-    const QStringList all = texts();
-    return all.isEmpty() ? QString() : all.first();
+    return synthesizedName();
   }
   if (t == QAccessible::Description) {
     if (!w->accessibleDescription().isEmpty()) return w->accessibleDescription();
-    QStringList rest = texts();
-    rest.removeAll(text(QAccessible::Name));
+    const QString name = text(QAccessible::Name);
+    const QStringList named = name.split(QStringLiteral(", "));
+    QStringList rest;
+    for (const QString& part : texts(widget()))
+      if (part != name && !named.contains(part)) rest.append(part);
     return rest.join(QStringLiteral(", "));
   }
   return QAccessibleWidget::text(t);

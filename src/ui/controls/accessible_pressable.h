@@ -20,6 +20,7 @@ class AccessiblePressable final : public QAccessibleWidget {
 
  private:
   Pressable* pressable() const;
-  // The texts of the labels inside, in reading order.
-  QStringList texts() const;
+  // The texts of the labels and chips inside within, in the order they were made.
+  QStringList texts(const QWidget* within) const;
+  QString synthesizedName() const;
 };

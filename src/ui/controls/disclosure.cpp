@@ -35,7 +35,7 @@ class Disclosure::Chevron final : public QWidget {
 };
 
 Disclosure::Disclosure(Options options, QWidget* parent)
-    : QWidget(parent), m_makeBody(std::move(options.body)), m_chevron(new Chevron) {
+    : QWidget(parent), m_makeBody(std::move(options.body)), m_title(options.title), m_chevron(new Chevron) {
   setObjectName(options.key);
   QWidget* row = tileRow(TileParts{.leading = options.leading,
                                    .title = options.title,

@@ -29,6 +29,8 @@ class Disclosure final : public QWidget {
   bool isOpen() const { return m_open; }
   void setOpen(bool open);
   Pressable* tile() const { return m_tile; }
+  // What names the row for assistive technology.
+  QWidget* titleWidget() const { return m_title; }
   // The body, or null before the first opening.
   QWidget* body() const { return m_body; }
 
@@ -39,6 +41,7 @@ class Disclosure final : public QWidget {
   class Chevron;
 
   std::function<QWidget*()> m_makeBody;
+  QWidget* m_title;
   Pressable* m_tile;
   Chevron* m_chevron;
   QVBoxLayout* m_column;

@@ -81,6 +81,7 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
           },
   });
   m_filter->setObjectName(QStringLiteral("devices-filter"));
+  m_filter->setAccessibleName(QStringLiteral("Status filter"));
 
   m_search = new AppTextField(
       AppTextField::Options{.key = QStringLiteral("devices-search"),

@@ -3,10 +3,13 @@
 #include <QAccessible>
 #include <QPainter>
 
+#include "ui/controls/accessible_kit.h"
 #include "ui/controls/hint.h"
 
 LiveChip::LiveChip(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("devices-live"));
+  // The state of the watch, spoken when it changes.
+  setAccessibleRole(this, QAccessible::StatusBar);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setState(false, 0);
 }
