@@ -41,4 +41,5 @@ sleep 0.5
 # Everything below runs inside one private session bus: the AT-SPI bus launcher, the console and
 # the reader, so nothing reaches the desktop's own buses.
 export DISPLAY=":$n" ORVEL_A11Y_PROGRAM="$program" ORVEL_A11Y_LAUNCHER="$launcher"
-exec dbus-run-session -- /usr/bin/python3 "$root/scripts/a11y_tree.py" "$@"
+# Not exec: the display must be stopped when the reader ends.
+dbus-run-session -- /usr/bin/python3 "$root/scripts/a11y_tree.py" "$@"
