@@ -10,6 +10,7 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "main/after_first_frame.h"
+#include "main/app_accessibility.h"
 #include "main/app_runtime.h"
 #include "main/app_theme.h"
 #include "main/home_pages_factory.h"
@@ -40,6 +41,7 @@ QWidget* appMain(const AppMainOptions& options) {
   // Wayland matches the window by this name, X11 by the program's file name (also the id).
   QGuiApplication::setDesktopFileName(identity.id);
   AppTheme::install();
+  installAppAccessibility();
 
   auto* runtime = new AppRuntime(qApp);
   QPointer<Updater> updater = options.installUpdater ? options.installUpdater() : runtime->installUpdater();

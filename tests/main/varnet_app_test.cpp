@@ -74,11 +74,15 @@ class VarnetAppTest final : public QObject {
     QCOMPARE(menuTitles(m_app->menuBar()), (QStringList{"Orvel", "Go", "Account", "Window"}));
     auto* menu = qobject_cast<DesktopMenu*>(m_app->menuBar());
     const QList<QAction*> go = menu->goMenu()->actions();
-    QCOMPARE(go.size(), items);
+    // The destinations, then a separator and "Open Device…".
+    QCOMPARE(go.size(), items + 2);
     for (int i = 0; i < items; ++i) {
       QCOMPARE(go.at(i)->shortcut(), QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
     }
-    QCOMPARE(go.last()->text(), QStringLiteral("Settings"));
+    QCOMPARE(go.at(items - 1)->text(), QStringLiteral("Settings"));
+    QVERIFY(go.at(items)->isSeparator());
+    QCOMPARE(go.last()->text(), QStringLiteral("Open Device…"));
+    QCOMPARE(go.last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
 
     // Ctrl+n picks the same destination as the n-th sidebar row; the last one is Settings.
     QTest::keyClick(m_app.get(), static_cast<Qt::Key>(Qt::Key_1 + items - 1), Qt::ControlModifier);

@@ -5,13 +5,16 @@
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify
 //             [--expected HASH]]]
 //             [--show-decided] [--approve-first] [--gateway-offline] [--clock-ahead SECONDS]
-//             [--activate] [--overflow]
+//             [--activate] [--overflow] [--hint KEY] [--open-device TEXT]
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoro/QCoroTimer>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "ui/controls/check_row.h"
 #include "ui/controls/choice_row.h"
 #include "ui/controls/disclosure.h"
+#include "ui/controls/hint.h"
 #include "ui/controls/pill_toggle.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/show_toast.h"
@@ -123,9 +127,18 @@ int main(int argc, char** argv) {
       QStringLiteral("overflow"),
       QStringLiteral("Also print the innermost shown widgets asking for more width than the window has, less "
                      "SHOTS_ROOM pixels (an environment variable: 40 for a page's padding)."));
-  parser.addOptions({out,    dark,        size,           user,       op,          go,           frozen,
-                     device, openJournal, toast,          search,     showDecided, approveFirst, tab,
-                     verify, expected,    gatewayOffline, clockAhead, activate,    overflow});
+  const QCommandLineOption hint(
+      QStringLiteral("hint"),
+      QStringLiteral("Show the hint of the control with this key (as the pointer resting on it)."),
+      QStringLiteral("key"));
+  const QCommandLineOption openDevice(
+      QStringLiteral("open-device"),
+      QStringLiteral(
+          "Choose \"Open Device…\" (Ctrl+L), type this into the \"Open Device\" dialog and press Return."),
+      QStringLiteral("text"));
+  parser.addOptions({out,    dark,           size,       user,     op,          go,           frozen,
+                     device, openJournal,    toast,      search,   showDecided, approveFirst, tab,
+                     verify, expected, gatewayOffline, clockAhead, activate, overflow,    hint,         openDevice});
   parser.addHelpOption();
   parser.process(application);
 
@@ -236,10 +249,40 @@ int main(int argc, char** argv) {
         }
       });
     }
+    if (parser.isSet(hint)) {
+      QTimer::singleShot(300, &root, [&] {
+        for (QWidget* control : root.findChildren<QWidget*>(parser.value(hint)))
+          if (control->isVisible() && Hint::of(control)) Hint::of(control)->showTip();
+      });
+    }
+    if (parser.isSet(openDevice)) {
+      QTimer::singleShot(200, &root, [&] {
+        if (auto* item = root.findChild<QAction*>(QStringLiteral("menu-open-device"))) item->trigger();
+      });
+      QTimer::singleShot(300, &root, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          auto* field = top->findChild<QLineEdit*>(QStringLiteral("open-device-id"));
+          if (!field || !top->isVisible()) continue;
+          field->setText(parser.value(openDevice));
+          QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+          QCoreApplication::sendEvent(field, &enter);
+        }
+      });
+    }
     // The toast host sits inside the root, around its pages.
     if (parser.isSet(toast)) showToast(root.context().pages, parser.value(toast));
-    QTimer::singleShot(parser.isSet(approveFirst) ? 900 : 400, &root, [&] {
-      root.grab().save(parser.value(out));
+    QTimer::singleShot(parser.isSet(approveFirst) || parser.isSet(hint) ? 900 : 400, &root, [&] {
+      // Dialogs and hints are windows of their own: drawn over the root where they stand.
+      QPixmap shot = root.grab();
+      QPainter painter(&shot);
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &root || !top->isVisible() ||
+            !(qobject_cast<QDialog*>(top) || top->windowType() == Qt::ToolTip))
+          continue;
+        painter.drawPixmap(top->geometry().topLeft() - root.geometry().topLeft(), top->grab());
+      }
+      painter.end();
+      shot.save(parser.value(out));
       if (parser.isSet(overflow)) printOverflow(root);
       QCoreApplication::exit(0);
     });

@@ -71,7 +71,8 @@ AppTextField::AppTextField(const Options& options, QWidget* parent)
                    Qt::AlignVCenter);
   m_edit->setFrame(false);
   m_edit->setPlaceholderText(options.placeholder);
-  m_edit->setAccessibleName(options.label);
+  // A field without a label is named by its placeholder, which is then all it says of itself.
+  m_edit->setAccessibleName(options.label.isEmpty() ? options.placeholder : options.label);
   m_edit->setFont(options.monospace ? AppText::monoFont(14) : AppText::systemFont(15, QFont::Normal, -0.2));
   m_edit->setMaxLength(options.maxLength);
   m_edit->setInputMethodHints(options.inputHints |

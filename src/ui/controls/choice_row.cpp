@@ -42,7 +42,6 @@ void ChoiceRow::setGroupValue(const QVariant& groupValue) {
 void ChoiceRow::refresh() {
   // The box keeps its width when empty so that titles line up down the list.
   m_check->setGlyph(isSelected() ? IconGlyph::Check : IconGlyph::None);
-  const QString state = isSelected() ? QStringLiteral("selected") : QStringLiteral("not selected");
   m_tile->pressable()->setAccessibleName(m_title);
-  m_tile->pressable()->setAccessibleDescription(state + QStringLiteral(", one of a group"));
+  m_tile->pressable()->setChecked(isSelected());
 }

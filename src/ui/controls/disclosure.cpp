@@ -12,6 +12,7 @@
 Disclosure::Disclosure(Options options, QWidget* parent)
     : QWidget(parent),
       m_makeBody(std::move(options.body)),
+      m_title(options.title),
       m_chevron(new OpenChevron(OpenChevron::Turns{.closed = 90, .open = -90})) {
   m_chevron->setObjectName(QStringLiteral("disclosure-chevron"));
   setObjectName(options.key);
@@ -40,6 +41,6 @@ void Disclosure::setOpen(bool open) {
     }
   }
   if (m_body) m_body->setVisible(open);
-  m_tile->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+  m_tile->setExpanded(open);
   if (changed) emit toggled(open);
 }

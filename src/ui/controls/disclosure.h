@@ -30,6 +30,8 @@ class Disclosure final : public QWidget {
   bool isOpen() const { return m_open; }
   void setOpen(bool open);
   Pressable* tile() const { return m_tile; }
+  // What names the row for assistive technology.
+  QWidget* titleWidget() const { return m_title; }
   // The body, or null before the first opening.
   QWidget* body() const { return m_body; }
 
@@ -38,6 +40,7 @@ class Disclosure final : public QWidget {
 
  private:
   std::function<QWidget*()> m_makeBody;
+  QWidget* m_title;
   Pressable* m_tile;
   OpenChevron* m_chevron;
   QVBoxLayout* m_column;

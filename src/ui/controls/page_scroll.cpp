@@ -11,6 +11,9 @@ PageScroll::PageScroll(PageBody* body, int maxWidth, QWidget* parent)
     : QScrollArea(parent), m_body(body), m_maxWidth(maxWidth), m_margins(body->layout()->contentsMargins()) {
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
+  // No focus of its own, so no unnamed stop for the keyboard or a screen reader: the page's
+  // controls are. Paging keys that a control leaves alone still reach the scroll area.
+  setFocusPolicy(Qt::NoFocus);
   setWidget(body);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/controls/pressable.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,6 +82,29 @@ void Pressable::applyInteractivity() {
   setProperty("orvelTappable", hasAction());
   if (!active) setPressed(false);
   m_overlay->update();
+}
+
+void Pressable::setExpanded(bool expanded) {
+  const bool changed = !m_expandable || m_expanded != expanded;
+  m_expandable = true;
+  m_expanded = expanded;
+  if (!changed) return;
+  QAccessible::State states;
+  states.expanded = true;
+  states.collapsed = true;
+  QAccessibleStateChangeEvent event(this, states);
+  QAccessible::updateAccessibility(&event);
+}
+
+void Pressable::setChecked(bool checked) {
+  const bool changed = !m_checkable || m_checked != checked;
+  m_checkable = true;
+  m_checked = checked;
+  if (!changed) return;
+  QAccessible::State states;
+  states.checked = true;
+  QAccessibleStateChangeEvent event(this, states);
+  QAccessible::updateAccessibility(&event);
 }
 
 void Pressable::setPressLevel(qreal level) {

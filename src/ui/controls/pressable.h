@@ -27,6 +27,17 @@ class Pressable final : public QWidget {
   bool hasAction() const { return bool(m_onTap); }
   void setOnTap(std::function<void()> onTap);
   bool isPressed() const { return m_pressed; }
+  // Runs the tap as a press would (assistive technology's press action).
+  void press() { activate(); }
+
+  // How assistive technology reads the region besides a button: one that opens and closes reports
+  // expanded or collapsed; one of a group of choices reports checked or not. Both unset by default.
+  bool isExpandable() const { return m_expandable; }
+  bool isExpanded() const { return m_expanded; }
+  void setExpanded(bool expanded);
+  bool isCheckable() const { return m_checkable; }
+  bool isChecked() const { return m_checked; }
+  void setChecked(bool checked);
 
   qreal pressLevel() const { return m_pressLevel; }
   void setPressLevel(qreal level);
@@ -55,6 +66,10 @@ class Pressable final : public QWidget {
   std::function<void()> m_onTap{};
   qreal m_radius;
   bool m_pressed = false;
+  bool m_expandable = false;
+  bool m_expanded = false;
+  bool m_checkable = false;
+  bool m_checked = false;
   qreal m_pressLevel = 0;
   QVariantAnimation* m_animation;
   KeyboardFocus* m_focus;

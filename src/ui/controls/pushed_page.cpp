@@ -58,3 +58,7 @@ PushedPage::PushedPage(const Options& options, QWidget* parent) : QWidget(parent
 void PushedPage::setTitle(const QString& title) {
   m_title->setStyledText(title);
 }
+
+QString PushedPage::title() const {
+  return m_title->text();
+}

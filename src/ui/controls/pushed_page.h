@@ -26,6 +26,7 @@ class PushedPage final : public QWidget {
   QWidget* body() const { return m_body; }
   // For a page whose title is known only once its content has loaded.
   void setTitle(const QString& title);
+  QString title() const;
 
  signals:
   void backRequested();

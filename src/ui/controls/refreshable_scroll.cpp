@@ -24,9 +24,10 @@ RefreshableScroll::RefreshableScroll(QWidget* body, RefreshAction onRefresh, QWi
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
-  // Not a Tab stop of its own: the page's controls are. Paging keys that a control leaves alone
-  // still reach the scroll area and scroll the page.
-  setFocusPolicy(Qt::ClickFocus);
+  // No focus of its own, so no unnamed stop for the keyboard or a screen reader: the page's
+  // controls are. Paging keys that a control leaves alone still reach the scroll area and scroll
+  // the page.
+  setFocusPolicy(Qt::NoFocus);
 
   auto* content = new QWidget;
   content->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,6 +59,10 @@ class SegmentsBar final : public QWidget {
   void setOnChanged(std::function<void(const QVariant&)> onChanged) { m_onChanged = std::move(onChanged); }
 
   QVariant selected() const { return m_selected >= 0 ? m_segments[m_selected].value : QVariant(); }
+  int selectedIndex() const { return m_selected; }
+  QString label(int index) const {
+    return index >= 0 && index < count() ? m_segments[index].label : QString();
+  }
 
   void setSelectedIndex(int index) {
     if (index == m_selected) return;
@@ -178,7 +183,9 @@ QVariant Segments::selected() const {
 }
 
 void Segments::setSelected(const QVariant& value) {
+  const int before = m_bar->selectedIndex();
   m_bar->setSelectedIndex(m_bar->indexOf(value));
+  if (m_bar->selectedIndex() != before && m_bar->selectedIndex() >= 0) announceSelected();
   if (m_bar->indexOf(value) >= 0)
     ensureVisible(int(m_bar->segmentRect(m_bar->indexOf(value)).center().x()), kHeight / 2,
                   int(m_bar->segmentRect(m_bar->indexOf(value)).width() / 2) + 8, 0);
@@ -194,6 +201,48 @@ int Segments::count() const {
 
 void Segments::choose(int index) {
   m_bar->choose(index);
+}
+
+void Segments::announceSelected() {
+  if (!QAccessible::isActive()) return;
+  // The chosen segment is a child of the tab list's interface; the focused strip stands for the
+  // same list.
+  for (QObject* object : {static_cast<QObject*>(this), static_cast<QObject*>(m_bar)}) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(object);
+    if (!list || list->role() != QAccessible::PageTabList || m_bar->selectedIndex() >= list->childCount())
+      continue;
+    QAccessibleInterface* tab = list->child(m_bar->selectedIndex());
+    if (!tab) continue;
+    if (object == this) {
+      QAccessibleEvent chosen(tab, QAccessible::Selection);
+      QAccessible::updateAccessibility(&chosen);
+    } else if (m_bar->hasFocus()) {
+      QAccessibleEvent focus(tab, QAccessible::Focus);
+      QAccessible::updateAccessibility(&focus);
+    }
+  }
+}
+
+QString Segments::label(int index) const {
+  return m_bar->label(index);
+}
+
+QRect Segments::segmentRect(int index) const {
+  if (index < 0 || index >= count()) return {};
+  const QRect inBar = m_bar->segmentRect(index).toAlignedRect();
+  return QRect(m_bar->mapTo(this, inBar.topLeft()), inBar.size());
+}
+
+int Segments::selectedIndex() const {
+  return m_bar->selectedIndex();
+}
+
+Segments* Segments::owning(QWidget* focusWidget) {
+  for (QWidget* w = focusWidget ? focusWidget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* segments = qobject_cast<Segments*>(w))
+      return segments->focusProxy() == focusWidget ? segments : nullptr;
+  }
+  return nullptr;
 }
 
 QSize Segments::sizeHint() const {

@@ -34,6 +34,13 @@ class Segments final : public QScrollArea {
   int count() const;
   // Chooses the segment at index as a press would (keyboard and tests).
   void choose(int index);
+  // What assistive technology reads: each segment's label and place, and which one is chosen (-1:
+  // none).
+  QString label(int index) const;
+  QRect segmentRect(int index) const;
+  int selectedIndex() const;
+  // The control whose keyboard focus widget is inside it, or null.
+  static Segments* owning(QWidget* focusWidget);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -42,5 +49,8 @@ class Segments final : public QScrollArea {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // Tells assistive technology which segment is chosen now.
+  void announceSelected();
+
   SegmentsBar* m_bar;
 };

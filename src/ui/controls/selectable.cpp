@@ -51,6 +51,8 @@ void Selectable::scan() {
     }
     if (!madeSelectable && !(label->textInteractionFlags() & Qt::TextSelectableByMouse)) {
       label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse);
+      // Text selected with the mouse is no stop of the Tab key.
+      label->setFocusPolicy(Qt::NoFocus);
       label->setProperty("orvelMadeSelectable", true);
     }
   }

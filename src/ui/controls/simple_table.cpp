@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "ui/controls/accessible_kit.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/focus_ring.h"
 #include "ui/controls/keyboard_focus.h"
@@ -59,6 +60,9 @@ QWidget* padded(QWidget* content, Qt::Alignment alignment) {
 
 SimpleTable::SimpleTable(const Options& options, QWidget* parent)
     : QScrollArea(parent), m_grid(new TableGrid) {
+  // While it scrolls sideways it takes the focus; a screen reader then hears a table of its columns.
+  setAccessibleRole(this, QAccessible::Table);
+  setAccessibleName(QStringLiteral("Table: ") + options.columns.join(QStringLiteral(", ")));
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -84,7 +84,7 @@ QToolButton* plainButton(ToastCard* card) {
 }  // namespace
 
 ToastView::ToastView(const Toast& toast, QWidget* parent)
-    : QWidget(parent), m_opacity(new QGraphicsOpacityEffect(this)) {
+    : QWidget(parent), m_error(toast.error), m_opacity(new QGraphicsOpacityEffect(this)) {
   setObjectName(QStringLiteral("toast"));
   setAccessibleName(toast.message);
   setAccessibleDescription(toast.error ? QStringLiteral("error") : QString());
@@ -138,7 +138,10 @@ ToastView::ToastView(const Toast& toast, QWidget* parent)
   close->setIconSize(QSize(16, 16));
   connect(close, &QToolButton::clicked, this, &ToastView::closePressed);
   row->addWidget(close, 0, Qt::AlignVCenter);
+}
 
+void ToastView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   QAccessibleEvent announce(this, QAccessible::Alert);
   QAccessible::updateAccessibility(&announce);
 }

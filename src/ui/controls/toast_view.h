@@ -20,6 +20,8 @@ class ToastView final : public QWidget {
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
 
+  bool isError() const { return m_error; }
+
   void fadeIn(int durationMs);
   // Fades out and deletes itself.
   void fadeOutAndDelete(int durationMs);
@@ -30,7 +32,12 @@ class ToastView final : public QWidget {
   void actionPressed();
   void closePressed();
 
+ protected:
+  // A toast is spoken as it appears, as a live region would be.
+  void showEvent(QShowEvent* event) override;
+
  private:
+  bool m_error;
   QWidget* m_card;
   QGraphicsOpacityEffect* m_opacity;
 };

@@ -1,5 +1,6 @@
 #include "ui/controls/tone_chip.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,7 +43,6 @@ QFont chipFont() {
 
 ToneChip::ToneChip(const Options& options, QWidget* parent) : QWidget(parent), m_options(options) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setAccessibleName(options.label);
   Hint::wrap(this, options.hint);
 }
 
@@ -53,7 +53,8 @@ void ToneChip::setOptions(const Options& options) {
   m_options = options;
   m_options.hint = hint;
   if (!changed) return;
-  setAccessibleName(options.label);
+  QAccessibleEvent renamed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&renamed);
   if (resized) updateGeometry();
   update();
 }

@@ -17,12 +17,16 @@ class ToneChip final : public QWidget {
     QString tone = QStringLiteral("neutral");
     IconGlyph icon = IconGlyph::None;
     QString hint{};
+    // What the label is the value of, for assistive technology: "status" reads "status: suspended".
+    QString meaning{};
   };
 
   explicit ToneChip(const Options& options, QWidget* parent = nullptr);
 
   QString label() const { return m_options.label; }
   QString tone() const { return m_options.tone; }
+  QString meaning() const { return m_options.meaning; }
+  QString hint() const { return m_options.hint; }
   IconGlyph icon() const { return m_options.icon; }
   // Shows other options in place (a countdown that moves, a tone that changes); the hint stays as
   // it was built.

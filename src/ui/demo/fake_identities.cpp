@@ -40,6 +40,8 @@ FakeIdentities::FakeIdentities(FakeBackend* backend, QWidget* parent) : QWidget(
     auto* label = new StyledLabel(text, StyledLabel::Options{.role = role, .wrap = true}, content);
     label->setObjectName(QLatin1String(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable with the mouse, but no stop of the Tab key between the form and its button.
+    label->setFocusPolicy(Qt::NoFocus);
     column->addWidget(label);
   };
   line(QStringLiteral("Fake identities"), TextRole::Headline, "fake-identities-title");

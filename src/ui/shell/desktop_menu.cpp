@@ -1,11 +1,14 @@
 #include "ui/shell/desktop_menu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 
 #include "core/session.h"
 #include "core/shell_navigation.h"
+#include "ui/screens/device/dialogs/open_device_dialog.h"
 #include "ui/shell/shell_destination.h"
 #include "update/app_identity.h"
 
@@ -29,6 +32,17 @@ DesktopMenu::DesktopMenu(const AppContext& context, ItemsProvider updateItems, Q
       connect(item, &QAction::triggered, navigation,
               [navigation, key = destination.key] { navigation->select(key); });
     }
+    m_go->addSeparator();
+    QAction* openDevice = m_go->addAction(QStringLiteral("Open Device…"));
+    openDevice->setObjectName(QStringLiteral("menu-open-device"));
+    openDevice->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    openDevice->setShortcutContext(Qt::ApplicationShortcut);
+    connect(openDevice, &QAction::triggered, this, [this, destinations] {
+      // With no choice made yet the shell shows its first destination.
+      const int shown = std::max(destinationIndex(destinations, m_context.navigation->key()), 0);
+      const QString title = destinations.at(shown).title;
+      openDeviceById(m_context, window(), title);
+    });
 
     m_account = addMenu(QStringLiteral("Account"));
     m_account->setObjectName(QStringLiteral("menu-account"));

@@ -10,8 +10,8 @@
 class QAction;
 
 // The menu bar: the application menu, "Go" with one item per visible destination (Ctrl/Command-1
-// to 9), "Account" with "Sign Out" while signed in, and the window menu's standard items. The root
-// builds a new one whenever the session changes.
+// to 9) and "Open Device…" (Ctrl/Command-L, any device by id), "Account" with "Sign Out" while signed in, and
+// the window menu's standard items. The root builds a new one whenever the session changes.
 class DesktopMenu final : public QMenuBar {
   Q_OBJECT
 

@@ -176,6 +176,8 @@ QWidget* Shell::buildSidebar() {
 
   auto* scroll = new QScrollArea();
   scroll->setObjectName(QStringLiteral("shell-sidebar"));
+  // The rows take the focus, not the column around them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFixedWidth(kSidebarWidth);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -107,17 +107,23 @@ ActivateForm::ActivateForm(const Options& options, QWidget* parent) : QWidget(pa
     column->addWidget(addonGroup);
   }
 
-  m_label = new AppTextField(
-      AppTextField::Options{.key = QStringLiteral("activate-label"),
-                            .label = QStringLiteral("Label"),
-                            .placeholder = QStringLiteral("e.g. Living room Shield"),
-                            .prefixIcon = IconGlyph::Label,
-                            .validator =
-                                [](const QString& text) {
-                                  return text.trimmed().isEmpty() ? QStringLiteral("required") : QString();
-                                },
-                            .onSubmit = [this] { m_reference->lineEdit()->setFocus(Qt::TabFocusReason); },
-                            .form = m_form});
+  m_label = new AppTextField(AppTextField::Options{.key = QStringLiteral("activate-label"),
+                                                   .label = QStringLiteral("Label"),
+                                                   .placeholder = QStringLiteral("e.g. Living room Shield"),
+                                                   .prefixIcon = IconGlyph::Label,
+                                                   .validator =
+                                                       [](const QString& text) {
+                                                         return text.trimmed().isEmpty()
+                                                                    ? QStringLiteral("required")
+                                                                    : QString();
+                                                       },
+                                                   // The last field a person must fill: Return there submits,
+                                                   // as the reference after it is optional.
+                                                   .onSubmit =
+                                                       [this, submit = options.onSubmit] {
+                                                         if (!m_submit->isBusy() && submit) submit();
+                                                       },
+                                                   .form = m_form});
   m_reference = new AppTextField(
       AppTextField::Options{.key = QStringLiteral("activate-reference"),
                             .label = QStringLiteral("Subscriber reference (optional)"),

@@ -20,11 +20,11 @@ ToneChip::Options statusChipOptions(pb::DeviceStatus status) {
     default:
       break;
   }
-  return {.label = statusLabel(status), .tone = tone};
+  return {.label = statusLabel(status), .tone = tone, .meaning = QStringLiteral("status")};
 }
 
 ToneChip::Options pushChipOptions(const pb::Push& push) {
-  ToneChip::Options options{.label = pushLabel(push.state()).toUpper()};
+  ToneChip::Options options{.label = pushLabel(push.state()).toUpper(), .meaning = QStringLiteral("push")};
   switch (push.state()) {
     case pb::PUSH_STATE_SYNCED:
       options.tone = QStringLiteral("good");
@@ -55,7 +55,8 @@ ToneChip::Options pushChipOptions(const pb::Push& push) {
 
 std::optional<ToneChip::Options> latencyChipOptions(pb::LatencyClass latency) {
   if (latency == pb::LATENCY_CLASS_UNSPECIFIED) return std::nullopt;
-  ToneChip::Options options{.label = latencyLabel(latency), .icon = IconGlyph::Speed};
+  ToneChip::Options options{
+      .label = latencyLabel(latency), .icon = IconGlyph::Speed, .meaning = QStringLiteral("latency")};
   switch (latency) {
     case pb::LATENCY_CLASS_LOCAL:
       options.tone = QStringLiteral("good");
@@ -91,11 +92,14 @@ ToneChip::Options proposalStateChipOptions(pb::ProposalState state) {
     default:
       break;
   }
-  return {.label = proposalStateLabel(state), .tone = tone};
+  return {.label = proposalStateLabel(state), .tone = tone, .meaning = QStringLiteral("proposal")};
 }
 
 ToneChip::Options packageSetChipOptions(const pb::Device& device) {
-  return {.label = packageSet(device), .tone = QStringLiteral("neutral"), .icon = IconGlyph::Inventory};
+  return {.label = packageSet(device),
+          .tone = QStringLiteral("neutral"),
+          .icon = IconGlyph::Inventory,
+          .meaning = QStringLiteral("package")};
 }
 
 QList<ToneChip::Options> deviceChipOptions(const pb::Device& device) {

@@ -26,6 +26,7 @@ ReasonDialog::ReasonDialog(const QString& title, const QString& confirmLabel, bo
   m_field = new QPlainTextEdit;
   m_field->setObjectName(QStringLiteral("reason-field"));
   m_field->setPlaceholderText(QStringLiteral("Reason (goes in the journal)"));
+  m_field->setAccessibleName(required ? QStringLiteral("Reason") : QStringLiteral("Reason (optional)"));
   m_field->setTabChangesFocus(true);
   m_field->setFrameShape(QFrame::NoFrame);
   m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

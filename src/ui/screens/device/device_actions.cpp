@@ -3,13 +3,21 @@
 namespace pb = varnet::activation::v1;
 
 const QList<DeviceActionLook>& deviceActionLooks() {
+  // Ctrl+Shift and a letter of the action's name. Suspend and Resume share one: a device offers
+  // only one of them at a time, and the key flips it.
   static const QList<DeviceActionLook> looks{
-      {DeviceAction::ChangePackage, QStringLiteral("changePackage"), QStringLiteral("Change package")},
-      {DeviceAction::Suspend, QStringLiteral("suspend"), QStringLiteral("Suspend")},
-      {DeviceAction::Resume, QStringLiteral("resume"), QStringLiteral("Resume")},
-      {DeviceAction::Replace, QStringLiteral("replace"), QStringLiteral("Replace")},
-      {DeviceAction::Revoke, QStringLiteral("revoke"), QStringLiteral("Revoke")},
-      {DeviceAction::Remove, QStringLiteral("remove"), QStringLiteral("Remove (proposal)")},
+      {DeviceAction::ChangePackage, QStringLiteral("changePackage"), QStringLiteral("Change package"),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+      {DeviceAction::Suspend, QStringLiteral("suspend"), QStringLiteral("Suspend"),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {DeviceAction::Resume, QStringLiteral("resume"), QStringLiteral("Resume"),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {DeviceAction::Replace, QStringLiteral("replace"), QStringLiteral("Replace"),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+      {DeviceAction::Revoke, QStringLiteral("revoke"), QStringLiteral("Revoke"),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
+      {DeviceAction::Remove, QStringLiteral("remove"), QStringLiteral("Remove (proposal)"),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
   };
   return looks;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct DeviceActionLook {
   // "action-" + this names the control.
   QString name;
   QString label;
+  // Presses the action's control while it shows and is enabled; its hint names the keys.
+  QKeySequence shortcut;
 };
 
 // The actions in the order the page shows them.

@@ -6,6 +6,7 @@
 #include "api/backend.h"
 #include "core/session.h"
 #include "ui/controls/flow_layout.h"
+#include "ui/controls/hint.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/section.h"
@@ -48,6 +49,9 @@ QWidget* DeviceDetailScreen::buildActions() {
   for (const DeviceActionLook& look : deviceActionLooks()) {
     ButtonBase* button = makeButton(look.action, look.label);
     button->setObjectName(QStringLiteral("action-") + look.name);
+    button->setShortcut(look.shortcut);
+    Hint::wrap(button, look.label + QStringLiteral(" (") + look.shortcut.toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
     wrap->addWidget(button);
     m_actionButtons.emplace(look.action, button);
   }

@@ -18,10 +18,6 @@
 
 namespace {
 
-QString accessibleState(bool expanded) {
-  return expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed");
-}
-
 // A caption over a record, the record in monospace at 11.
 void addRecord(QVBoxLayout* column, const QString& caption, const std::string& json, const char* key) {
   auto* label = new StyledLabel(caption, StyledLabel::Options{.role = TextRole::Caption});
@@ -72,8 +68,11 @@ JournalTile::JournalTile(varnet::activation::v1::JournalEntry entry, QWidget* pa
   m_header =
       new Pressable(head, Pressable::Options{.onTap = [this] { setExpanded(!m_expanded); }, .radius = 8});
   m_header->setObjectName(QStringLiteral("journal-tile-header"));
-  m_header->setAccessibleName(QStringLiteral("Journal entry #") + QString::number(m_entry.seq()));
-  m_header->setAccessibleDescription(accessibleState(false));
+  m_header->setAccessibleName(QStringLiteral("Journal entry #") + QString::number(m_entry.seq()) +
+                              QStringLiteral(", ") + text(m_entry.action()));
+  m_header->setAccessibleDescription(
+      who->text() + (m_entry.reason().empty() ? QString() : QStringLiteral(", ") + text(m_entry.reason())));
+  m_header->setExpanded(false);
 
   m_column = new QVBoxLayout(this);
   m_column->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +89,7 @@ void JournalTile::setExpanded(bool expanded) {
   }
   if (m_details) m_details->setVisible(expanded);
   m_chevron->setOpen(expanded);
-  m_header->setAccessibleDescription(accessibleState(expanded));
+  m_header->setExpanded(expanded);
   emit expandedChanged(expanded);
 }
 

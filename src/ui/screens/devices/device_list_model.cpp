@@ -1,5 +1,7 @@
 #include "ui/screens/devices/device_list_model.h"
 
+#include "ui/format/format.h"
+
 DeviceListModel::DeviceListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const {
@@ -17,11 +19,32 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
     case DeviceIdRole:
       return QString::fromStdString(d->id());
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
       return QString::fromStdString(d->id()) + QLatin1Char(' ') + QString::fromStdString(d->label());
+    case Qt::AccessibleTextRole:
+      return accessibleName(*d);
+    case Qt::AccessibleDescriptionRole:
+      return accessibleDescription(*d);
     default:
       return {};
   }
+}
+
+QString DeviceListModel::accessibleName(const Device& d) {
+  // What a sighted reader takes in at a glance: the label, the id and the chips.
+  QStringList parts;
+  if (!d.label().empty()) parts.append(QString::fromStdString(d.label()));
+  parts.append(QString::fromStdString(d.id()));
+  parts.append(statusLabel(d.status()));
+  parts.append(pushLabel(d.push().state()).toUpper());
+  if (d.latency_class() != varnet::activation::v1::LATENCY_CLASS_UNSPECIFIED)
+    parts.append(latencyLabel(d.latency_class()));
+  return parts.join(QStringLiteral(", "));
+}
+
+QString DeviceListModel::accessibleDescription(const Device& d) {
+  return QStringLiteral("package ") + packageSet(d) + QStringLiteral(", last seen ") + fmtAgo(d.last_seen()) +
+         QStringLiteral(", account ") + QString::fromStdString(d.account_id()) +
+         QStringLiteral(", version ") + QString::number(d.version());
 }
 
 Qt::ItemFlags DeviceListModel::flags(const QModelIndex& index) const {

@@ -35,6 +35,9 @@ class DeviceListModel final : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A row as assistive technology reads it: "Den TV, dev_…, active, SYNCED, local", and the rest.
+  static QString accessibleName(const Device& device);
+  static QString accessibleDescription(const Device& device);
 
   // Devices listed, shown or not.
   int deviceCount() const { return m_order.size(); }

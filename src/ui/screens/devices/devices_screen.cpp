@@ -81,6 +81,7 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
           },
   });
   m_filter->setObjectName(QStringLiteral("devices-filter"));
+  m_filter->setAccessibleName(QStringLiteral("Status filter"));
 
   m_search = new AppTextField(
       AppTextField::Options{.key = QStringLiteral("devices-search"),
@@ -98,6 +99,7 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
 
   m_list = new DeviceListView();
   m_list->setObjectName(QStringLiteral("devices-list"));
+  m_list->setAccessibleName(QStringLiteral("Devices"));
   m_delegate = new DeviceRowDelegate(m_list);
   m_list->setItemDelegate(m_delegate);
   m_list->setModel(m_model);

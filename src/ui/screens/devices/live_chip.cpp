@@ -1,11 +1,15 @@
 #include "ui/screens/devices/live_chip.h"
 
+#include <QAccessible>
 #include <QPainter>
 
+#include "ui/controls/accessible_kit.h"
 #include "ui/controls/hint.h"
 
 LiveChip::LiveChip(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("devices-live"));
+  // The state of the watch, spoken when it changes.
+  setAccessibleRole(this, QAccessible::StatusBar);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setState(false, 0);
 }
@@ -28,6 +32,9 @@ void LiveChip::setState(bool live, qint64 eventCount) {
   if (relabelled) {
     updateGeometry();
     update();
+    // Spoken as it changes, so a listener hears "offline" when the watch drops.
+    QAccessibleEvent announce(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
   }
 }
 

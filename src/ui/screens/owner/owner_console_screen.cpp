@@ -62,6 +62,7 @@ void OwnerConsoleScreen::buildConsole() {
   options.onChanged = [this](const QVariant& value) { choose(value.toInt()); };
   m_segments = new Segments(options);
   m_segments->setObjectName(QStringLiteral("owner-tabs"));
+  m_segments->setAccessibleName(QStringLiteral("Owner's console tabs"));
   // Centred while it fits; narrower than its strip it takes the width and scrolls sideways.
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 0, 12, 0);

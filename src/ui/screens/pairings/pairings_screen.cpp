@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -61,7 +60,8 @@ QWidget* staleCard() {
   return card;
 }
 
-// A completed pairing: faded and inert.
+// A completed pairing: inert, its text in the secondary colour. It is not faded with an opacity,
+// which took its text below a readable contrast.
 QWidget* completedTile(const pb::PendingPairing& pairing) {
   auto* tile = new QWidget;
   const QString code = QString::fromStdString(pairing.code());
@@ -73,15 +73,14 @@ QWidget* completedTile(const pb::PendingPairing& pairing) {
                  Qt::AlignVCenter);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  column->addWidget(new Mono(code, 18));
+  auto* codeLabel = new Mono(code, 18);
+  codeLabel->setColor([](const AppColors& c) { return c.secondary; });
+  column->addWidget(codeLabel);
   column->addWidget(new StyledLabel(QStringLiteral("paired as device ") +
                                         QString::fromStdString(pairing.completed_device_id()) +
                                         QStringLiteral(" · started ") + fmtTime(pairing.started()),
                                     StyledLabel::Options{.role = TextRole::Footnote, .wrap = true}));
   row->addLayout(column, 1);
-  auto* fade = new QGraphicsOpacityEffect(tile);
-  fade->setOpacity(0.45);
-  tile->setGraphicsEffect(fade);
   return tile;
 }
 

@@ -13,6 +13,7 @@
 #include "core/api_exception.h"
 #include "core/service_mode.h"
 #include "core/session.h"
+#include "ui/controls/accessible_kit.h"
 #include "ui/controls/card_focus_mark.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/large_title.h"
@@ -35,6 +36,8 @@ namespace pb = varnet::activation::v1;
 namespace {
 
 constexpr int kColumnWidth = 1100;
+// The list's keys, shown under the title and read as the list's description.
+const QString kKeysLine = QStringLiteral("Keys: Up and Down choose a proposal; A approves it, R rejects it.");
 
 // Takes a widget out of the screen at once and deletes it once the event being handled is done.
 void retire(QWidget* widget) {
@@ -70,11 +73,16 @@ ProposalsScreen::ProposalsScreen(const AppContext& context, QWidget* parent)
   m_role = title->findChild<StyledLabel*>(QStringLiteral("large-title-subtitle"));
   m_role->setObjectName(QStringLiteral("proposals-role"));
   body->addWidget(title);
+  auto* keys = new StyledLabel(kKeysLine, StyledLabel::Options{.role = TextRole::Footnote, .wrap = true});
+  keys->setObjectName(QStringLiteral("proposals-keys"));
+  body->addWidget(keys);
 
   m_list = new QWidget;
   m_list->setObjectName(QStringLiteral("proposals-list"));
   m_list->setFocusPolicy(Qt::StrongFocus);
+  setAccessibleRole(m_list, QAccessible::List);
   m_list->setAccessibleName(QStringLiteral("Proposals"));
+  m_list->setAccessibleDescription(kKeysLine);
   m_list->installEventFilter(this);
   m_cards = new QVBoxLayout(m_list);
   m_cards->setContentsMargins(0, 0, 0, 0);

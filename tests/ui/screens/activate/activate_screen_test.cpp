@@ -411,7 +411,15 @@ class ActivateScreenTest final : public QObject {
     QVERIFY(!rig.screen);
   }
 
-  void returnMovesFromLabelAndSubmitsFromReference() {
+  // The label is the last field a person must fill, so Return there submits as it does in the
+  // optional reference after it.
+  void returnSubmitsFromLabelAndFromReference_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("label") << QStringLiteral("activate-label");
+    QTest::newRow("reference") << QStringLiteral("activate-reference");
+  }
+  void returnSubmitsFromLabelAndFromReference() {
+    QFETCH(QString, field);
     Rig rig(QStringLiteral("654321"));
     QVERIFY(rig.waitForm());
     QCOMPARE(rig.edit("activate-code")->text(), QStringLiteral("654321"));
@@ -419,14 +427,14 @@ class ActivateScreenTest final : public QObject {
     rig.tapKey(QStringLiteral("activate-base-base.family"));
     rig.edit("activate-label")->setFocus();
     QTest::keyClicks(rig.edit("activate-label"), QStringLiteral("Den"));
-    QTest::keyClick(rig.edit("activate-label"), Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), rig.edit("activate-reference"));
     QVERIFY(rig.api().activations.empty());
     rig.api().holdActivations = true;
-    QTest::keyClick(rig.edit("activate-reference"), Qt::Key_Return);
+    QLineEdit* last = rig.edit(qPrintable(field));
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Return);
     QTRY_COMPARE(rig.api().activations.size(), size_t(1));
     // A second Return while the first activation runs sends nothing.
-    QTest::keyClick(rig.edit("activate-reference"), Qt::Key_Return);
+    QTest::keyClick(last, Qt::Key_Return);
     rig.api().releaseAll();
     QTRY_VERIFY(!rig.submitting());
     QCOMPARE(rig.api().activations.size(), size_t(1));

@@ -15,6 +15,7 @@
 #include "fake/fake_demo.h"
 #include "support/steered_backend.h"
 #include "ui/controls/button_base.h"
+#include "ui/controls/hint.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/pressable.h"
 #include "ui/controls/pushed_page.h"
@@ -350,6 +351,55 @@ class DeviceDetailScreenTest final : public QObject {
     }
     QVERIFY(api().writeKeys.isEmpty());
     QVERIFY(!m_host->hasToast());
+  }
+
+  // Each action answers its keys while it is offered, and its hint names them.
+  void actionsAnswerTheirKeys_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("change package") << int(pb::DEVICE_STATUS_ACTIVE) << "changePackage" << int(Qt::Key_P)
+                                    << "package-dialog";
+    QTest::newRow("suspend") << int(pb::DEVICE_STATUS_ACTIVE) << "suspend" << int(Qt::Key_S)
+                             << "reason-dialog";
+    QTest::newRow("resume") << int(pb::DEVICE_STATUS_SUSPENDED) << "resume" << int(Qt::Key_S)
+                            << "reason-dialog";
+    QTest::newRow("replace") << int(pb::DEVICE_STATUS_ACTIVE) << "replace" << int(Qt::Key_R)
+                             << "replace-dialog";
+    QTest::newRow("revoke") << int(pb::DEVICE_STATUS_ACTIVE) << "revoke" << int(Qt::Key_K) << "revoke-dialog";
+    QTest::newRow("remove") << int(pb::DEVICE_STATUS_ACTIVE) << "remove" << int(Qt::Key_D) << "reason-dialog";
+    QTest::newRow("final device: nothing")
+        << int(pb::DEVICE_STATUS_REVOKED) << "revoke" << int(Qt::Key_K) << "";
+  }
+  void actionsAnswerTheirKeys() {
+    QFETCH(int, status);
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+    start({{.id = QStringLiteral("BOR-1"), .status = pb::DeviceStatus(status)}});
+    QVERIFY(openPage(QStringLiteral("BOR-1")));
+    ButtonBase* button = this->action(qPrintable(action));
+    const QKeySequence keys(Qt::CTRL | Qt::SHIFT | Qt::Key(key));
+    QVERIFY(Hint::of(button));
+    QVERIFY2(Hint::of(button)->text().endsWith(QStringLiteral(" (") +
+                                               keys.toString(QKeySequence::NativeText) + QLatin1Char(')')),
+             qPrintable(Hint::of(button)->text()));
+    QTest::keyClick(screen(), Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+    if (opens.isEmpty()) {
+      QTest::qWait(150);
+      for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY2(!(qobject_cast<QDialog*>(top) && top->isVisible()), qPrintable(top->objectName()));
+      return;
+    }
+    QDialog* dialog = nullptr;
+    const auto shown = [&dialog, &opens] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == opens) dialog = qobject_cast<QDialog*>(top);
+      return dialog != nullptr;
+    };
+    QTRY_VERIFY(shown());
+    dialog->reject();
   }
 
   void busyDisablesEveryActionButNotReload() {

@@ -10,7 +10,10 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/app_palette.h"
 #include "ui/controls/button_base.h"
+#include "ui/controls/focus_ring.h"
 #include "ui/controls/icon_view.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/pressable.h"
@@ -320,6 +323,45 @@ class PairingsScreenTest final : public QObject {
     QVERIFY(rig.key(QStringLiteral("completed-333333")));
     QVERIFY(!rig.key(QStringLiteral("completed-111111")));
     QVERIFY(!rig.shows(QStringLiteral("pairings-empty")));
+  }
+
+  // The completed rows are read at AA contrast (4.5:1) on their card in both palettes: no fading
+  // of the whole row, text in a colour that keeps the ratio.
+  void completedRowsKeepReadableContrast_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void completedRowsKeepReadableContrast() {
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark ? AppPalette::dark() : AppPalette::light());
+    const QDateTime now = start();
+    {
+      Rig rig({pairing("333333", now.addSecs(-60), now.addSecs(540), "dev_9")});
+      QVERIFY(rig.waitList());
+      QWidget* row = rig.key(QStringLiteral("completed-333333"));
+      QVERIFY(row);
+      const QColor card = AppColors::of(row).card;
+      const auto labels = row->findChildren<StyledLabel*>();
+      QVERIFY(!labels.isEmpty());
+      for (StyledLabel* label : labels) {
+        qreal opacity = 1;
+        for (QWidget* w = label; w; w = w->parentWidget())
+          if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+              fade && fade->isEnabled())
+            opacity *= fade->opacity();
+        QColor text = label->palette().color(QPalette::WindowText);
+        const qreal alpha = text.alphaF() * opacity;
+        // The text as drawn: its colour laid over the card at its own opacity.
+        const QColor drawn = QColor::fromRgbF(float(text.redF() * alpha + card.redF() * (1 - alpha)),
+                                              float(text.greenF() * alpha + card.greenF() * (1 - alpha)),
+                                              float(text.blueF() * alpha + card.blueF() * (1 - alpha)));
+        const qreal ratio = FocusRing::contrast(drawn, card);
+        QVERIFY2(ratio >= 4.5, qPrintable(label->text() + QStringLiteral(": ") + QString::number(ratio)));
+      }
+    }
+    QApplication::setPalette(before);
   }
 
   void noPairingCallAfterLeavingOrSigningOut() {

@@ -68,6 +68,8 @@ PackageDialog::PackageDialog(const QList<pb::Package>& packages, const QString& 
   // A long list of packages scrolls; the reason field and the actions stay in view.
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("package-choices"));
+  // The choices take the focus, not the column around them.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidget(choices);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
