@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include "core/app_context.h"
+#include "ui/frame/app_context.h"
 #include "ui/screens/common/alert_dialog.h"
 
 class AppTextField;
