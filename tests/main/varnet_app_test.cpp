@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -10,10 +12,35 @@
 #include "main/varnet_app.h"
 #include "support/scripted_backend.h"
 #include "ui/controls/pushed_page.h"
+#include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
+#include "ui/screens/activate/activate_screen.h"
+#include "ui/screens/device/device_detail_screen.h"
 #include "ui/screens/signin/sign_in_screen.h"
 #include "ui/shell/desktop_menu.h"
 #include "ui/shell/shell.h"
+
+namespace {
+
+// The demo's marks as the root hands them out: here only the strip, by its key.
+class StripOnlyDemo final : public DemoPanel {
+ public:
+  QWidget* createBanner() override {
+    auto* strip = new QLabel(QStringLiteral("DEMO"));
+    strip->setObjectName(QStringLiteral("demo-banner"));
+    return strip;
+  }
+  QWidget* createIdentities() override { return new QWidget; }
+  QWidget* createControls() override { return new QWidget; }
+};
+
+QWidget* shownStrip(QWidget* within) {
+  for (QWidget* strip : within->findChildren<QWidget*>(QStringLiteral("demo-banner")))
+    if (strip->isVisible()) return strip;
+  return nullptr;
+}
+
+}  // namespace
 
 class VarnetAppTest final : public QObject {
   Q_OBJECT
@@ -156,6 +183,80 @@ class VarnetAppTest final : public QObject {
     QTRY_COMPARE(m_app->pageStack()->depth(), 0);
     QVERIFY(shell()->isVisible());
     QCOMPARE(shell()->currentScreen(), devices.data());
+  }
+
+  // A destination chosen by its row (or tab) left the focus on that row, outside the screen, so
+  // the screen's own shortcuts did nothing until something in it was clicked.
+  void destinationShortcutsWorkAsSoonAsItShows_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("sidebar row") << 1100 << "nav-Devices";
+    QTest::newRow("tab bar") << 400 << "tab-Devices";
+  }
+  void destinationShortcutsWorkAsSoonAsItShows() {
+    QFETCH(int, width);
+    QFETCH(QString, row);
+    m_app->resize(width, 700);
+    signInAs(QStringLiteral("agent"));
+    auto* choice = shell()->findChild<QWidget*>(row);
+    QVERIFY(choice);
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
+                shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    auto* search = shell()->findChild<QLineEdit*>(QStringLiteral("devices-search"));
+    QVERIFY(search);
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), search);
+  }
+
+  // Escape from the menu bar left the keyboard in the bar with nothing highlighted.
+  void escapeFromTheMenuBarReturnsTheKeyboardToTheWindow() {
+    signInAs(QStringLiteral("agent"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
+                shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    QWidget* before = QApplication::focusWidget();
+    QVERIFY(before);
+    // Alt alone puts the keyboard into the bar, as it does on this platform's menus.
+    QTest::keyClick(before, Qt::Key_Alt);
+    QMenuBar* bar = m_app->menuBar();
+    QTRY_VERIFY(bar->hasFocus());
+    QVERIFY(bar->activeAction());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QVERIFY(!bar->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), before);
+    // What is typed next reaches the window: Ctrl+F finds the search field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), shell()->findChild<QLineEdit*>(QStringLiteral("devices-search")));
+  }
+
+  // The device and activate pages, pushed over the shell, showed no demo strip.
+  void pushedPagesKeepTheDemoStrip_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("device") << "detail-page";
+    QTest::newRow("activate") << "activate-page";
+  }
+  void pushedPagesKeepTheDemoStrip() {
+    QFETCH(QString, page);
+    StripOnlyDemo demo;
+    m_app = std::make_unique<VarnetApp>(VarnetApp::Options{
+        .session = m_session.get(), .backend = m_backend.get(), .demo = &demo, .pages = homePages()});
+    m_app->resize(1100, 760);
+    m_app->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+    signInAs(QStringLiteral("agent"));
+    QVERIFY(shownStrip(shell()));
+    if (page == QLatin1String("detail-page"))
+      DeviceDetailScreen::open(m_app->context(), QStringLiteral("dev_1"), QStringLiteral("Devices"));
+    else
+      ActivateScreen::open(m_app->context(), QStringLiteral("123456"), QStringLiteral("Pairings"));
+    PushedPage* top = m_app->pageStack()->top();
+    QVERIFY(top);
+    QCOMPARE(top->objectName(), page);
+    QVERIFY(top->isVisible());
+    QVERIFY(shownStrip(top));
+    m_app.reset();
   }
 
   void tokenRefreshKeepsTheShell() {
