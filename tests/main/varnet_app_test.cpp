@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/service_mode.h"
@@ -11,7 +12,9 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "support/scripted_backend.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/pushed_page.h"
+#include "ui/controls/segments.h"
 #include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
 #include "ui/screens/activate/activate_screen.h"
@@ -183,6 +186,80 @@ class VarnetAppTest final : public QObject {
     QTRY_COMPARE(m_app->pageStack()->depth(), 0);
     QVERIFY(shell()->isVisible());
     QCOMPARE(shell()->currentScreen(), devices.data());
+  }
+
+  // In a 400 px window the status filter stopped at "Re" and the owner's tabs after "Credentials":
+  // the last choices could not be reached.
+  void lastChoiceOfEveryStripReachableInANarrowWindow_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("strip");
+    QTest::addColumn<int>("width");
+    QTest::newRow("devices filter, 400") << "agent"
+                                         << "tab-Devices"
+                                         << "devices-filter" << 400;
+    QTest::newRow("owner's tabs, 400") << "auditor"
+                                       << "tab-Owner's console"
+                                       << "owner-tabs" << 400;
+    QTest::newRow("owner's tabs, 720") << "witness"
+                                       << "nav-Owner's console"
+                                       << "owner-tabs" << 720;
+  }
+  void lastChoiceOfEveryStripReachableInANarrowWindow() {
+    QFETCH(QString, role);
+    QFETCH(QString, destination);
+    QFETCH(QString, strip);
+    QFETCH(int, width);
+    m_app->resize(width, 600);
+    signInAs(role);
+    auto* choice = shell()->findChild<QWidget*>(destination);
+    QVERIFY2(choice, qPrintable(destination));
+    QTest::mouseClick(choice, Qt::LeftButton);
+    Segments* segments = nullptr;
+    QTRY_VERIFY((segments = shell()->findChild<Segments*>(strip)) && segments->isVisible());
+    QVERIFY(segments->mapTo(m_app.get(), QPoint(segments->width(), 0)).x() <= m_app->width());
+    // By mouse: the chevron at the end, until it has nothing more to show, then the last segment.
+    auto* later = segments->findChild<QWidget*>(QStringLiteral("segments-later"));
+    QVERIFY(later);
+    QTRY_VERIFY(later->isVisible());
+    for (int i = 0; i < 10 && later->isEnabled(); ++i) QTest::mouseClick(later, Qt::LeftButton);
+    QVERIFY(!later->isEnabled());
+    QWidget* bar = segments->focusProxy();
+    const QPoint end(segments->viewport()->width() - 4, segments->viewport()->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(segments->viewport(), end));
+    const QVariant last = segments->selected();
+    QVERIFY(last.isValid());
+    // By keys: Home, then Right until nothing changes, reaches the same last choice.
+    QTest::keyClick(bar, Qt::Key_Home);
+    QVERIFY(segments->selected() != last);
+    for (int i = 0; i < segments->count(); ++i) QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(segments->selected(), last);
+    QCOMPARE(segments->horizontalScrollBar()->value(), segments->horizontalScrollBar()->maximum());
+  }
+
+  // The back control took the focus of a pushed page without showing it, and back on the shell the
+  // focus was nowhere.
+  void pushedPageShowsItsFocusedBackAndBackReturnsTheFocus() {
+    signInAs(QStringLiteral("agent"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
+                shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    auto* search = shell()->findChild<QLineEdit*>(QStringLiteral("devices-search"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QPointer<PushedPage> page = pushPage();
+    auto* back = page->findChild<QWidget*>(QStringLiteral("back"));
+    QCOMPARE(QApplication::focusWidget(), back);
+    const QImage image = back->grab().toImage();
+    const QColor tint = AppColors::of(back).tint;
+    const QColor edge = image.pixelColor(2, image.height() / 2);
+    QVERIFY2(
+        qAbs(edge.red() - tint.red()) + qAbs(edge.green() - tint.green()) + qAbs(edge.blue() - tint.blue()) <
+            60,
+        qPrintable(edge.name()));
+    QTest::keyClick(back, Qt::Key_Space);
+    QTRY_COMPARE(m_app->pageStack()->depth(), 0);
+    QCOMPARE(QApplication::focusWidget(), search);
   }
 
   // A destination chosen by its row (or tab) left the focus on that row, outside the screen, so

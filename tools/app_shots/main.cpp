@@ -4,7 +4,7 @@
 //   app_shots --out FILE [--dark] [--size WxH] [--user NAME] [--operator ID] [--go KEY] [--frozen]
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify]]
 //             [--show-decided] [--approve-first] [--gateway-offline] [--clock-ahead SECONDS]
-//             [--activate] [--overflow]
+//             [--activate] [--overflow] [--filter-last]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -119,8 +119,12 @@ int main(int argc, char** argv) {
       QStringLiteral("overflow"),
       QStringLiteral("Also print the innermost shown widgets asking for more width than the window has, less "
                      "SHOTS_ROOM pixels (an environment variable: 40 for a page's padding)."));
-  parser.addOptions({out, dark, size, user, op, go, frozen, device, openJournal, toast, search, showDecided,
-                     approveFirst, tab, verify, gatewayOffline, clockAhead, activate, overflow});
+  const QCommandLineOption filterLast(
+      QStringLiteral("filter-last"),
+      QStringLiteral("Choose the devices status filter's last choice with the End key."));
+  parser.addOptions({out,    dark,           size,       user,     op,          go,           frozen,
+                     device, openJournal,    toast,      search,   showDecided, approveFirst, tab,
+                     verify, gatewayOffline, clockAhead, activate, overflow,    filterLast});
   parser.addHelpOption();
   parser.process(application);
 
@@ -196,6 +200,14 @@ int main(int argc, char** argv) {
       if (parser.isSet(verify)) {
         if (auto* chain = root.findChild<ChainTab*>()) chain->verify();
       }
+    }
+    if (parser.isSet(filterLast)) {
+      QTimer::singleShot(200, &root, [&] {
+        if (auto* filter = root.findChild<QWidget*>(QStringLiteral("devices-filter"))) {
+          QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+          QCoreApplication::sendEvent(filter->focusProxy(), &end);
+        }
+      });
     }
     if (parser.isSet(openJournal)) {
       QTimer::singleShot(200, &root, [&] {
