@@ -288,20 +288,33 @@ class VarnetAppTest final : public QObject {
   }
 
   // Escape from the menu bar left the keyboard in the bar with nothing highlighted.
+  void escapeFromTheMenuBarReturnsTheKeyboardToTheWindow_data() {
+    QTest::addColumn<bool>("focusBefore");
+    QTest::newRow("from the screen") << true;
+    QTest::newRow("from nowhere") << false;
+  }
   void escapeFromTheMenuBarReturnsTheKeyboardToTheWindow() {
+    QFETCH(bool, focusBefore);
     signInAs(QStringLiteral("agent"));
     QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
     QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
                 shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    if (!focusBefore && QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
     QWidget* before = QApplication::focusWidget();
-    QVERIFY(before);
+    QCOMPARE(before != nullptr, focusBefore);
     // Alt alone puts the keyboard into the bar, as it does on this platform's menus.
-    QTest::keyClick(before, Qt::Key_Alt);
+    QTest::keyClick(before ? before : m_app.get(), Qt::Key_Alt);
     QMenuBar* bar = m_app->menuBar();
     QTRY_VERIFY(bar->hasFocus());
     QVERIFY(bar->activeAction());
     QTest::keyClick(bar, Qt::Key_Escape);
     QVERIFY(!bar->hasFocus());
+    QVERIFY(!bar->activeAction());
+    if (!focusBefore) {
+      // The window takes the keys: the "Go" shortcuts still answer.
+      QCOMPARE(QApplication::focusWidget(), m_app.get());
+      return;
+    }
     QCOMPARE(QApplication::focusWidget(), before);
     // What is typed next reaches the window: Ctrl+F finds the search field.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
