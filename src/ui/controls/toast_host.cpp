@@ -86,8 +86,9 @@ void ToastHost::placeView() {
       const int gap = 8;
       if (field.top() - gap - (height - 2 * margin) >= 0)
         place.moveBottom(field.top() - gap + margin);
-      else
+      else if (field.bottom() + gap + (height - 2 * margin) <= this->height())
         place.moveTop(field.bottom() + gap - margin);
+      // A field taller than the room on either side keeps the toast where it stands.
     }
   }
   m_view->setGeometry(place);

@@ -132,6 +132,7 @@ void ToastHostTest::toastStaysClearOfTheFocusedField_data() {
   QTest::newRow("field at the bottom, focused later") << 500 << false;
   QTest::newRow("field at the top") << 20 << true;
   QTest::newRow("field where the toast stands, short window") << 60 << true;
+  QTest::newRow("field filling the window") << -1 << true;
 }
 
 // The toast stood over the field being typed in, hiding what was typed.
@@ -146,7 +147,8 @@ void ToastHostTest::toastStaysClearOfTheFocusedField() {
   host.setContent(content);
   const int height = fieldTop < 100 ? 200 : 600;
   host.resize(400, height);
-  field->setGeometry(20, fieldTop, 360, 36);
+  // -1: a text area from top to bottom; the toast has nowhere clear to go and stays in the window.
+  field->setGeometry(20, qMax(0, fieldTop), 360, fieldTop < 0 ? height : 36);
   host.show();
   host.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&host));
@@ -158,6 +160,8 @@ void ToastHostTest::toastStaysClearOfTheFocusedField() {
   QVERIFY(toast);
   const QRect card = toast->geometry().adjusted(10, 10, -10, -10);
   const QRect shown(field->mapTo(&host, QPoint(0, 0)), field->size());
+  QVERIFY(host.rect().contains(card));
+  if (fieldTop < 0) return;
   QVERIFY2(!card.intersects(shown), qPrintable(QStringLiteral("toast %1..%2, field %3..%4")
                                                    .arg(card.top())
                                                    .arg(card.bottom())
