@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/service_mode.h"
@@ -9,11 +12,38 @@
 #include "main/home_pages_factory.h"
 #include "main/varnet_app.h"
 #include "support/scripted_backend.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/pushed_page.h"
+#include "ui/controls/segments.h"
+#include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
+#include "ui/screens/activate/activate_screen.h"
+#include "ui/screens/device/device_detail_screen.h"
 #include "ui/screens/signin/sign_in_screen.h"
 #include "ui/shell/desktop_menu.h"
 #include "ui/shell/shell.h"
+
+namespace {
+
+// The demo's marks as the root hands them out: here only the strip, by its key.
+class StripOnlyDemo final : public DemoPanel {
+ public:
+  QWidget* createBanner() override {
+    auto* strip = new QLabel(QStringLiteral("DEMO"));
+    strip->setObjectName(QStringLiteral("demo-banner"));
+    return strip;
+  }
+  QWidget* createIdentities() override { return new QWidget; }
+  QWidget* createControls() override { return new QWidget; }
+};
+
+QWidget* shownStrip(QWidget* within) {
+  for (QWidget* strip : within->findChildren<QWidget*>(QStringLiteral("demo-banner")))
+    if (strip->isVisible()) return strip;
+  return nullptr;
+}
+
+}  // namespace
 
 class VarnetAppTest final : public QObject {
   Q_OBJECT
@@ -160,6 +190,167 @@ class VarnetAppTest final : public QObject {
     QTRY_COMPARE(m_app->pageStack()->depth(), 0);
     QVERIFY(shell()->isVisible());
     QCOMPARE(shell()->currentScreen(), devices.data());
+  }
+
+  // In a 400 px window the status filter stopped at "Re" and the owner's tabs after "Credentials":
+  // the last choices could not be reached.
+  void lastChoiceOfEveryStripReachableInANarrowWindow_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("strip");
+    QTest::addColumn<int>("width");
+    QTest::newRow("devices filter, 400") << "agent"
+                                         << "tab-Devices"
+                                         << "devices-filter" << 400;
+    QTest::newRow("owner's tabs, 400") << "auditor"
+                                       << "tab-Owner's console"
+                                       << "owner-tabs" << 400;
+    QTest::newRow("owner's tabs, 720") << "witness"
+                                       << "nav-Owner's console"
+                                       << "owner-tabs" << 720;
+  }
+  void lastChoiceOfEveryStripReachableInANarrowWindow() {
+    QFETCH(QString, role);
+    QFETCH(QString, destination);
+    QFETCH(QString, strip);
+    QFETCH(int, width);
+    m_app->resize(width, 600);
+    signInAs(role);
+    auto* choice = shell()->findChild<QWidget*>(destination);
+    QVERIFY2(choice, qPrintable(destination));
+    QTest::mouseClick(choice, Qt::LeftButton);
+    Segments* segments = nullptr;
+    QTRY_VERIFY((segments = shell()->findChild<Segments*>(strip)) && segments->isVisible());
+    QVERIFY(segments->mapTo(m_app.get(), QPoint(segments->width(), 0)).x() <= m_app->width());
+    // By mouse: the chevron at the end, until it has nothing more to show, then the last segment.
+    auto* later = segments->findChild<QWidget*>(QStringLiteral("segments-later"));
+    QVERIFY(later);
+    QTRY_VERIFY(later->isVisible());
+    for (int i = 0; i < 10 && later->isEnabled(); ++i) QTest::mouseClick(later, Qt::LeftButton);
+    QVERIFY(!later->isEnabled());
+    QWidget* bar = segments->focusProxy();
+    const QPoint end(segments->viewport()->width() - 4, segments->viewport()->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(segments->viewport(), end));
+    const QVariant last = segments->selected();
+    QVERIFY(last.isValid());
+    // By keys: Home, then Right until nothing changes, reaches the same last choice.
+    QTest::keyClick(bar, Qt::Key_Home);
+    QVERIFY(segments->selected() != last);
+    for (int i = 0; i < segments->count(); ++i) QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(segments->selected(), last);
+    QCOMPARE(segments->horizontalScrollBar()->value(), segments->horizontalScrollBar()->maximum());
+  }
+
+  // The back control took the focus of a pushed page without showing it, and back on the shell the
+  // focus was nowhere.
+  void pushedPageShowsItsFocusedBackAndBackReturnsTheFocus() {
+    signInAs(QStringLiteral("agent"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
+                shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    auto* search = shell()->findChild<QLineEdit*>(QStringLiteral("devices-search"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QPointer<PushedPage> page = pushPage();
+    auto* back = page->findChild<QWidget*>(QStringLiteral("back"));
+    QCOMPARE(QApplication::focusWidget(), back);
+    const QImage image = back->grab().toImage();
+    const QColor tint = AppColors::of(back).tint;
+    const QColor edge = image.pixelColor(2, image.height() / 2);
+    QVERIFY2(
+        qAbs(edge.red() - tint.red()) + qAbs(edge.green() - tint.green()) + qAbs(edge.blue() - tint.blue()) <
+            60,
+        qPrintable(edge.name()));
+    QTest::keyClick(back, Qt::Key_Space);
+    QTRY_COMPARE(m_app->pageStack()->depth(), 0);
+    QCOMPARE(QApplication::focusWidget(), search);
+  }
+
+  // A destination chosen by its row (or tab) left the focus on that row, outside the screen, so
+  // the screen's own shortcuts did nothing until something in it was clicked.
+  void destinationShortcutsWorkAsSoonAsItShows_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("sidebar row") << 1100 << "nav-Devices";
+    QTest::newRow("tab bar") << 400 << "tab-Devices";
+  }
+  void destinationShortcutsWorkAsSoonAsItShows() {
+    QFETCH(int, width);
+    QFETCH(QString, row);
+    m_app->resize(width, 700);
+    signInAs(QStringLiteral("agent"));
+    auto* choice = shell()->findChild<QWidget*>(row);
+    QVERIFY(choice);
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
+                shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    auto* search = shell()->findChild<QLineEdit*>(QStringLiteral("devices-search"));
+    QVERIFY(search);
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), search);
+  }
+
+  // Escape from the menu bar left the keyboard in the bar with nothing highlighted.
+  void escapeFromTheMenuBarReturnsTheKeyboardToTheWindow_data() {
+    QTest::addColumn<bool>("focusBefore");
+    QTest::newRow("from the screen") << true;
+    QTest::newRow("from nowhere") << false;
+  }
+  void escapeFromTheMenuBarReturnsTheKeyboardToTheWindow() {
+    QFETCH(bool, focusBefore);
+    signInAs(QStringLiteral("agent"));
+    QTest::keyClick(m_app.get(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_VERIFY(shell()->findChild<QWidget*>(QStringLiteral("devices-screen")) &&
+                shell()->findChild<QWidget*>(QStringLiteral("devices-screen"))->isVisible());
+    if (!focusBefore && QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+    QWidget* before = QApplication::focusWidget();
+    QCOMPARE(before != nullptr, focusBefore);
+    // Alt alone puts the keyboard into the bar, as it does on this platform's menus.
+    QTest::keyClick(before ? before : m_app.get(), Qt::Key_Alt);
+    QMenuBar* bar = m_app->menuBar();
+    QTRY_VERIFY(bar->hasFocus());
+    QVERIFY(bar->activeAction());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QVERIFY(!bar->hasFocus());
+    QVERIFY(!bar->activeAction());
+    if (!focusBefore) {
+      // The window takes the keys: the "Go" shortcuts still answer.
+      QCOMPARE(QApplication::focusWidget(), m_app.get());
+      return;
+    }
+    QCOMPARE(QApplication::focusWidget(), before);
+    // What is typed next reaches the window: Ctrl+F finds the search field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), shell()->findChild<QLineEdit*>(QStringLiteral("devices-search")));
+  }
+
+  // The device and activate pages, pushed over the shell, showed no demo strip.
+  void pushedPagesKeepTheDemoStrip_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("device") << "detail-page";
+    QTest::newRow("activate") << "activate-page";
+  }
+  void pushedPagesKeepTheDemoStrip() {
+    QFETCH(QString, page);
+    StripOnlyDemo demo;
+    m_app = std::make_unique<VarnetApp>(VarnetApp::Options{
+        .session = m_session.get(), .backend = m_backend.get(), .demo = &demo, .pages = homePages()});
+    m_app->resize(1100, 760);
+    m_app->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+    signInAs(QStringLiteral("agent"));
+    QVERIFY(shownStrip(shell()));
+    if (page == QLatin1String("detail-page"))
+      DeviceDetailScreen::open(m_app->context(), QStringLiteral("dev_1"), QStringLiteral("Devices"));
+    else
+      ActivateScreen::open(m_app->context(), QStringLiteral("123456"), QStringLiteral("Pairings"));
+    PushedPage* top = m_app->pageStack()->top();
+    QVERIFY(top);
+    QCOMPARE(top->objectName(), page);
+    QVERIFY(top->isVisible());
+    QVERIFY(shownStrip(top));
+    m_app.reset();
   }
 
   void tokenRefreshKeepsTheShell() {

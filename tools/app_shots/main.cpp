@@ -5,7 +5,7 @@
 //             [--device ID [--open-journal]] [--toast TEXT] [--search TEXT] [--tab INDEX [--verify
 //             [--expected HASH]]]
 //             [--show-decided] [--approve-first] [--gateway-offline] [--clock-ahead SECONDS]
-//             [--activate] [--overflow] [--hint KEY] [--open-device TEXT]
+//             [--activate] [--overflow] [--hint KEY] [--open-device TEXT] [--filter-last]
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -136,9 +136,13 @@ int main(int argc, char** argv) {
       QStringLiteral(
           "Choose \"Open Device…\" (Ctrl+L), type this into the \"Open Device\" dialog and press Return."),
       QStringLiteral("text"));
-  parser.addOptions({out,    dark,           size,       user,     op,          go,           frozen,
-                     device, openJournal,    toast,      search,   showDecided, approveFirst, tab,
-                     verify, expected, gatewayOffline, clockAhead, activate, overflow,    hint,         openDevice});
+  const QCommandLineOption filterLast(
+      QStringLiteral("filter-last"),
+      QStringLiteral("Choose the devices status filter's last choice with the End key."));
+  parser.addOptions({out,        dark,        size,           user,       op,          go,           frozen,
+                     device,     openJournal, toast,          search,     showDecided, approveFirst, tab,
+                     verify,     expected,    gatewayOffline, clockAhead, activate,    overflow,     hint,
+                     openDevice, filterLast});
   parser.addHelpOption();
   parser.process(application);
 
@@ -218,6 +222,14 @@ int main(int argc, char** argv) {
           chain->verify();
         }
       }
+    }
+    if (parser.isSet(filterLast)) {
+      QTimer::singleShot(200, &root, [&] {
+        if (auto* filter = root.findChild<QWidget*>(QStringLiteral("devices-filter"))) {
+          QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+          QCoreApplication::sendEvent(filter->focusProxy(), &end);
+        }
+      });
     }
     if (parser.isSet(openJournal)) {
       QTimer::singleShot(200, &root, [&] {

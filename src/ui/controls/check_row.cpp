@@ -12,6 +12,8 @@ CheckRow::CheckRow(const Options& options, QWidget* parent)
       m_onChanged(options.onChanged),
       m_box(new TickBox(options.value)) {
   m_box->setAccessibleName(options.title);
+  // The row is the one Tab stop and shows the focus; the box answers the pointer only.
+  m_box->setFocusPolicy(Qt::NoFocus);
   connect(m_box, &TickBox::toggleRequested, this, &CheckRow::request);
   m_tile = new AppTile(AppTile::Options{
       .title = options.title,

@@ -11,7 +11,7 @@ ChoiceRow::ChoiceRow(const Options& options, QWidget* parent)
       m_value(options.value),
       m_groupValue(options.groupValue),
       m_title(options.title),
-      m_check(new IconView(IconGlyph::Check, 22, [](const AppColors& c) { return c.tint; })) {
+      m_check(new IconView(IconGlyph::CheckCircle, 22)) {
   m_tile = new AppTile(AppTile::Options{
       .title = options.title,
       .subtitle = options.subtitle,
@@ -40,8 +40,12 @@ void ChoiceRow::setGroupValue(const QVariant& groupValue) {
 }
 
 void ChoiceRow::refresh() {
-  // The box keeps its width when empty so that titles line up down the list.
-  m_check->setGlyph(isSelected() ? IconGlyph::Check : IconGlyph::None);
+  // Every row shows its mark from the start: an empty ring until it is the one chosen, so a list
+  // without a choice yet reads as one to choose from.
+  const bool selected = isSelected();
+  m_check->setGlyph(selected ? IconGlyph::CheckCircle : IconGlyph::RadioButtonUnchecked);
+  m_check->setColor(selected ? ColorFn([](const AppColors& c) { return c.tint; })
+                             : ColorFn([](const AppColors& c) { return c.secondary; }));
   m_tile->pressable()->setAccessibleName(m_title);
   m_tile->pressable()->setChecked(isSelected());
 }

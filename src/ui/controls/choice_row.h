@@ -8,9 +8,9 @@
 class AppTile;
 class IconView;
 
-// A tile of a single-choice list: a check mark (22, tint) at its end when its value equals the
-// group's value, an empty 22-wide box otherwise. Tapping it reports its own value. Values are
-// QVariants so that any comparable type can be used (QVariant::fromValue for custom types).
+// A tile of a single-choice list: a check mark in a circle (22, tint) at its end when its value
+// equals the group's value, an empty ring (22, secondary) otherwise. Tapping it reports its own value. Values
+// are QVariants so that any comparable type can be used (QVariant::fromValue for custom types).
 class ChoiceRow final : public QWidget {
   Q_OBJECT
 

@@ -24,8 +24,9 @@ void Hairline::paintEvent(QPaintEvent*) {
   if (m_options.vertical) {
     painter.fillRect(QRectF(0, 0, thickness, height()), color);
   } else {
-    const qreal inset = layoutDirection() == Qt::RightToLeft ? 0 : m_options.startInset;
-    const qreal end = layoutDirection() == Qt::RightToLeft ? width() - m_options.startInset : width();
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const qreal inset = rightToLeft ? m_options.endInset : m_options.startInset;
+    const qreal end = width() - (rightToLeft ? m_options.startInset : m_options.endInset);
     painter.fillRect(QRectF(inset, height() - thickness, end - inset, thickness), color);
   }
 }

@@ -2,14 +2,15 @@
 
 #include <QWidget>
 
-// A separator one physical pixel thick in the separator colour: horizontal with a start inset, or
-// vertical (the inset is ignored).
+// A separator one physical pixel thick in the separator colour: horizontal with a start and an end
+// inset, or vertical (the insets are ignored).
 class Hairline final : public QWidget {
   Q_OBJECT
 
  public:
   struct Options {
     int startInset = 0;
+    int endInset = 0;
     bool vertical = false;
   };
 

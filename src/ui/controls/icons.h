@@ -65,6 +65,7 @@ enum class IconGlyph : char16_t {
   Check = 0xe5ca,        // check mark
   CheckCircle = 0xe86c,  // check mark in a circle
   CheckCircleOutline = 0xe92d,
+  RadioButtonUnchecked = 0xe836,  // empty ring: a choice not taken
   DoneAll = 0xe877,
   ChevronRight = 0xe5cc,  // forward chevron
   ArrowBack = 0xe5c4,

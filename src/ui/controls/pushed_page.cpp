@@ -50,6 +50,7 @@ PushedPage::PushedPage(const Options& options, QWidget* parent) : QWidget(parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  if (options.banner) column->addWidget(options.banner);
   column->addWidget(bar);
   column->addWidget(new Hairline);
   column->addWidget(new Selectable(m_body), 1);

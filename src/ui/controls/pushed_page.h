@@ -8,8 +8,9 @@ class StyledLabel;
 
 // A page pushed over another: a bar with a back control labelled with the previous page's title,
 // the title (one line, cut with an ellipsis) and an optional trailing action, a hairline under the
-// bar, and the body with selectable text. The back control only emits backRequested; whoever
-// pushed the page pops it.
+// bar, and the body with selectable text. An optional banner (the demo backend's strip) runs above
+// the bar, as it does above the shell. The back control only emits backRequested; whoever pushed
+// the page pops it.
 class PushedPage final : public QWidget {
   Q_OBJECT
 
@@ -19,6 +20,7 @@ class PushedPage final : public QWidget {
     QString previousTitle{};
     IconAction* trailing = nullptr;
     QWidget* body = nullptr;
+    QWidget* banner = nullptr;
   };
 
   explicit PushedPage(const Options& options, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +23,8 @@ constexpr int kHeight = 34;
 constexpr int kInset = 2;
 constexpr int kPadH = 14;
 constexpr qreal kRadius = 9;
+// The width of each chevron button beside a strip that does not fit.
+constexpr int kChevronWidth = 26;
 
 }  // namespace
 
@@ -139,12 +142,32 @@ class SegmentsBar final : public QWidget {
   }
 
   void keyPressEvent(QKeyEvent* event) override {
-    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
-    if (step == 0 || count() == 0) {
+    if (count() == 0) {
       QWidget::keyPressEvent(event);
       return;
     }
-    choose(qBound(0, m_selected + step, count() - 1));
+    switch (event->key()) {
+      case Qt::Key_Left:
+        choose(qMax(0, m_selected - 1));
+        return;
+      case Qt::Key_Right:
+        choose(qMin(count() - 1, m_selected + 1));
+        return;
+      case Qt::Key_Home:
+        choose(0);
+        return;
+      case Qt::Key_End:
+        choose(count() - 1);
+        return;
+      default:
+        QWidget::keyPressEvent(event);
+    }
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    if (auto* segments = qobject_cast<Segments*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+      segments->revealSelected();
   }
 
  private:
@@ -163,8 +186,53 @@ class SegmentsBar final : public QWidget {
   qreal m_thumbX = kInset;
 };
 
+// A chevron at one end of a strip that does not fit; pressing it scrolls toward that end. Drawn
+// faded, and inert, once that end shows.
+class SegmentsChevron final : public QAbstractButton {
+ public:
+  SegmentsChevron(bool later, QWidget* parent) : QAbstractButton(parent), m_later(later) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(later ? QStringLiteral("Show later choices") : QStringLiteral("Show earlier choices"));
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const AppColors colors = AppColors::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, kInset, -2, -kInset);
+    if (isEnabled() && (isDown() || underMouse())) {
+      QPainterPath shape;
+      shape.addRoundedRect(box, kRadius - kInset, kRadius - kInset);
+      painter.fillPath(shape, colors.fill);
+    }
+    QPen pen(isEnabled() ? colors.tint : colors.disabled, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const QPointF centre = box.center();
+    const qreal reach = m_later ? 2.5 : -2.5;
+    const QPointF points[] = {centre + QPointF(-reach, -5), centre + QPointF(reach, 0),
+                              centre + QPointF(-reach, 5)};
+    painter.drawPolyline(points, 3);
+  }
+
+ private:
+  bool m_later;
+};
+
 Segments::Segments(const Options& options, QWidget* parent)
-    : QScrollArea(parent), m_bar(new SegmentsBar(options, this)) {
+    : QScrollArea(parent),
+      m_bar(new SegmentsBar(options, this)),
+      m_earlier(new SegmentsChevron(false, this)),
+      m_later(new SegmentsChevron(true, this)) {
+  m_earlier->setObjectName(QStringLiteral("segments-earlier"));
+  m_later->setObjectName(QStringLiteral("segments-later"));
+  connect(m_earlier, &QAbstractButton::clicked, this, [this] { step(-1); });
+  connect(m_later, &QAbstractButton::clicked, this, [this] { step(1); });
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateChevrons(); });
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -186,9 +254,90 @@ void Segments::setSelected(const QVariant& value) {
   const int before = m_bar->selectedIndex();
   m_bar->setSelectedIndex(m_bar->indexOf(value));
   if (m_bar->selectedIndex() != before && m_bar->selectedIndex() >= 0) announceSelected();
-  if (m_bar->indexOf(value) >= 0)
-    ensureVisible(int(m_bar->segmentRect(m_bar->indexOf(value)).center().x()), kHeight / 2,
-                  int(m_bar->segmentRect(m_bar->indexOf(value)).width() / 2) + 8, 0);
+  revealSelected();
+}
+
+int Segments::segmentStart(int index) const {
+  // The end segments take the track's inset with them, so the strip's own ends show.
+  return index == 0 ? 0 : int(std::floor(m_bar->segmentRect(index).left()));
+}
+
+int Segments::segmentEnd(int index) const {
+  return index == count() - 1 ? m_bar->width() : int(std::ceil(m_bar->segmentRect(index).right()));
+}
+
+int Segments::scrollToShow(int index) const {
+  // Whole at the near end when it fits; a segment wider than the view shows from its start.
+  const int shown = viewport()->width();
+  const int value = horizontalScrollBar()->value();
+  const int start = segmentStart(index);
+  const int end = segmentEnd(index);
+  if (end - start > shown) return value >= start && value <= end - shown ? value : start;
+  if (start < value) return start;
+  if (end > value + shown) return end - shown;
+  return value;
+}
+
+void Segments::revealSelected() {
+  const int index = m_bar->indexOf(m_bar->selected());
+  if (index >= 0) horizontalScrollBar()->setValue(scrollToShow(index));
+}
+
+void Segments::step(int direction) {
+  QScrollBar* bar = horizontalScrollBar();
+  const int shown = viewport()->width();
+  const int from = bar->value();
+  if (direction > 0) {
+    // The first segment cut at the far end, or beyond it.
+    for (int i = 0; i < count(); ++i) {
+      if (segmentEnd(i) <= from + shown) continue;
+      const bool wide = segmentEnd(i) - segmentStart(i) > shown;
+      const int target = wide ? segmentStart(i) : segmentEnd(i) - shown;
+      if (target > from) {
+        bar->setValue(target);
+        return;
+      }
+      if (wide && segmentEnd(i) - shown > from) {
+        bar->setValue(segmentEnd(i) - shown);
+        return;
+      }
+    }
+  } else {
+    for (int i = count() - 1; i >= 0; --i) {
+      if (segmentStart(i) < from) {
+        bar->setValue(segmentStart(i));
+        return;
+      }
+    }
+  }
+}
+
+void Segments::layOutChevrons() {
+  const bool overflows = m_bar->width() > width();
+  setViewportMargins(overflows ? kChevronWidth : 0, 0, overflows ? kChevronWidth : 0, 0);
+  m_earlier->setVisible(overflows);
+  m_later->setVisible(overflows);
+  m_earlier->setGeometry(0, 0, kChevronWidth, kHeight);
+  m_later->setGeometry(width() - kChevronWidth, 0, kChevronWidth, kHeight);
+  updateChevrons();
+}
+
+void Segments::updateChevrons() {
+  const QScrollBar* bar = horizontalScrollBar();
+  m_earlier->setEnabled(bar->value() > bar->minimum());
+  m_later->setEnabled(bar->value() < bar->maximum());
+}
+
+void Segments::resizeEvent(QResizeEvent* event) {
+  // The margins first, so the scroll range follows the viewport they leave.
+  layOutChevrons();
+  QScrollArea::resizeEvent(event);
+  revealSelected();
+}
+
+void Segments::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  updateChevrons();
 }
 
 void Segments::setOnChanged(std::function<void(const QVariant&)> onChanged) {

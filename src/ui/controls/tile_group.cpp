@@ -28,7 +28,7 @@ TileGroup::TileGroup(const Options& options, QWidget* parent) : QWidget(parent) 
 }
 
 void TileGroup::addTile(QWidget* tile) {
-  if (m_count > 0) m_stack->addWidget(new Hairline(Hairline::Options{.startInset = 16}));
+  if (m_count > 0) m_stack->addWidget(new Hairline(Hairline::Options{.startInset = 16, .endInset = 16}));
   m_stack->addWidget(tile);
   m_tiles.append(tile);
   ++m_count;

@@ -1,5 +1,6 @@
 #include "ui/controls/toast_host.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "ui/controls/toast_view.h"
@@ -20,6 +21,8 @@ ToastHost::ToastHost(QWidget* parent) : QWidget(parent) {
   m_timer.setSingleShot(true);
   // The timer belongs to the host and dies with it, so it never fires into a destroyed host.
   connect(&m_timer, &QTimer::timeout, this, &ToastHost::dismiss);
+  // A toast moves clear of the field the operator types in, also when the focus moves under it.
+  connect(qApp, &QApplication::focusChanged, this, [this] { placeView(); });
 }
 
 void ToastHost::setContent(QWidget* content) {
@@ -73,7 +76,22 @@ void ToastHost::placeView() {
   const int width = qMin(kMaxWidth + 2 * margin, qMax(0, this->width() - 2 * (kSideMargin - margin)));
   const int height = m_view->heightForWidth(width);
   const int bottom = this->height() - kBottomOffset + margin + margin / 2;
-  m_view->setGeometry((this->width() - width) / 2, bottom - height, width, height);
+  QRect place((this->width() - width) / 2, bottom - height, width, height);
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && focused != m_view && isAncestorOf(focused) && !m_view->isAncestorOf(focused)) {
+    const QRect field(focused->mapTo(this, QPoint(0, 0)), focused->size());
+    // The card without its shadow must not cover the field; above it if there is room, else below.
+    const QRect card = place.adjusted(margin, margin, -margin, -margin);
+    if (card.intersects(field)) {
+      const int gap = 8;
+      if (field.top() - gap - (height - 2 * margin) >= 0)
+        place.moveBottom(field.top() - gap + margin);
+      else if (field.bottom() + gap + (height - 2 * margin) <= this->height())
+        place.moveTop(field.bottom() + gap - margin);
+      // A field taller than the room on either side keeps the toast where it stands.
+    }
+  }
+  m_view->setGeometry(place);
 }
 
 void ToastHost::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QStackedLayout>
 
 #include "ui/controls/clear_layout.h"
@@ -27,9 +28,10 @@ void PageStack::setHome(QWidget* page) {
   const QList<QPointer<PushedPage>> pushed = std::exchange(m_pushed, {});
   for (const QPointer<PushedPage>& level : pushed) retire(level);
   if (m_home != page) retire(m_home);
+  m_focusOf.clear();
   m_home = page;
   if (page) m_layout->addWidget(page);
-  showTop();
+  showTop(false);
   emit changed();
 }
 
@@ -52,6 +54,7 @@ void PageStack::back() {
   if (m_pushed.isEmpty()) return;
   QPointer<PushedPage> closed = m_pushed.takeLast();
   showTop();
+  m_focusOf.remove(closed.data());
   retire(closed);
   emit changed();
 }
@@ -82,8 +85,32 @@ void PageStack::open(PushedPage* page) {
   });
 }
 
-void PageStack::showTop() {
+void PageStack::showTop(bool carryFocus) {
   QWidget* shown = top() ? static_cast<QWidget*>(top()) : m_home.data();
-  // Moves the keyboard focus onto the page that comes up when it was on the one that goes.
-  if (shown) m_layout->setCurrentWidget(shown);
+  if (!shown) return;
+  QWidget* leaving = m_layout->currentWidget();
+  QWidget* focused = QApplication::focusWidget();
+  const bool onLeaving = focused && leaving && leaving != shown && leaving->isAncestorOf(focused);
+  if (!carryFocus || !onLeaving) {
+    m_layout->setCurrentWidget(shown);
+    return;
+  }
+  // The keyboard moves with the pages, and visibly: onto the control it was on when the page that
+  // comes up was left (the row that opened a device, say), else onto the page's first control, the
+  // back control of a pushed page, as a Tab would.
+  m_focusOf.insert(leaving, focused);
+  focused->clearFocus();
+  m_layout->setCurrentWidget(shown);
+  QPointer<QWidget> before = m_focusOf.take(shown);
+  if (before && before->isVisible() && before->isEnabled() && shown->isAncestorOf(before)) {
+    before->setFocus(Qt::ActiveWindowFocusReason);
+    return;
+  }
+  for (QWidget* next = shown->nextInFocusChain(); next && next != shown; next = next->nextInFocusChain()) {
+    if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy() && next->isVisible() &&
+        next->isEnabled() && shown->isAncestorOf(next)) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }

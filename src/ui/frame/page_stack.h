@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -41,9 +42,11 @@ class PageStack final : public QWidget {
 
  private:
   void open(PushedPage* page);
-  void showTop();
+  void showTop(bool carryFocus = true);
 
   QStackedLayout* m_layout;
   QPointer<QWidget> m_home;
   QList<QPointer<PushedPage>> m_pushed;
+  // Where the keyboard was on each page beneath when a page went over it.
+  QHash<QWidget*, QPointer<QWidget>> m_focusOf;
 };

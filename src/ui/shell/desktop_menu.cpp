@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include "core/session.h"
@@ -52,6 +53,28 @@ DesktopMenu::DesktopMenu(const AppContext& context, ItemsProvider updateItems, Q
   }
 
   buildWindowMenu();
+
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (now == this && old && old != this && old->window() == window()) m_focusBefore = old;
+  });
+}
+
+void DesktopMenu::keyPressEvent(QKeyEvent* event) {
+  const bool escape = event->key() == Qt::Key_Escape;
+  QMenuBar::keyPressEvent(event);
+  if (escape) returnFocus();
+}
+
+void DesktopMenu::returnFocus() {
+  // Escape leaves the bar: the keyboard goes back where it was, or to the window, never staying in
+  // a bar with nothing highlighted where typing would go nowhere.
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && focused != this && !isAncestorOf(focused)) return;
+  setActiveAction(nullptr);
+  if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->window() == window())
+    m_focusBefore->setFocus(Qt::MenuBarFocusReason);
+  else
+    window()->setFocus(Qt::MenuBarFocusReason);
 }
 
 void DesktopMenu::buildApplicationMenu(const ItemsProvider& updateItems) {

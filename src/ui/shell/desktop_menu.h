@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "ui/frame/app_context.h"
 
@@ -24,11 +25,17 @@ class DesktopMenu final : public QMenuBar {
   QMenu* goMenu() const { return m_go; }
   QMenu* accountMenu() const { return m_account; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void returnFocus();
   void buildApplicationMenu(const ItemsProvider& updateItems);
   void buildWindowMenu();
 
   AppContext m_context;
   QMenu* m_go = nullptr;
   QMenu* m_account = nullptr;
+  // Where the keyboard was in the window before it came to the bar.
+  QPointer<QWidget> m_focusBefore;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -229,6 +230,7 @@ void Shell::showSelected() {
   if (QWidget* kept = m_kept.value(destination.key)) {
     m_screen = kept;
     m_screen->show();
+    focusScreen();
     return;
   }
   QWidget* screen = destination.builder(m_context);
@@ -237,6 +239,19 @@ void Shell::showSelected() {
   m_screen = new Selectable(screen);
   m_screenFrame->layout()->addWidget(m_screen);
   if (destination.keepAlive) m_kept.insert(destination.key, m_screen);
+  focusScreen();
+}
+
+void Shell::focusScreen() {
+  // A screen's own shortcuts (Ctrl+F on Devices) answer while the focus is inside it; a nav row,
+  // the menu or nothing would hold it otherwise. A screen that put the focus on one of its fields
+  // keeps it there; without a policy of its own the screen takes no Tab stop and no click.
+  auto* selectable = qobject_cast<Selectable*>(m_screen.data());
+  QWidget* screen = selectable ? selectable->child() : m_screen.data();
+  if (!screen) return;
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && (focused == screen || screen->isAncestorOf(focused))) return;
+  screen->setFocus(Qt::OtherFocusReason);
 }
 
 void Shell::leaveScreen() {

@@ -63,6 +63,7 @@ class Shell final : public QWidget {
   void rebuildChrome();
   void showSelected();
   void leaveScreen();
+  void focusScreen();
   void dropHiddenKept();
   QWidget* buildSidebar();
   QWidget* buildTabBar();

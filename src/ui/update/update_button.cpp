@@ -1,6 +1,7 @@
 #include "ui/update/update_button.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,6 +40,17 @@ void UpdateButton::setAction(std::function<void()> action) {
 void UpdateButton::setUpdatePalette(const UpdatePalette& palette) {
   m_palette = palette;
   update();
+}
+
+void UpdateButton::keyPressEvent(QKeyEvent* event) {
+  // A plain button answers Space only; on the layer Return and Enter press the focused button too.
+  const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (activate && !event->isAutoRepeat() && isEnabled() && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+    click();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 QSize UpdateButton::sizeHint() const {

@@ -19,6 +19,7 @@ class AppTileTest final : public QObject {
   void chevronRules();
   void titlesLineUpInAGroup_data();
   void titlesLineUpInAGroup();
+  void dividersAreInsetAlikeOnBothSides();
 };
 
 void AppTileTest::chevronRules_data() {
@@ -87,6 +88,32 @@ void AppTileTest::titlesLineUpInAGroup() {
     QVERIFY(start >= 16 + 22);
   else
     QCOMPARE(start, 16);
+}
+
+// The dividers between tiles stopped 16 short of the start but ran into the card's end.
+void AppTileTest::dividersAreInsetAlikeOnBothSides() {
+  TileGroup group({});
+  group.addTile(new AppTile({.title = QStringLiteral("Gold")}));
+  group.addTile(new AppTile({.title = QStringLiteral("Silver")}));
+  group.resize(400, group.sizeHint().height());
+  group.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&group));
+  // The divider is the one thin widget between the two tiles: its drawn span is read from the card.
+  const auto tiles = group.findChildren<AppTile*>();
+  QCOMPARE(tiles.size(), 2);
+  QWidget* card = tiles.first()->parentWidget();
+  const QImage image = card->grab().toImage();
+  const int y = tiles.last()->mapTo(card, QPoint(0, 0)).y() - 1;
+  const QColor background = image.pixelColor(image.width() / 2, y - 6);
+  int first = -1;
+  int last = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    if (image.pixelColor(x, y) == background) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  QVERIFY2(first > 0, "no divider drawn");
+  QCOMPARE(image.width() - 1 - last, first);
 }
 
 QTEST_MAIN(AppTileTest)

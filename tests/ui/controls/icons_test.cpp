@@ -96,6 +96,7 @@ void IconsTest::everyNamedGlyphIsInTheFont_data() {
   QTest::newRow("Cancel") << IconGlyph::Cancel;
   QTest::newRow("Check") << IconGlyph::Check;
   QTest::newRow("CheckCircle") << IconGlyph::CheckCircle;
+  QTest::newRow("RadioButtonUnchecked") << IconGlyph::RadioButtonUnchecked;
   QTest::newRow("CheckCircleOutline") << IconGlyph::CheckCircleOutline;
   QTest::newRow("DoneAll") << IconGlyph::DoneAll;
   QTest::newRow("ChevronRight") << IconGlyph::ChevronRight;

@@ -24,6 +24,8 @@ class ToastHostTest final : public QObject {
   void closeButtonDismisses();
   void withoutHostOnlyLogsDebugLine();
   void dialogReachesHostOfItsParentWindow();
+  void toastStaysClearOfTheFocusedField_data();
+  void toastStaysClearOfTheFocusedField();
 };
 
 void ToastHostTest::showsForSixSecondsByDefault() {
@@ -122,3 +124,48 @@ void ToastHostTest::dialogReachesHostOfItsParentWindow() {
 
 QTEST_MAIN(ToastHostTest)
 #include "toast_host_test.moc"
+
+void ToastHostTest::toastStaysClearOfTheFocusedField_data() {
+  QTest::addColumn<int>("fieldTop");
+  QTest::addColumn<bool>("focusFirst");  // false: the focus moves into the field under the toast
+  QTest::newRow("field at the bottom, focused first") << 500 << true;
+  QTest::newRow("field at the bottom, focused later") << 500 << false;
+  QTest::newRow("field at the top") << 20 << true;
+  QTest::newRow("field where the toast stands, short window") << 60 << true;
+  QTest::newRow("field filling the window") << -1 << true;
+}
+
+// The toast stood over the field being typed in, hiding what was typed.
+void ToastHostTest::toastStaysClearOfTheFocusedField() {
+  QFETCH(int, fieldTop);
+  QFETCH(bool, focusFirst);
+  ToastHost host;
+  auto* content = new QWidget;
+  auto* field = new QLineEdit(content);
+  auto* other = new QLineEdit(content);
+  other->setGeometry(10, 0, 100, 20);
+  host.setContent(content);
+  const int height = fieldTop < 100 ? 200 : 600;
+  host.resize(400, height);
+  // -1: a text area from top to bottom; the toast has nowhere clear to go and stays in the window.
+  field->setGeometry(20, qMax(0, fieldTop), 360, fieldTop < 0 ? height : 36);
+  host.show();
+  host.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&host));
+  (focusFirst ? field : other)->setFocus(Qt::MouseFocusReason);
+  showToast(content, QStringLiteral("Device dev_1 was changed elsewhere; reload to see it"));
+  if (!focusFirst) QTest::mouseClick(field, Qt::LeftButton);
+  QTRY_VERIFY(field->hasFocus());
+  auto* toast = host.findChild<QWidget*>(QStringLiteral("toast"));
+  QVERIFY(toast);
+  const QRect card = toast->geometry().adjusted(10, 10, -10, -10);
+  const QRect shown(field->mapTo(&host, QPoint(0, 0)), field->size());
+  QVERIFY(host.rect().contains(card));
+  if (fieldTop < 0) return;
+  QVERIFY2(!card.intersects(shown), qPrintable(QStringLiteral("toast %1..%2, field %3..%4")
+                                                   .arg(card.top())
+                                                   .arg(card.bottom())
+                                                   .arg(shown.top())
+                                                   .arg(shown.bottom())));
+  QVERIFY(host.rect().contains(card));
+}

@@ -245,6 +245,32 @@ class UpdateHostTest final : public QObject {
     QCOMPARE(m_stage->quits(), 1);
   }
 
+  void returnPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+
+  void returnPressesTheFocusedButton() {
+    QFETCH(int, key);
+    start();
+    UpdateStage::Release elsewhere;
+    elsewhere.appId = QStringLiteral("someone-else");
+    m_stage->serveRelease(elsewhere);
+    run(Step::Refused);
+    QTRY_COMPARE(m_updater->phase(), UpdatePhase::Idle);
+    auto* blocking = m_host->findChild<UpdateBlocking*>(QStringLiteral("update-required"));
+    QWidget* quit = button(blocking, "update-quit");
+    // From the focused "Retry", as a person would: Tab on to "Quit", then the key.
+    QCOMPARE(QApplication::focusWidget(), button(blocking, "update-retry"));
+    for (int i = 0; i < 4 && QApplication::focusWidget() != quit; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), quit);
+    QTest::keyClick(quit, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(m_stage->quits(), 1);
+  }
+
   void mandatoryWithAReleaseOffersIt() {
     start();
     run(Step::Offer);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "ui/controls/section.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/text_action.h"
+#include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
 #include "ui/screens/activate/activate_form.h"
 #include "ui/screens/common/device_summary.h"
@@ -88,8 +91,11 @@ ActivateScreen::~ActivateScreen() = default;
 void ActivateScreen::open(const AppContext& context, const QString& code, const QString& previousTitle) {
   if (!context.pages) return;
   auto* screen = new ActivateScreen(context, Options{.code = code});
-  auto* page = new PushedPage(
-      PushedPage::Options{.title = screen->m_title, .previousTitle = previousTitle, .body = screen});
+  auto* page =
+      new PushedPage(PushedPage::Options{.title = screen->m_title,
+                                         .previousTitle = previousTitle,
+                                         .body = screen,
+                                         .banner = context.demo ? context.demo->createBanner() : nullptr});
   page->setObjectName(QStringLiteral("activate-page"));
   context.pages->push(page);
 }
@@ -242,13 +248,20 @@ void ActivateScreen::showState() {
 }
 
 void ActivateScreen::revealResults() {
-  // The answer lands under the form, below the fold of a short window: bring it into view once,
-  // when it arrives (a poll's redraw leaves the view where the operator put it).
+  // The answer lands under the form, below the fold of a short window: bring it whole into view,
+  // or its top when it is taller than the view, once, when it arrives (a poll's redraw leaves the
+  // view where the operator put it). Measured once the page has laid out the new sections.
   QTimer::singleShot(0, this, [this] {
     QWidget* results = m_results->parentWidget();
     if (!m_scroll || !results || m_results->isEmpty()) return;
-    if (QLayout* page = m_scroll->widget()->layout()) page->activate();
-    m_scroll->ensureWidgetVisible(results, 0, 16);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int top = results->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    const int bottom = top + results->height();
+    const int shown = m_scroll->viewport()->height();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    constexpr int kMargin = 16;
+    if (bottom + kMargin > bar->value() + shown) bar->setValue(bottom + kMargin - shown);
+    if (top - kMargin < bar->value()) bar->setValue(top - kMargin);
   });
 }
 

@@ -67,11 +67,16 @@ void ReasonDialog::fitHeight() {
 void ReasonDialog::applyFieldLook() {
   const AppColors colors = AppColors::of(this);
   m_field->setFont(AppText::of(this).body.font);
+  // Focus thickens the border in the tint, as on the kit's text fields; the padding gives up what
+  // the border takes, so the text stays in place.
   m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 10px; padding: %4px; }")
+                                        "border-radius: 10px; padding: %5px; }"
+                                        "QPlainTextEdit:focus { border: 2px solid %4; padding: %6px; }")
                              .arg(colors.fieldBackground.name(QColor::HexArgb),
-                                  colors.label.name(QColor::HexArgb), colors.separator.name(QColor::HexArgb))
-                             .arg(kPadding - 1));
+                                  colors.label.name(QColor::HexArgb), colors.separator.name(QColor::HexArgb),
+                                  colors.tint.name(QColor::HexArgb))
+                             .arg(kPadding - 1)
+                             .arg(kPadding - 2));
   QPalette palette = m_field->palette();
   palette.setColor(QPalette::PlaceholderText, colors.placeholder);
   m_field->setPalette(palette);

@@ -1,5 +1,8 @@
 // The device page's actions: their controls, the inputs each gathers, and the write each sends
 // through run.
+#include <utility>
+
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "api/activation_api.h"
@@ -81,6 +84,30 @@ void DeviceDetailScreen::showActions() {
     else
       button->setAction({});
   }
+  if (!m_busy && !m_gathering) returnFocus();
+}
+
+void DeviceDetailScreen::returnFocus() {
+  QPointer<ButtonBase> opener = std::exchange(m_focusReturn, nullptr);
+  if (!opener) return;
+  // Only when the keyboard is nowhere on this page; a field or another control keeps it.
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused && focused != window() && focused->window() == window() && isAncestorOf(focused) &&
+      focused != opener)
+    return;
+  ButtonBase* target = opener->isVisible() && opener->isEnabled() ? opener.data() : nullptr;
+  // An action that changed the status gives its place to the nearest one now offered after it
+  // (Suspend to Resume), else before it.
+  const QList<DeviceActionLook>& looks = deviceActionLooks();
+  qsizetype at = 0;
+  while (at < looks.size() && m_actionButtons.at(looks.at(at).action) != opener) ++at;
+  const auto offered = [this](const DeviceActionLook& look) {
+    ButtonBase* button = m_actionButtons.at(look.action);
+    return button->isVisible() && button->isEnabled() ? button : nullptr;
+  };
+  for (qsizetype i = at + 1; !target && i < looks.size(); ++i) target = offered(looks.at(i));
+  for (qsizetype i = at - 1; !target && i >= 0; --i) target = offered(looks.at(i));
+  if (target) target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QCoro::Task<> DeviceDetailScreen::gather(DeviceAction action) {
@@ -88,6 +115,10 @@ QCoro::Task<> DeviceDetailScreen::gather(DeviceAction action) {
   if (m_gathering || m_busy || !m_device) co_return;
   QPointer guard(this);
   m_gathering = true;
+  // The keyboard comes back to the opener when its dialog and its write are done: the opener is
+  // inert while the write runs, which sends the focus elsewhere.
+  if (const auto opener = m_actionButtons.find(action); opener != m_actionButtons.end())
+    m_focusReturn = opener->second;
   switch (action) {
     case DeviceAction::ChangePackage:
       co_await changePackage();
@@ -108,7 +139,10 @@ QCoro::Task<> DeviceDetailScreen::gather(DeviceAction action) {
       co_await remove();
       break;
   }
-  if (guard) m_gathering = false;
+  if (!guard) co_return;
+  m_gathering = false;
+  // Left without a write: the focus goes back at once.
+  if (!m_busy) returnFocus();
 }
 
 // Each action below ends once its inputs are in and its write has started: from there the write

@@ -23,6 +23,7 @@
 #include "ui/controls/spinner.h"
 #include "ui/controls/styled_label.h"
 #include "ui/format/format.h"
+#include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
 #include "ui/screens/common/error_pane.h"
 #include "ui/screens/common/error_presentation.h"
@@ -82,10 +83,12 @@ PushedPage* DeviceDetailScreen::makePage(const AppContext& context, const QStrin
                                          const QString& previousTitle) {
   auto* screen = new DeviceDetailScreen(context, deviceId);
   screen->m_previousTitle = previousTitle;
-  auto* page = new PushedPage(PushedPage::Options{.title = screen->title(),
-                                                  .previousTitle = previousTitle,
-                                                  .trailing = screen->m_reload,
-                                                  .body = screen});
+  auto* page =
+      new PushedPage(PushedPage::Options{.title = screen->title(),
+                                         .previousTitle = previousTitle,
+                                         .trailing = screen->m_reload,
+                                         .body = screen,
+                                         .banner = context.demo ? context.demo->createBanner() : nullptr});
   page->setObjectName(QStringLiteral("detail-page"));
   screen->m_reload->show();
   screen->m_page = page;

@@ -97,6 +97,7 @@ class DeviceDetailScreen final : public QWidget {
   void showRecord();
   void showOutcome();
   void showActions();
+  void returnFocus();
   // Rebuilds the tiles, or with append only adds those past the ones shown.
   void showJournal(bool append);
 
@@ -111,6 +112,7 @@ class DeviceDetailScreen final : public QWidget {
   bool m_busy = false;
   // An action is gathering its inputs (loading the packages, a dialog open).
   bool m_gathering = false;
+  QPointer<ButtonBase> m_focusReturn;
   std::optional<Proposal> m_proposal;
   std::optional<QString> m_notice;
   QString m_journalToken;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -199,6 +200,9 @@ int ProposalsScreen::indexOf(const QString& id) const {
 
 void ProposalsScreen::rebuildCards() {
   const bool hadFocus = m_list->hasFocus() || m_list->isAncestorOf(QApplication::focusWidget());
+  // The card being decided stays where the operator was looking, or the card after it takes its
+  // place when it left the list.
+  const Place place = placeOf(m_deciding);
   m_mark->setTarget(nullptr);
   while (QLayoutItem* item = m_cards->takeAt(0)) {
     if (QWidget* widget = item->widget()) retire(widget);
@@ -244,7 +248,37 @@ void ProposalsScreen::rebuildCards() {
   }
   updateControls();
   if (hadFocus && !m_list->isAncestorOf(QApplication::focusWidget())) m_list->setFocus(Qt::OtherFocusReason);
+  keepPlace(place);
   placeMark();
+}
+
+ProposalsScreen::Place ProposalsScreen::placeOf(const QString& id) const {
+  if (id.isEmpty() || !m_list->isVisible()) return {};
+  for (int i = 0; i < m_controls.size(); ++i) {
+    const ProposalCard* card = m_controls.at(i).card;
+    if (m_controls.at(i).id == id && card)
+      return {.id = id, .index = i, .top = card->mapTo(m_scroll->viewport(), QPoint(0, 0)).y()};
+  }
+  return {};
+}
+
+void ProposalsScreen::keepPlace(const Place& place) {
+  if (place.index < 0 || m_controls.isEmpty()) return;
+  int index = std::min(place.index, int(m_controls.size()) - 1);
+  for (int i = 0; i < m_controls.size(); ++i)
+    if (m_controls.at(i).id == place.id) index = i;
+  QWidget* card = m_controls.at(index).card;
+  if (!card) return;
+  // The new cards are shown and measured before the view moves (a layout would show them only
+  // later), so the scroll range already holds them.
+  for (const CardControls& controls : std::as_const(m_controls))
+    if (controls.card) controls.card->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QScrollBar* bar = m_scroll->verticalScrollBar();
+  bar->setValue(card->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - place.top);
+  // A refusal grows the card below; it is brought up as far as it must to show whole.
+  if (QWidget* refusal = card->findChild<QWidget*>(QStringLiteral("proposal-refusal")))
+    m_scroll->ensureWidgetVisible(refusal, 0, 16);
 }
 
 void ProposalsScreen::updateControls() {
@@ -269,14 +303,24 @@ void ProposalsScreen::decideById(const QString& id, bool approve) {
 QCoro::Task<> ProposalsScreen::decide(Proposal proposal, bool approve) {
   if (!m_deciding.isEmpty()) co_return;
   QPointer guard(this);
-  // A decision asked for from the list gives the list its focus back when the dialog closes.
-  const bool fromList = m_list->hasFocus();
+  // A decision asked for from the list or a card's button gives the list its focus back when the
+  // dialog closes, on the decided card: the button is inert while the decision runs, and the card
+  // may leave the list, the next one taking its place.
+  const bool fromList = m_list->hasFocus() || m_list->isAncestorOf(QApplication::focusWidget());
   const QString id = text(proposal.id());
   const QString confirm = approve ? QStringLiteral("Approve") : QStringLiteral("Reject");
   const QString title = confirm + QStringLiteral(": ") + text(proposal.action());
   const std::optional<QString> reason = co_await askReason(this, confirm, title);
   if (!guard) co_return;
-  if (fromList) m_list->setFocus(Qt::OtherFocusReason);
+  if (fromList) {
+    // The card is where the operator looked to decide it: marked, not scrolled to.
+    if (const int index = indexOf(id); index >= 0) {
+      m_currentIndex = index;
+      m_currentId = id;
+    }
+    m_list->setFocus(Qt::OtherFocusReason);
+    placeMark();
+  }
   if (!reason || !m_deciding.isEmpty()) co_return;
 
   m_deciding = id;

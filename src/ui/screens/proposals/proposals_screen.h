@@ -65,9 +65,18 @@ class ProposalsScreen final : public QWidget {
     QPointer<ButtonBase> reject;
   };
 
+  // Where a card stands in the view: its id, its place in the list and its top in the viewport.
+  struct Place {
+    QString id;
+    int index = -1;
+    int top = 0;
+  };
+
   void setShowDecided(bool on);
   void showState();
   void rebuildCards();
+  Place placeOf(const QString& id) const;
+  void keepPlace(const Place& place);
   void updateControls();
   void decideById(const QString& id, bool approve);
   bool handleKey(int key, Qt::KeyboardModifiers modifiers);

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -289,6 +290,108 @@ class ActivateScreenTest final : public QObject {
     QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
     const QRect shown(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
     QVERIFY(scroll->viewport()->rect().intersects(shown));
+  }
+
+  // After a submit with add-ons the answer landed below the fold, or showed only its first line.
+  void answerComesWholeIntoView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("proposal");
+    QTest::newRow("1280x800, activated") << QSize(1280, 800) << false;
+    QTest::newRow("1280x800, proposal") << QSize(1280, 800) << true;
+    QTest::newRow("800x420, activated") << QSize(800, 420) << false;
+    QTest::newRow("400x600, proposal") << QSize(400, 600) << true;
+  }
+  void answerComesWholeIntoView() {
+    QFETCH(QSize, size);
+    QFETCH(bool, proposal);
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    rig.host.resize(size);
+    if (proposal) {
+      rig.api().activateAnswers.push_back([] {
+        pb::ActivateDeviceResponse answer;
+        pb::Proposal* made = answer.mutable_proposal();
+        made->set_id("prp_1");
+        made->set_action("device.activate");
+        made->set_state(pb::PROPOSAL_STATE_PROPOSED);
+        made->set_proposer("anvik");
+        made->set_summary("Activate dev_1 with base.sports, addon.movies and addon.kids");
+        return answer;
+      });
+    } else {
+      rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_SYNCED)); });
+    }
+    rig.fill(QStringLiteral("123456"), QStringLiteral("base.sports"), {"addon.movies", "addon.kids"},
+             QStringLiteral("Den"), QStringLiteral("ref-9"));
+    auto* scroll = rig.key<QScrollArea>(QStringLiteral("activate-scroll"));
+    scroll->verticalScrollBar()->setValue(0);
+    rig.press();
+    const QString key = proposal ? QStringLiteral("activate-proposal") : QStringLiteral("activate-device");
+    QTRY_VERIFY(rig.key(key));
+    QWidget* section = rig.key(key);
+    const auto shown = [&] {
+      return QRect(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
+    };
+    const QRect viewport = scroll->viewport()->rect();
+    // Whole when it fits; its top first when it does not.
+    if (section->height() <= viewport.height())
+      QTRY_VERIFY2(viewport.contains(shown()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5")
+                                                              .arg(shown().x())
+                                                              .arg(shown().y())
+                                                              .arg(shown().width())
+                                                              .arg(shown().height())
+                                                              .arg(viewport.height())));
+    else
+      QTRY_COMPARE(shown().top() >= 0 && shown().top() < 40, true);
+    // And it stays there once the page has settled.
+    QTest::qWait(50);
+    if (section->height() <= viewport.height()) QVERIFY(viewport.contains(shown()));
+  }
+
+  // The add-on rows took two Tab stops each: the row and its checkbox.
+  void eachAddonTakesOneTabStop() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    QTRY_COMPARE(QApplication::focusWidget(), rig.edit("activate-code"));
+    QMap<QString, int> stops;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != rig.key(QStringLiteral("activate-submit"));
+         ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      for (CheckRow* row : rig.screen->findChildren<CheckRow*>())
+        if (row->isAncestorOf(QApplication::focusWidget())) ++stops[row->objectName()];
+    }
+    QCOMPARE(stops.keys(), (QStringList{"activate-addon-addon.kids", "activate-addon-addon.movies"}));
+    for (auto it = stops.cbegin(); it != stops.cend(); ++it) QCOMPARE(it.value(), 1);
+    // Space on that one stop ticks the add-on.
+    CheckRow* movies = rig.key<CheckRow>(QStringLiteral("activate-addon-addon.movies"));
+    while (!movies->isAncestorOf(QApplication::focusWidget()))
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(movies->value());
+  }
+
+  // The base rows showed nothing at their end until one was chosen.
+  void baseRowsShowTheirMarkFromTheStart() {
+    Rig rig;
+    QVERIFY(rig.waitForm());
+    const QList<ChoiceRow*> rows = rig.screen->findChildren<ChoiceRow*>();
+    QCOMPARE(rows.size(), 2);
+    const auto markPixels = [](QWidget* row) {
+      // The 22-wide mark sits at the row's end, inside the tile's padding.
+      const QImage image = row->grab().toImage();
+      const QColor background = image.pixelColor(image.width() - 4, image.height() / 2);
+      int marked = 0;
+      for (int x = image.width() - 60; x < image.width() - 4; ++x)
+        for (int y = 4; y < image.height() - 4; ++y)
+          if (image.pixelColor(x, y) != background) ++marked;
+      return marked;
+    };
+    for (ChoiceRow* row : rows) QVERIFY2(markPixels(row) > 20, qPrintable(row->objectName()));
+    const int unchosen = markPixels(rows.at(1));
+    rig.tap(rows.at(1));
+    QVERIFY(rows.at(1)->isSelected());
+    // The chosen row's mark differs from the ring it had.
+    QVERIFY(markPixels(rows.at(1)) != unchosen);
   }
 
   void pendingPushIsPolledFifteenTimes_data() {

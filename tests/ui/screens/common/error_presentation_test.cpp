@@ -15,6 +15,7 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "support/scripted_backend.h"
+#include "ui/controls/app_colors.h"
 #include "ui/controls/toast_host.h"
 #include "ui/screens/common/error_pane.h"
 #include "ui/screens/common/error_presentation.h"
@@ -357,6 +358,29 @@ class ErrorPresentationTest final : public QObject {
     for (int i = 0; i < 6; ++i) QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
     const int lineHeight = twoLines - oneLine;
     QCOMPARE(field->height(), oneLine + 3 * lineHeight);
+  }
+
+  // The field showed the same thin grey border focused or not: nothing told where typing went.
+  void reasonFieldShowsAFocusRing() {
+    World world;
+    ask(world, true);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = world.dialog(QStringLiteral("reason-dialog"))) && dialog->isVisible());
+    auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("reason-field"));
+    QTRY_VERIFY(field->hasFocus());
+    const QColor tint = AppColors::of(field).tint;
+    const auto edgeIsTint = [field, tint] {
+      const QImage image = field->grab().toImage();
+      const QColor edge = image.pixelColor(image.width() / 2, 1);
+      return qAbs(edge.red() - tint.red()) + qAbs(edge.green() - tint.green()) +
+                 qAbs(edge.blue() - tint.blue()) <
+             60;
+    };
+    QVERIFY(edgeIsTint());
+    // Tab moves on to the buttons: the ring goes with the focus.
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(!field->hasFocus());
+    QVERIFY(!edgeIsTint());
   }
 
   void errorPaneWordsTheFailureAndRetries_data() {

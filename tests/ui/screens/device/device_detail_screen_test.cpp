@@ -402,6 +402,38 @@ class DeviceDetailScreenTest final : public QObject {
     dialog->reject();
   }
 
+  // After a dialog and its write the focus was nowhere to be seen: the opener had gone inert.
+  void focusComesBackToTheOpenerAfterItsDialog_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("suspended: the action now offered") << true << "action-resume";
+    QTest::newRow("cancelled: the opener") << false << "action-suspend";
+  }
+  void focusComesBackToTheOpenerAfterItsDialog() {
+    QFETCH(bool, confirm);
+    QFETCH(QString, focused);
+    start({{.id = QStringLiteral("BOR-1")}});
+    QVERIFY(openPage(QStringLiteral("BOR-1")));
+    // By keys: Tab until the action has the focus, then Space opens its dialog.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != action("suspend"); ++i)
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_host.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), action("suspend"));
+    QTest::keyClick(action("suspend"), Qt::Key_Space);
+    QTRY_VERIFY(editorOf(QStringLiteral("reason-field")));
+    if (confirm) {
+      QTest::keyClicks(editorOf(QStringLiteral("reason-field")), QStringLiteral("wall mount broke"));
+      press(findShown(QStringLiteral("reason-confirm")));
+    } else {
+      QTest::keyClick(editorOf(QStringLiteral("reason-field")), Qt::Key_Escape);
+    }
+    waitIdle();
+    if (confirm) QTRY_COMPARE(recordValue("version"), QStringLiteral("2"));
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+  }
+
   void busyDisablesEveryActionButNotReload() {
     start({{.id = QStringLiteral("BOR-1")}});
     QVERIFY(openPage(QStringLiteral("BOR-1")));

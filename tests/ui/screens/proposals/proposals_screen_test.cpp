@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -315,6 +317,65 @@ class ProposalsScreenTest final : public QObject {
     QVERIFY(card(QStringLiteral("prp_2")));
     api().releaseDecision();
     QTRY_VERIFY(m_screen->deciding().isEmpty());
+  }
+
+  // After a decision by a card's button the list jumped and the refusal on the decided card went
+  // out of sight; focus went nowhere to be seen.
+  void decidedCardKeepsItsPlaceAndTheFocus_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("decided");  // the card decided, of twelve
+    QTest::newRow("approved, mid-list") << false << 6;
+    QTest::newRow("refused, mid-list") << true << 6;
+    QTest::newRow("refused, last card") << true << 12;
+  }
+  void decidedCardKeepsItsPlaceAndTheFocus() {
+    QFETCH(bool, refused);
+    QFETCH(int, decided);
+    QList<pb::Proposal> proposals;
+    for (int i = 1; i <= 12; ++i) proposals.append(scripted::proposal(QStringLiteral("prp_%1").arg(i)));
+    QVERIFY(open(QStringLiteral("agent"), proposals, false, QStringLiteral("anvik")));
+    m_host->resize(900, 420);
+    if (refused)
+      api().nextDecisionFailure =
+          std::make_exception_ptr(ApiException(7, kRefusalText, pb::ERROR_REASON_NEEDS_APPROVER));
+    const QString id = QStringLiteral("prp_%1").arg(decided);
+    auto* scroll = m_screen->findChild<QScrollArea*>(QStringLiteral("proposals-scroll"));
+    QWidget* viewport = scroll->viewport();
+    // The operator scrolls the card's button to the foot of the view and clicks it.
+    QTRY_VERIFY(card(id) && card(id)->isVisible());
+    ButtonBase* approve = button("approve", id);
+    scroll->verticalScrollBar()->setValue(approve->mapTo(scroll->widget(), QPoint(0, approve->height())).y() -
+                                          viewport->height() + 4);
+    const int cardTop = card(id)->mapTo(viewport, QPoint(0, 0)).y();
+    press(approve);
+    answerReason();
+    QTRY_VERIFY(m_screen->deciding().isEmpty());
+    if (!refused) {
+      QTRY_COMPARE(cardIds().size(), 11);
+      // The next card stands where the decided one stood, and holds the keyboard's focus.
+      const QString next = QStringLiteral("prp_%1").arg(decided + 1);
+      QCOMPARE(card(next)->mapTo(viewport, QPoint(0, 0)).y(), cardTop);
+      QCOMPARE(m_host->focusWidget(), list());
+      m_host->activateWindow();
+      QTRY_VERIFY(list()->hasFocus());
+      QCOMPARE(m_screen->currentId(), next);
+      QCOMPARE(m_screen->findChild<CardFocusMark*>()->target(), card(next));
+      return;
+    }
+    QTRY_COMPARE(refusalOn(id), "PERMISSION_DENIED needs-approver: " + kRefusalText);
+    QWidget* refusal = card(id)->findChild<QWidget*>(QStringLiteral("proposal-refusal"));
+    QTRY_VERIFY(refusal->isVisible());
+    const QRect shown(refusal->mapTo(viewport, QPoint(0, 0)), refusal->size());
+    QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("refusal at %1..%2 of %3")
+                                                              .arg(shown.top())
+                                                              .arg(shown.bottom())
+                                                              .arg(viewport->height())));
+    // The card itself moved up no further than it had to.
+    QVERIFY(card(id)->mapTo(viewport, QPoint(0, 0)).y() <= cardTop);
+    QCOMPARE(m_host->focusWidget(), list());
+    m_host->activateWindow();
+    QTRY_VERIFY(list()->hasFocus());
+    QCOMPARE(m_screen->currentId(), id);
   }
 
   void otherFailuresGoToTheErrorToast() {

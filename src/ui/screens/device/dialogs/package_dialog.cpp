@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -21,13 +23,15 @@ PackageDialog::PackageDialog(const QList<pb::Package>& packages, const QString& 
       m_addons(addons.begin(), addons.end()) {
   setObjectName(QStringLiteral("package-dialog"));
 
-  auto* bases = new TileGroup(TileGroup::Options{});
-  auto* extras = new TileGroup(TileGroup::Options{});
+  // As on the activate form: a group per kind under its header, each package with its channels.
+  auto* bases = new TileGroup(TileGroup::Options{.header = QStringLiteral("Base package")});
+  auto* extras = new TileGroup(TileGroup::Options{.header = QStringLiteral("Add-ons")});
   for (const pb::Package& package : packages) {
     const QString id = text(package.id());
+    QStringList bundles;
+    for (const std::string& bundle : package.bundles()) bundles.append(text(bundle));
+    const QString channels = bundles.join(QStringLiteral(", "));
     if (package.kind() == "base") {
-      QStringList bundles;
-      for (const std::string& bundle : package.bundles()) bundles.append(text(bundle));
       auto* row = new ChoiceRow(ChoiceRow::Options{.value = id,
                                                    .groupValue = m_base,
                                                    .onSelected =
@@ -37,13 +41,13 @@ PackageDialog::PackageDialog(const QList<pb::Package>& packages, const QString& 
                                                            other->setGroupValue(m_base);
                                                        },
                                                    .title = text(package.label()),
-                                                   .subtitle = bundles.join(QStringLiteral(", "))});
+                                                   .subtitle = channels});
       row->setObjectName(QStringLiteral("package-base-") + id);
       bases->addTile(row);
       m_baseRows.append(row);
     } else if (package.kind() == "addon") {
-      auto* row =
-          new CheckRow(CheckRow::Options{.value = m_addons.contains(id), .title = text(package.label())});
+      auto* row = new CheckRow(CheckRow::Options{
+          .value = m_addons.contains(id), .title = text(package.label()), .subtitle = channels});
       row->setOnChanged([this, row, id](bool checked) {
         if (checked)
           m_addons.insert(id);
@@ -57,28 +61,35 @@ PackageDialog::PackageDialog(const QList<pb::Package>& packages, const QString& 
   }
 
   auto* choices = new QWidget;
+  choices->setObjectName(QStringLiteral("package-choices"));
   auto* column = new QVBoxLayout(choices);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setSpacing(8);
   if (bases->tileCount() > 0) column->addWidget(bases);
   if (extras->tileCount() > 0) column->addWidget(extras);
   if (bases->tileCount() == 0) delete bases;
   if (extras->tileCount() == 0) delete extras;
 
-  // A long list of packages scrolls; the reason field and the actions stay in view.
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("package-choices"));
-  // The choices take the focus, not the column around them.
-  scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setWidget(choices);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  choices->setAutoFillBackground(false);
-  scroll->setMinimumHeight(qMin(choices->sizeHint().height(), 420));
-  scroll->setMaximumHeight(choices->sizeHint().height());
-  body()->addWidget(scroll);
+  // The choices take the height they need, so the dialog grows with them; only a list taller than
+  // most of the screen scrolls, and then within that height, the reason and the actions in view.
+  const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().height() * 2 / 3 : 600;
+  if (choices->sizeHint().height() <= room) {
+    body()->addWidget(choices);
+  } else {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("package-choices-scroll"));
+    // The choices take the focus, not the column around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(choices);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    choices->setAutoFillBackground(false);
+    scroll->setMinimumHeight(room);
+    body()->addWidget(scroll);
+  }
 
   m_reason = new AppTextField(AppTextField::Options{.key = QStringLiteral("package-reason"),
                                                     .label = QStringLiteral("Reason (journal)")});

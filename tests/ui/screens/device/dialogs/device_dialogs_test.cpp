@@ -151,6 +151,35 @@ class DeviceDialogsTest final : public QObject {
     QCOMPARE(asked->choice->reason, QStringLiteral("upgrade asked by phone"));
   }
 
+  // The add-ons sat in a short inner scroll, cut off, and without the channels the activate form
+  // lists under each package.
+  void packageDialogShowsEveryPackageWholeWithItsChannels() {
+    Window w;
+    QList<pb::Package> packages = catalogue();
+    packages[1] = package("sports", "Sports", "addon", {"sport 1", "sport 2"});
+    packages[3] = package("movies", "Movies", "addon", {"cinema"});
+    packages.append(package("kids", "Kids", "addon", {"cartoons"}));
+    packages.append(package("music", "Music", "addon", {"radio"}));
+    const auto asked = w.collect(choosePackage(w.screen, packages, QStringLiteral("basic"), {}));
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w.dialog(QStringLiteral("package-dialog"))));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    for (const char* channels : {"sport 1, sport 2", "cinema", "cartoons", "radio"})
+      QVERIFY2(std::any_of(
+                   labels.begin(), labels.end(),
+                   [channels](QLabel* l) { return l->isVisible() && l->text() == QLatin1String(channels); }),
+               channels);
+    // Every row shows whole, with nothing to scroll.
+    for (QWidget* row : dialog->findChildren<AppTile*>()) {
+      QVERIFY(row->isVisible());
+      QCOMPARE(row->visibleRegion().boundingRect(), row->rect());
+    }
+    QVERIFY(!dialog->findChild<QWidget*>(QStringLiteral("package-choices-scroll")));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(asked->done);
+  }
+
   void unlistedBaseStaysUnlessAnotherIsChosen() {
     Window w;
     const auto asked = w.collect(choosePackage(w.screen, catalogue(), QStringLiteral("retired"), {}));
