@@ -12,6 +12,7 @@ packages=(
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth
   unzip zip
+  nginx
   librsvg2-bin
   dpkg-dev fakeroot lintian desktop-file-utils
 )
