@@ -106,8 +106,9 @@ class SeqStoreTest final : public QObject {
     higher.write("go\n");
     QByteArray said = waitFor(higher, "waiting\n");
     lower.write("go\n");
-    QVERIFY(lower.waitForFinished(60'000));
-    QVERIFY(higher.waitForFinished(60'000));
+    // Either may have ended already.
+    for (QProcess* probe : {&lower, &higher})
+      QVERIFY(probe->state() == QProcess::NotRunning || probe->waitForFinished(60'000));
     said += higher.readAllStandardOutput();
     QCOMPARE(lower.readAllStandardOutput(), QByteArray("ok\n"));
     QVERIFY2(said.endsWith("ok\n"), said.constData());
