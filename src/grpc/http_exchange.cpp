@@ -49,7 +49,7 @@ void HttpExchange::onReadyRead() {
   if (m_finished) return;
   m_received += m_socket->readAll();
   // Whole by its framing: the connection may stay open, and nothing after the answer is read.
-  if (const std::optional<qsizetype> length = PinnedHttpClient::completeLength(m_received);
+  if (const std::optional<qsizetype> length = PinnedHttpClient::completeLength(m_received, &m_progress);
       length && *length <= m_limits.maxResponseBytes) {
     completeWith(m_received.left(*length));
     return;

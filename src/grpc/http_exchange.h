@@ -34,6 +34,7 @@ class HttpExchange final : public QObject {
   PinnedHttpClient::Limits m_limits;
   QByteArray m_request;
   QByteArray m_received;
+  PinnedHttpClient::Progress m_progress;
   std::function<void(PinnedHttpClient::Outcome)> m_done;
   QSslSocket* m_socket;
   QTimer m_connectTimer;

@@ -1,5 +1,6 @@
 #include "grpc/pinned_http_client.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -105,9 +106,10 @@ bool isDecimal(const QString& text) {
   return true;
 }
 
-// The head starting at `from`; none while its blank line has not arrived.
-std::optional<Head> readHead(const QByteArray& bytes, qsizetype from) {
-  const qsizetype headEnd = bytes.indexOf("\r\n\r\n", from);
+// The head starting at `from`; none while its blank line has not arrived. The blank line is looked
+// for from `searchFrom` on, which a caller that saw part of the head already may move forward.
+std::optional<Head> readHead(const QByteArray& bytes, qsizetype from, qsizetype searchFrom = 0) {
+  const qsizetype headEnd = bytes.indexOf("\r\n\r\n", std::max(from, searchFrom));
   if (headEnd < 0) return std::nullopt;
 
   const QStringList lines =
@@ -160,9 +162,11 @@ bool hasNoBody(int status) {
 
 // Where a chunked body that starts at `from` ends, trailers included; none while more is to come.
 // A malformed size line ends it where it stands, so that parsing refuses it at once.
-std::optional<qsizetype> chunkedEnd(const QByteArray& bytes, qsizetype from) {
+// `from` moves on past each chunk that has wholly arrived, so that a later call goes on from there.
+std::optional<qsizetype> chunkedEnd(const QByteArray& bytes, qsizetype& from) {
   qsizetype position = from;
   while (true) {
+    from = position;
     const qsizetype lineEnd = bytes.indexOf("\r\n", position);
     if (lineEnd < 0) return std::nullopt;
     QString sizeText = QString::fromLatin1(bytes.mid(position, lineEnd - position));
@@ -187,16 +191,31 @@ std::optional<qsizetype> chunkedEnd(const QByteArray& bytes, qsizetype from) {
 
 }  // namespace
 
-std::optional<qsizetype> PinnedHttpClient::completeLength(const QByteArray& bytes) {
+std::optional<qsizetype> PinnedHttpClient::completeLength(const QByteArray& bytes, Progress* progress) {
+  Progress fromStart;
+  Progress& at = progress ? *progress : fromStart;
   std::optional<Head> head;
   try {
-    head = finalHead(bytes);
+    while (true) {
+      head = readHead(bytes, at.headFrom, at.headSearchFrom);
+      if (!head) {
+        // The blank line may start in the last three bytes seen.
+        at.headSearchFrom = std::max(at.headFrom, bytes.size() - 3);
+        return std::nullopt;
+      }
+      if (head->status == 101) throw malformed("malformed status line");
+      if (head->status < 100 || head->status > 199) break;
+      at.headFrom = head->bodyStart;
+      at.headSearchFrom = head->bodyStart;
+    }
   } catch (const HttpException&) {
     return bytes.size();
   }
-  if (!head) return std::nullopt;
   if (hasNoBody(head->status)) return head->bodyStart;
-  if (head->chunked) return chunkedEnd(bytes, head->bodyStart);
+  if (head->chunked) {
+    at.chunkFrom = std::max(at.chunkFrom, head->bodyStart);
+    return chunkedEnd(bytes, at.chunkFrom);
+  }
   if (head->contentLength) {
     const qsizetype end = head->bodyStart + *head->contentLength;
     if (end <= bytes.size()) return end;

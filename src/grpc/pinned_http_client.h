@@ -47,10 +47,18 @@ class PinnedHttpClient final {
 
   // The request head exactly as written to the wire.
   QByteArray requestHead(const HttpRequest& request) const;
+  // How far completeLength() got in an answer still arriving: a later call with the same bytes
+  // and more behind them goes on from there, so reading an answer in many small pieces costs no
+  // more than reading it at once.
+  struct Progress {
+    qsizetype headFrom = 0;
+    qsizetype headSearchFrom = 0;
+    qsizetype chunkFrom = 0;
+  };
   // How many of the bytes received so far make the whole answer, once its framing shows that it
   // has all arrived; none while more is to come or only the close can end it. An answer it cannot
   // frame counts as whole, so that parse() refuses it at once.
-  static std::optional<qsizetype> completeLength(const QByteArray& bytes);
+  static std::optional<qsizetype> completeLength(const QByteArray& bytes, Progress* progress = nullptr);
   // Parses a whole answer (interim 1xx answers first are skipped; a body with a Content-Length is
   // exactly that long); throws HttpException (Protocol) with "malformed response", "malformed
   // status line", "malformed content-length", "response cut short" or "malformed chunk".

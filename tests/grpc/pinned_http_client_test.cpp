@@ -216,10 +216,14 @@ void PinnedHttpClientTest::completeLengthWaitsForTheWholeAnswer_data() {
 void PinnedHttpClientTest::completeLengthWaitsForTheWholeAnswer() {
   QFETCH(QByteArray, answer);
   QFETCH(QByteArray, after);
+  // Byte by byte as the exchange reads it, going on from where the last call got to.
+  PinnedHttpClient::Progress progress;
   for (qsizetype size = 0; size < answer.size(); ++size) {
-    if (PinnedHttpClient::completeLength(answer.left(size)))
+    if (PinnedHttpClient::completeLength(answer.left(size)) ||
+        PinnedHttpClient::completeLength(answer.left(size), &progress))
       QFAIL(qPrintable(QStringLiteral("whole after %1 of %2 bytes").arg(size).arg(answer.size())));
   }
+  QCOMPARE(PinnedHttpClient::completeLength(answer, &progress), answer.size());
   QCOMPARE(PinnedHttpClient::completeLength(answer), answer.size());
   QCOMPARE(PinnedHttpClient::completeLength(answer + after), answer.size());
   // Without a content-length or chunks, only the close ends the answer.

@@ -17,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const std::optional<qsizetype> whole = PinnedHttpClient::completeLength(bytes);
   if (whole && (*whole < 0 || *whole > bytes.size())) __builtin_trap();
+  // Read in two pieces, going on from where the first left off, the answer ends at the same place.
+  PinnedHttpClient::Progress progress;
+  if (!PinnedHttpClient::completeLength(bytes.left(bytes.size() / 2), &progress) &&
+      PinnedHttpClient::completeLength(bytes, &progress) != whole)
+    __builtin_trap();
 
   std::optional<HttpResponse> response;
   try {
