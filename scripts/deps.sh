@@ -13,6 +13,7 @@ packages=(
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth xdotool
   unzip zip
+  nginx
   librsvg2-bin
   poppler-utils
   dpkg-dev fakeroot lintian desktop-file-utils

@@ -36,7 +36,9 @@ qint64 expiresIn(const Json& object) {
   // whole numbers and fractions alike.
   constexpr qint64 kCap = 365LL * 24 * 3600;
   const auto found = object.find("expires_in");
-  if (found == object.end() || found->is_null()) return HttpAuthApi::kDefaultExpiresIn;
+  // A session whose end is not known cannot be renewed in time.
+  if (found == object.end() || found->is_null())
+    throw std::runtime_error("sign-in answer without expires_in");
   // Checked before is_number_integer(), which also holds for unsigned values.
   if (found->is_number_unsigned())
     return static_cast<qint64>(std::min<std::uint64_t>(found->get<std::uint64_t>(), kCap));
@@ -115,7 +117,7 @@ QCoro::Task<SessionState> HttpAuthApi::post(QString path, QByteArray body, std::
     if (!text) throw notReachable();
 
     const int status = response.statusCode;
-    if (status == 200) co_return stateFrom(response, *text, typed);
+    if (status == 200) co_return sessionFrom(*text, m_options.clock(), typed);
     if (status == 401 || status == 403) {
       throw ApiException(ApiException::kUnauthenticated,
                          errorMessage(*text).value_or(QString::fromLatin1(kRefusedMessage)));
@@ -135,18 +137,23 @@ QCoro::Task<SessionState> HttpAuthApi::post(QString path, QByteArray body, std::
   }
 }
 
-SessionState HttpAuthApi::stateFrom(const HttpResponse&, const QString& text,
-                                    const std::optional<Typed>& typed) const {
+SessionState HttpAuthApi::sessionFrom(const QString& text, const QDateTime& now,
+                                      const std::optional<Typed>& typed) {
   const Json answer = Json::parse(text.toStdString(), nullptr, false);
   if (answer.is_discarded() || !answer.is_object())
     throw std::runtime_error("sign-in answer is not an object");
   const std::optional<QString> accessToken = textField(answer, "access_token");
-  if (!accessToken) throw std::runtime_error("sign-in answer without an access token");
+  if (!accessToken || accessToken->isEmpty())
+    throw std::runtime_error("sign-in answer without an access token");
+  // Without a refresh token the session could only end at its expiry, however busy the operator.
+  const std::optional<QString> refreshToken = textField(answer, "refresh_token");
+  if (!refreshToken || refreshToken->isEmpty())
+    throw std::runtime_error("sign-in answer without a refresh token");
 
   SessionState state;
   state.accessToken = *accessToken;
-  state.refreshToken = textField(answer, "refresh_token").value_or(QString());
-  state.expiresAt = m_options.clock().addSecs(expiresIn(answer));
+  state.refreshToken = *refreshToken;
+  state.expiresAt = now.addSecs(expiresIn(answer));
   state.operatorId = textField(answer, "operator_id").value_or(typed ? typed->operatorId : QString());
   state.operatorName = textField(answer, "operator_name").value_or(QString());
   state.subject = textField(answer, "subject").value_or(typed ? typed->user : QString());

@@ -35,8 +35,13 @@ class HttpAuthApi final : public QObject, public AuthApi {
       "The sign-in service is not available right now. Try again in a moment.";
   static constexpr const char* kNotReachableMessage =
       "The sign-in service is not reachable. Check the connection and try again.";
-  static constexpr qint64 kDefaultExpiresIn = 900;
   static constexpr qint64 kDefaultRetryAfter = 60;
+
+  // What the sign-in request typed, for an answer that leaves them out.
+  struct Typed {
+    QString operatorId;
+    QString user;
+  };
 
   explicit HttpAuthApi(Options options, QObject* parent = nullptr);
 
@@ -48,16 +53,14 @@ class HttpAuthApi final : public QObject, public AuthApi {
   static std::optional<QString> errorMessage(const QString& body);
   // The body as text by the charset of its content-type; none when it is not valid text in it.
   static std::optional<QString> decodeBody(const HttpResponse& response);
+  // The session of a 200 answer's text, received at now; a malformed answer (not an object, a
+  // value of the wrong type, an empty or absent access or refresh token, no "expires_in") throws
+  // std::runtime_error.
+  static SessionState sessionFrom(const QString& text, const QDateTime& now,
+                                  const std::optional<Typed>& typed);
 
  private:
-  struct Typed {
-    QString operatorId;
-    QString user;
-  };
-
   QCoro::Task<SessionState> post(QString path, QByteArray body, std::optional<Typed> typed);
-  SessionState stateFrom(const HttpResponse& response, const QString& text,
-                         const std::optional<Typed>& typed) const;
 
   Options m_options;
 };

@@ -48,6 +48,12 @@ void HttpExchange::onEncrypted() {
 void HttpExchange::onReadyRead() {
   if (m_finished) return;
   m_received += m_socket->readAll();
+  // Whole by its framing: the connection may stay open, and nothing after the answer is read.
+  if (const std::optional<qsizetype> length = PinnedHttpClient::completeLength(m_received, &m_progress);
+      length && *length <= m_limits.maxResponseBytes) {
+    completeWith(m_received.left(*length));
+    return;
+  }
   if (m_received.size() > m_limits.maxResponseBytes) {
     fail(std::make_exception_ptr(
         HttpException(HttpException::Kind::Protocol, QStringLiteral("response too large"))));
@@ -65,8 +71,12 @@ void HttpExchange::onClosed() {
   }
   onReadyRead();
   if (m_finished) return;
+  completeWith(m_received);
+}
+
+void HttpExchange::completeWith(const QByteArray& answer) {
   try {
-    finish({.response = PinnedHttpClient::parse(m_received), .error = nullptr});
+    finish({.response = PinnedHttpClient::parse(answer), .error = nullptr});
   } catch (...) {
     fail(std::current_exception());
   }

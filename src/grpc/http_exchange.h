@@ -11,7 +11,8 @@
 #include "grpc/endpoint.h"
 #include "grpc/pinned_http_client.h"
 
-// One request on its own TLS connection: connect, handshake, write, read until close, parse.
+// One request on its own TLS connection: connect, handshake, write, read until the answer is whole
+// (by its framing, or at the close), parse.
 // Owns itself: it reports once and then deletes itself, tearing the connection down in every case.
 class HttpExchange final : public QObject {
  public:
@@ -25,6 +26,7 @@ class HttpExchange final : public QObject {
   void onReadyRead();
   void onClosed();
   void onSocketError(QAbstractSocket::SocketError error);
+  void completeWith(const QByteArray& answer);
   void fail(std::exception_ptr error);
   void finish(PinnedHttpClient::Outcome outcome);
 
@@ -32,6 +34,7 @@ class HttpExchange final : public QObject {
   PinnedHttpClient::Limits m_limits;
   QByteArray m_request;
   QByteArray m_received;
+  PinnedHttpClient::Progress m_progress;
   std::function<void(PinnedHttpClient::Outcome)> m_done;
   QSslSocket* m_socket;
   QTimer m_connectTimer;

@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-// One answer as PinnedHttpClient read it. The server's own content-length is never trusted:
-// contentLength is what actually arrived (after de-chunking).
+// One answer as PinnedHttpClient read it: contentLength is the length of the body it kept (after
+// de-chunking, or cut at the answer's own Content-Length).
 struct HttpResponse {
   int statusCode = 0;
   // Lower-case names, trimmed values; a later line with the same name wins.

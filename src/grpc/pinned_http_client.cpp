@@ -1,5 +1,9 @@
 #include "grpc/pinned_http_client.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 #include <QSslCertificate>
 #include <QStringList>
 
@@ -83,28 +87,159 @@ QByteArray PinnedHttpClient::requestHead(const HttpRequest& request) const {
   return head.toUtf8();
 }
 
-HttpResponse PinnedHttpClient::parse(const QByteArray& bytes) {
-  const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
-  if (headEnd < 0) throw malformed("malformed response");
+namespace {
 
-  const QStringList lines = QString::fromLatin1(bytes.left(headEnd)).split(QStringLiteral("\r\n"));
+// One answer head: its status line and header lines, ending at bodyStart.
+struct Head {
+  int status = 0;
+  std::map<QString, QString> headers;
+  qsizetype bodyStart = 0;
+  std::optional<qsizetype> contentLength;
+  bool chunked = false;
+};
+
+bool isDecimal(const QString& text) {
+  if (text.isEmpty() || text.size() > 18) return false;
+  for (const QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  }
+  return true;
+}
+
+// The head starting at `from`; none while its blank line has not arrived. The blank line is looked
+// for from `searchFrom` on, which a caller that saw part of the head already may move forward.
+std::optional<Head> readHead(const QByteArray& bytes, qsizetype from, qsizetype searchFrom = 0) {
+  const qsizetype headEnd = bytes.indexOf("\r\n\r\n", std::max(from, searchFrom));
+  if (headEnd < 0) return std::nullopt;
+
+  const QStringList lines =
+      QString::fromLatin1(bytes.mid(from, headEnd - from)).split(QStringLiteral("\r\n"));
   const QStringList statusWords = lines.first().split(QLatin1Char(' '));
   bool isNumber = false;
   const int status = statusWords.size() >= 2 ? statusWords.at(1).toInt(&isNumber, 10) : 0;
   if (!isNumber) throw malformed("malformed status line");
 
-  HttpResponse response;
-  response.statusCode = status;
+  Head head;
+  head.status = status;
+  head.bodyStart = headEnd + 4;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QString& line = lines.at(i);
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (colon <= 0) continue;
-    response.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
+    const QString name = line.left(colon).trimmed().toLower();
+    const QString value = line.mid(colon + 1).trimmed();
+    head.headers[name] = value;
+    if (name == QLatin1String("content-length")) {
+      // Two different lengths leave the end of the answer open to either reading.
+      if (!isDecimal(value) || (head.contentLength && *head.contentLength != value.toLongLong()))
+        throw malformed("malformed content-length");
+      head.contentLength = value.toLongLong();
+    }
   }
+  const auto encoding = head.headers.find(QStringLiteral("transfer-encoding"));
+  head.chunked =
+      encoding != head.headers.end() && encoding->second.toLower().contains(QLatin1String("chunked"));
+  return head;
+}
 
-  response.body = bytes.mid(headEnd + 4);
-  if (response.header(QStringLiteral("transfer-encoding")).toLower().contains(QLatin1String("chunked"))) {
-    response.body = dechunk(response.body);
+// The final answer's head, past any interim 1xx answers (RFC 9110 15.2), which carry no body;
+// none while it has not all arrived.
+std::optional<Head> finalHead(const QByteArray& bytes) {
+  qsizetype from = 0;
+  while (true) {
+    std::optional<Head> head = readHead(bytes, from);
+    if (!head) return std::nullopt;
+    // A switch of protocols was never asked for.
+    if (head->status == 101) throw malformed("malformed status line");
+    if (head->status < 100 || head->status > 199) return head;
+    from = head->bodyStart;
+  }
+}
+
+bool hasNoBody(int status) {
+  return status == 204 || status == 304;
+}
+
+// Where a chunked body that starts at `from` ends, trailers included; none while more is to come.
+// A malformed size line ends it where it stands, so that parsing refuses it at once.
+// `from` moves on past each chunk that has wholly arrived, so that a later call goes on from there.
+std::optional<qsizetype> chunkedEnd(const QByteArray& bytes, qsizetype& from) {
+  qsizetype position = from;
+  while (true) {
+    from = position;
+    const qsizetype lineEnd = bytes.indexOf("\r\n", position);
+    if (lineEnd < 0) return std::nullopt;
+    QString sizeText = QString::fromLatin1(bytes.mid(position, lineEnd - position));
+    const qsizetype extension = sizeText.indexOf(QLatin1Char(';'));
+    if (extension >= 0) sizeText.truncate(extension);
+    sizeText = sizeText.trimmed();
+    bool fits = false;
+    const qulonglong size = isHexNumber(sizeText) ? sizeText.toULongLong(&fits, 16) : 0;
+    if (!fits) return bytes.size();
+    const qsizetype dataStart = lineEnd + 2;
+    if (size == 0) {
+      if (bytes.mid(dataStart, 2) == "\r\n") return dataStart + 2;
+      const qsizetype trailersEnd = bytes.indexOf("\r\n\r\n", dataStart);
+      if (trailersEnd < 0) return std::nullopt;
+      return trailersEnd + 4;
+    }
+    if (size > static_cast<qulonglong>(bytes.size() - dataStart)) return std::nullopt;
+    position = dataStart + static_cast<qsizetype>(size) + 2;
+    if (position > bytes.size()) return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<qsizetype> PinnedHttpClient::completeLength(const QByteArray& bytes, Progress* progress) {
+  Progress fromStart;
+  Progress& at = progress ? *progress : fromStart;
+  std::optional<Head> head;
+  try {
+    while (true) {
+      head = readHead(bytes, at.headFrom, at.headSearchFrom);
+      if (!head) {
+        // The blank line may start in the last three bytes seen.
+        at.headSearchFrom = std::max(at.headFrom, bytes.size() - 3);
+        return std::nullopt;
+      }
+      if (head->status == 101) throw malformed("malformed status line");
+      if (head->status < 100 || head->status > 199) break;
+      at.headFrom = head->bodyStart;
+      at.headSearchFrom = head->bodyStart;
+    }
+  } catch (const HttpException&) {
+    return bytes.size();
+  }
+  if (hasNoBody(head->status)) return head->bodyStart;
+  if (head->chunked) {
+    at.chunkFrom = std::max(at.chunkFrom, head->bodyStart);
+    return chunkedEnd(bytes, at.chunkFrom);
+  }
+  if (head->contentLength) {
+    const qsizetype end = head->bodyStart + *head->contentLength;
+    if (end <= bytes.size()) return end;
+  }
+  return std::nullopt;
+}
+
+HttpResponse PinnedHttpClient::parse(const QByteArray& bytes) {
+  const std::optional<Head> head = finalHead(bytes);
+  if (!head) throw malformed("malformed response");
+
+  HttpResponse response;
+  response.statusCode = head->status;
+  response.headers = head->headers;
+  if (hasNoBody(head->status)) {
+    // Nothing after the head belongs to this answer.
+  } else if (head->chunked) {
+    response.body = dechunk(bytes.mid(head->bodyStart));
+  } else if (head->contentLength) {
+    const qsizetype available = bytes.size() - head->bodyStart;
+    if (available < *head->contentLength) throw malformed("response cut short");
+    response.body = bytes.mid(head->bodyStart, *head->contentLength);
+  } else {
+    response.body = bytes.mid(head->bodyStart);
   }
   response.contentLength = response.body.size();
   return response;

@@ -22,13 +22,16 @@ namespace {
 // Holds an advisory lock on a file until it goes out of scope; closing the descriptor releases it.
 class FileLock final {
  public:
-  explicit FileLock(const QString& path)
+  FileLock(const QString& path, const std::function<void()>& onBusy)
       : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     if (m_fd < 0) fail(path);
-    int result = 0;
-    do {
-      result = ::flock(m_fd, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
+    int result = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    if (result != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+      if (onBusy) onBusy();
+      do {
+        result = ::flock(m_fd, LOCK_EX);
+      } while (result != 0 && errno == EINTR);
+    }
     if (result != 0) {
       ::close(m_fd);
       fail(path);
@@ -71,8 +74,9 @@ void SeqStore::accept(qint64 n) const {
     throw std::runtime_error("cannot create the update folder " + m_updateDir.toStdString());
   // Another process may be accepting too: the lock spans reading, comparing and writing, so the
   // stored number only ever grows.
-  const FileLock lock(path() + QStringLiteral(".lock"));
+  const FileLock lock(path() + QStringLiteral(".lock"), m_hooks.lockBusy);
   if (n <= highest()) return;
+  if (m_hooks.beforeWrite) m_hooks.beforeWrite();
   // A unique temporary name, synced, then renamed over the old file in one step: a crash leaves
   // either number, never half of one.
   QSaveFile file(path());

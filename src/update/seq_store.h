@@ -1,12 +1,24 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 // The highest manifest sequence number accepted so far, kept in "seq.json" so that an older
-// manifest cannot roll the program back, not even after a restart.
+// manifest cannot roll the program back, not even after a restart. accept() may wait for another
+// process's lock: call it off the UI thread.
 class SeqStore final {
  public:
-  explicit SeqStore(QString updateDir) : m_updateDir(std::move(updateDir)) {}
+  // Where accept() stands, for tests that stop it there; the program sets none.
+  struct Hooks {
+    // Another process holds the lock; accept() waits for it next.
+    std::function<void()> lockBusy;
+    // Under the lock, between reading the stored number and writing the new one.
+    std::function<void()> beforeWrite;
+  };
+
+  explicit SeqStore(QString updateDir, Hooks hooks = {})
+      : m_updateDir(std::move(updateDir)), m_hooks(std::move(hooks)) {}
 
   // 0 when nothing readable is stored; never fails.
   qint64 highest() const;
@@ -18,4 +30,5 @@ class SeqStore final {
   QString path() const;
 
   QString m_updateDir;
+  Hooks m_hooks;
 };

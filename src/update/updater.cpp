@@ -9,6 +9,7 @@
 #include "update/helper_script.h"
 #include "update/installer.h"
 #include "update/manifest_exception.h"
+#include "update/off_thread.h"
 #include "update/seq_store.h"
 #include "update/update_exception.h"
 #include "update/update_location.h"
@@ -151,7 +152,13 @@ QCoro::Task<> Updater::checkManifest(bool asked) {
               .arg(manifest.seq())
               .arg(highest));
     auto entry = manifest.app(m_options.identity.id);
-    store.accept(manifest.seq());
+    // The store's lock may be held by another instance of the program: wait for it elsewhere.
+    auto accept = [store, seq = manifest.seq()] {
+      store.accept(seq);
+      return true;
+    };
+    co_await offThread(accept);
+    if (!guard) co_return;
     m_entry = std::move(entry);
     recompute();
     // Cleared before listeners hear of the result, so one of them may start the next check.

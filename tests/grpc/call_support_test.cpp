@@ -70,8 +70,8 @@ class CallSupportTest final : public QObject {
   void channelRefusesAnotherAuthority();
   void updateSignalsReachTheUpdater();
   void logoutSendsTheEndedTokenWithAnEmptyBody();
-  void emptyAuthorityFellBackToTheEnvironmentsRoots_data();
-  void emptyAuthorityFellBackToTheEnvironmentsRoots();
+  void emptyAuthorityNeverFallsBackToTheEnvironmentsRoots_data();
+  void emptyAuthorityNeverFallsBackToTheEnvironmentsRoots();
   void unreachedServiceLackedErrorConnecting_data();
   void unreachedServiceLackedErrorConnecting();
   void tokenRefreshOutlastedTheCallsDeadline();
@@ -285,7 +285,7 @@ void CallSupportTest::logoutSendsTheEndedTokenWithAnEmptyBody() {
   QCOMPARE(fixture.auth.refreshCalls, 0);
 }
 
-void CallSupportTest::emptyAuthorityFellBackToTheEnvironmentsRoots_data() {
+void CallSupportTest::emptyAuthorityNeverFallsBackToTheEnvironmentsRoots_data() {
   QTest::addColumn<QByteArray>("authority");
   QTest::newRow("empty") << QByteArray();
   QTest::newRow("not a certificate") << QByteArray(
@@ -293,7 +293,7 @@ void CallSupportTest::emptyAuthorityFellBackToTheEnvironmentsRoots_data() {
   QTest::newRow("a key only") << testcerts::read(QStringLiteral("pinned-activation.key"));
 }
 
-void CallSupportTest::emptyAuthorityFellBackToTheEnvironmentsRoots() {
+void CallSupportTest::emptyAuthorityNeverFallsBackToTheEnvironmentsRoots() {
   QFETCH(QByteArray, authority);
   // Roots that grpc++ would find on its own, and that would trust the test server.
   qputenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", testcerts::path(QStringLiteral("pinned-ca.crt")).toUtf8());

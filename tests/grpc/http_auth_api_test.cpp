@@ -68,8 +68,8 @@ class HttpAuthApiTest final : public QObject {
 
 void HttpAuthApiTest::loginPostsOrderedBodyAndBuildsTheSession() {
   Harness harness;
-  harness.server.setReply(
-      reply(200, R"({"access_token":"a1","refresh_token":"r1","role":"approver","extra":1})"));
+  harness.server.setReply(reply(
+      200, R"({"access_token":"a1","refresh_token":"r1","expires_in":900,"role":"approver","extra":1})"));
   const auto result = harness.login();
   QVERIFY(!result.error);
 
@@ -90,7 +90,8 @@ void HttpAuthApiTest::loginPostsOrderedBodyAndBuildsTheSession() {
 
 void HttpAuthApiTest::refreshPostsTheRefreshTokenAndTakesTheAnswerAlone() {
   Harness harness;
-  harness.server.setReply(reply(200, R"({"access_token":"a2","expires_in":60.9,"operator_name":null})"));
+  harness.server.setReply(
+      reply(200, R"({"access_token":"a2","refresh_token":"r2","expires_in":60.9,"operator_name":null})"));
   SessionState old;
   old.refreshToken = QStringLiteral("r1");
   old.operatorId = QStringLiteral("demo-a");
@@ -102,13 +103,15 @@ void HttpAuthApiTest::refreshPostsTheRefreshTokenAndTakesTheAnswerAlone() {
   QCOMPARE(result.value->expiresAt, kNow.addSecs(60));
   QCOMPARE(result.value->operatorId, QString());
   QCOMPARE(result.value->subject, QString());
-  QCOMPARE(result.value->refreshToken, QString());
+  QCOMPARE(result.value->refreshToken, QStringLiteral("r2"));
 }
 
 void HttpAuthApiTest::answersDecodeByTheirCharset() {
   Harness harness;
-  harness.server.setReply(reply(200, "{\"access_token\":\"a\",\"operator_name\":\"Op\xe9ra\"}", {},
-                                "application/json; charset=ISO-8859-1"));
+  harness.server.setReply(reply(200,
+                                "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":60,"
+                                "\"operator_name\":\"Op\xe9ra\"}",
+                                {}, "application/json; charset=ISO-8859-1"));
   const auto result = harness.login();
   QVERIFY(!result.error);
   QCOMPARE(result.value->operatorName, QStringLiteral("Op\u00e9ra"));
@@ -140,11 +143,29 @@ void HttpAuthApiTest::refusalsMapToApiExceptions_data() {
       << qint64(0);
   QTest::newRow("200 array") << reply(200, "[1,2]") << 14 << unreachable << qint64(0);
   QTest::newRow("200 without access token")
-      << reply(200, R"({"refresh_token":"r"})") << 14 << unreachable << qint64(0);
+      << reply(200, R"({"refresh_token":"r","expires_in":60})") << 14 << unreachable << qint64(0);
+  QTest::newRow("200 with an empty access token")
+      << reply(200, R"({"access_token":"","refresh_token":"r","expires_in":60})") << 14 << unreachable
+      << qint64(0);
+  QTest::newRow("200 without a refresh token")
+      << reply(200, R"({"access_token":"a","expires_in":60})") << 14 << unreachable << qint64(0);
+  QTest::newRow("200 with a null refresh token")
+      << reply(200, R"({"access_token":"a","refresh_token":null,"expires_in":60})") << 14 << unreachable
+      << qint64(0);
+  QTest::newRow("200 with an empty refresh token")
+      << reply(200, R"({"access_token":"a","refresh_token":"","expires_in":60})") << 14 << unreachable
+      << qint64(0);
+  QTest::newRow("200 without expires_in")
+      << reply(200, R"({"access_token":"a","refresh_token":"r"})") << 14 << unreachable << qint64(0);
+  QTest::newRow("200 with a null expires_in")
+      << reply(200, R"({"access_token":"a","refresh_token":"r","expires_in":null})") << 14 << unreachable
+      << qint64(0);
   QTest::newRow("200 with a number for a text")
-      << reply(200, R"({"access_token":"a","role":5})") << 14 << unreachable << qint64(0);
+      << reply(200, R"({"access_token":"a","refresh_token":"r","expires_in":60,"role":5})") << 14
+      << unreachable << qint64(0);
   QTest::newRow("200 with text for expires_in")
-      << reply(200, R"({"access_token":"a","expires_in":"60"})") << 14 << unreachable << qint64(0);
+      << reply(200, R"({"access_token":"a","refresh_token":"r","expires_in":"60"})") << 14 << unreachable
+      << qint64(0);
   QTest::newRow("invalid UTF-8") << reply(200, "{\"access_token\":\"\xff\"}") << 14 << unreachable
                                  << qint64(0);
   QTest::newRow("not HTTP") << QByteArray("garbage") << 14 << unreachable << qint64(0);
@@ -183,7 +204,8 @@ void HttpAuthApiTest::hugeWholeNumberExpiresInOverflowedIntoExpiringSoon() {
   QFETCH(QByteArray, expiresIn);
   QFETCH(qint64, seconds);
   Harness harness;
-  harness.server.setReply(reply(200, R"({"access_token":"a","expires_in":)" + expiresIn + "}"));
+  harness.server.setReply(
+      reply(200, R"({"access_token":"a","refresh_token":"r","expires_in":)" + expiresIn + "}"));
   const auto result = harness.login();
   QVERIFY(!result.error);
   QCOMPARE(result.value->expiresAt, kNow.addSecs(seconds));

@@ -36,6 +36,10 @@ class PinnedHttpClientTest final : public QObject {
   void parsesAnswers();
   void refusesMalformedAnswers_data();
   void refusesMalformedAnswers();
+  void completeLengthWaitsForTheWholeAnswer_data();
+  void completeLengthWaitsForTheWholeAnswer();
+  void framedAnswerEndsWithoutTheClose_data();
+  void framedAnswerEndsWithoutTheClose();
   void writesOnlyItsOwnHostConnectionAndLength();
   void writesTheSignInHeadExactly();
   void exchangesOverPinnedTls();
@@ -55,10 +59,34 @@ void PinnedHttpClientTest::parsesAnswers_data() {
   QTest::addColumn<QString>("headerName");
   QTest::addColumn<QString>("headerValue");
 
-  QTest::newRow("content-length is never consulted")
+  QTest::newRow("a body longer than its content-length is cut at it")
       << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n01234567890123456789") << 200
-      << QByteArray("01234567890123456789") << "content-length"
+      << QByteArray("01234") << "content-length"
       << "5";
+  QTest::newRow("without a content-length the body runs to the close")
+      << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r\n01234567890123456789") << 200
+      << QByteArray("01234567890123456789") << "a"
+      << "b";
+  QTest::newRow("100 Continue before the answer")
+      << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << 200
+      << QByteArray("{}") << "content-length"
+      << "2";
+  QTest::newRow("103 Early Hints, twice, with headers of their own")
+      << QByteArray(
+             "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: "
+             "</b>\r\n\r\nHTTP/1.1 401 No\r\nLink: </final>\r\n\r\nno")
+      << 401 << QByteArray("no") << "link"
+      << "</final>";
+  QTest::newRow("204 has no body, whatever follows")
+      << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 3\r\n\r\nabc") << 204 << QByteArray()
+      << "content-length"
+      << "3";
+  QTest::newRow("chunked wins over a content-length")
+      << QByteArray(
+             "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nTransfer-Encoding: "
+             "chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n")
+      << 200 << QByteArray("abc") << "content-length"
+      << "1";
   QTest::newRow("chunked in any case, with an extension")
       << QByteArray(
              "HTTP/1.1 200 OK\r\nTransfer-Encoding: ChUnKeD\r\n\r\n5;name=value\r\nhello\r\n6\r\n "
@@ -128,6 +156,18 @@ void PinnedHttpClientTest::refusesMalformedAnswers_data() {
   QTest::newRow("empty chunk size")
       << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n;ext\r\nabc\r\n0\r\n")
       << "malformed chunk";
+  QTest::newRow("only an interim answer")
+      << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << "malformed response";
+  QTest::newRow("a switch of protocols nobody asked for")
+      << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\n")
+      << "malformed status line";
+  QTest::newRow("body shorter than its content-length")
+      << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc") << "response cut short";
+  QTest::newRow("two different content-lengths")
+      << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd")
+      << "malformed content-length";
+  QTest::newRow("content-length not a number")
+      << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\nabc") << "malformed content-length";
   QTest::newRow("chunk size beyond 64 bits")
       << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffffffff\r\nabc\r\n")
       << "malformed chunk";
@@ -143,6 +183,98 @@ void PinnedHttpClientTest::refusesMalformedAnswers() {
     QCOMPARE(error.kind(), HttpException::Kind::Protocol);
     QCOMPARE(error.message(), message);
   }
+}
+
+void PinnedHttpClientTest::completeLengthWaitsForTheWholeAnswer_data() {
+  QTest::addColumn<QByteArray>("answer");
+  QTest::addColumn<QByteArray>("after");
+
+  QTest::newRow("content-length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789")
+                                  << QByteArray("more");
+  QTest::newRow("content-length 0") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+                                    << QByteArray("HTTP/1.1 200 OK\r\n");
+  QTest::newRow("chunked") << QByteArray(
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n"
+                                  "A\r\n0123456789\r\n0\r\n\r\n")
+                           << QByteArray("5\r\n");
+  QTest::newRow("chunked with trailers")
+      << QByteArray(
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nT: 1\r\nU: 2\r\n\r\n")
+      << QByteArray("x");
+  QTest::newRow("interim answers first")
+      << QByteArray(
+             "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")
+      << QByteArray("{}");
+  QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray("junk");
+  QTest::newRow("304") << QByteArray("HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n")
+                       << QByteArray("junk");
+}
+
+// Every shorter prefix of a framed answer is still waiting; the whole answer, with or without more
+// bytes behind it, is exactly its own length.
+void PinnedHttpClientTest::completeLengthWaitsForTheWholeAnswer() {
+  QFETCH(QByteArray, answer);
+  QFETCH(QByteArray, after);
+  // Byte by byte as the exchange reads it, going on from where the last call got to.
+  PinnedHttpClient::Progress progress;
+  for (qsizetype size = 0; size < answer.size(); ++size) {
+    if (PinnedHttpClient::completeLength(answer.left(size)) ||
+        PinnedHttpClient::completeLength(answer.left(size), &progress))
+      QFAIL(qPrintable(QStringLiteral("whole after %1 of %2 bytes").arg(size).arg(answer.size())));
+  }
+  QCOMPARE(PinnedHttpClient::completeLength(answer, &progress), answer.size());
+  QCOMPARE(PinnedHttpClient::completeLength(answer), answer.size());
+  QCOMPARE(PinnedHttpClient::completeLength(answer + after), answer.size());
+  // Without a content-length or chunks, only the close ends the answer.
+  QVERIFY(!PinnedHttpClient::completeLength("HTTP/1.1 200 OK\r\n\r\nabc"));
+  // What cannot be framed is whole at once, so that it is refused without waiting.
+  for (const QByteArray& unframable :
+       {QByteArray("HTTP/1.1 OK\r\n\r\n"), QByteArray("HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n"),
+        QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")}) {
+    QCOMPARE(PinnedHttpClient::completeLength(unframable), unframable.size());
+  }
+}
+
+void PinnedHttpClientTest::framedAnswerEndsWithoutTheClose_data() {
+  QTest::addColumn<QByteArray>("reply");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("body");
+
+  QTest::newRow("content-length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{\"ok\":true}")
+                                  << 200 << QByteArray("{\"ok\":true}");
+  QTest::newRow("more than its content-length")
+      << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}HTTP/1.1 500 Smuggled\r\n\r\n") << 200
+      << QByteArray("{}");
+  QTest::newRow("chunked") << QByteArray(
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
+                           << 200 << QByteArray("{}");
+  QTest::newRow("100 Continue, then content-length")
+      << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 401 No\r\nContent-Length: 2\r\n\r\n{}") << 401
+      << QByteArray("{}");
+  QTest::newRow("103 Early Hints, then chunked")
+      << QByteArray(
+             "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\nHTTP/1.1 200 OK\r\n"
+             "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n")
+      << 200 << QByteArray("x");
+}
+
+// A server that keeps the connection open after a whole answer: the answer is taken at once. Had
+// the client waited for the close, the 10 s silence limit would fail it.
+void PinnedHttpClientTest::framedAnswerEndsWithoutTheClose() {
+  QFETCH(QByteArray, reply);
+  QFETCH(int, status);
+  QFETCH(QByteArray, body);
+  TlsTestServer server(QStringLiteral("pinned-activation.crt"), QStringLiteral("pinned-activation.key"));
+  server.setReply({.bytes = reply, .keepOpen = true});
+  auto client = PinnedHttpClient::create(local(server.port()), testcerts::pinnedAuthority(),
+                                         {.silence = std::chrono::seconds(10)});
+
+  const auto result = settle(client->send(post()), 30'000);
+  QVERIFY(result.done);
+  if (const auto error = result.errorAs<HttpException>()) QFAIL(qPrintable(error->message()));
+  QCOMPARE(result.value->statusCode, status);
+  QCOMPARE(result.value->body, body);
 }
 
 void PinnedHttpClientTest::writesOnlyItsOwnHostConnectionAndLength() {

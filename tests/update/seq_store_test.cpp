@@ -77,6 +77,45 @@ class SeqStoreTest final : public QObject {
              (QStringList{QStringLiteral("seq.json"), QStringLiteral("seq.json.lock")}));
   }
 
+  // One process stops between its read and its write, holding the lock; the other, accepting a
+  // higher number, must wait for it. Without the lock the higher number is written first and then
+  // overwritten by the lower one, every time.
+  void lockHeldBetweenReadAndWriteKeepsTheHigher() {
+    QTemporaryDir dir;
+    const QString updateDir = dir.filePath(QStringLiteral("update"));
+    const auto start = [&updateDir](QProcess& probe, int n) {
+      probe.start(QStringLiteral(UPDATE_PROBE_PATH),
+                  {QStringLiteral("seq-held"), updateDir, QString::number(n)});
+      QVERIFY(probe.waitForStarted());
+    };
+    const auto waitFor = [](QProcess& probe, const QByteArray& words) {
+      QByteArray said;
+      while (!said.contains(words) && probe.state() != QProcess::NotRunning) {
+        probe.waitForReadyRead(1000);
+        said += probe.readAllStandardOutput();
+      }
+      return said + probe.readAllStandardOutput();
+    };
+    QProcess lower;
+    QProcess higher;
+    start(lower, 5);
+    QVERIFY(waitFor(lower, "holding\n").contains("holding\n"));
+
+    // The higher one goes straight through its own stop; it says "waiting" at the held lock.
+    start(higher, 9);
+    higher.write("go\n");
+    QByteArray said = waitFor(higher, "waiting\n");
+    lower.write("go\n");
+    // Either may have ended already.
+    for (QProcess* probe : {&lower, &higher})
+      QVERIFY(probe->state() == QProcess::NotRunning || probe->waitForFinished(60'000));
+    said += higher.readAllStandardOutput();
+    QCOMPARE(lower.readAllStandardOutput(), QByteArray("ok\n"));
+    QVERIFY2(said.endsWith("ok\n"), said.constData());
+    QCOMPARE(SeqStore(updateDir).highest(), 9);
+    QVERIFY2(said.startsWith("waiting\n"), said.constData());
+  }
+
   void fileSystemFailuresReachTheCaller() {
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("update")));

@@ -3,6 +3,9 @@
 // and exits 0 when the step ran to an end either way.
 //
 //   update_probe [--fsize BYTES] [--trust PEM] seq DIR FIRST STEP COUNT
+//   update_probe seq-held DIR N     accepts N, saying "waiting" when the lock is busy and
+//                                   "holding" between its read and its write, where it stays
+//                                   until a line arrives on standard input
 //   update_probe [--fsize BYTES] [--trust PEM] handoff UPDATE_DIR TOOLS_DIR CURRENT NEW
 //   update_probe [--fsize BYTES] [--trust PEM] download UPDATE_DIR URL SHA256 SIZE
 #include <sys/resource.h>
@@ -72,6 +75,15 @@ int run(QStringList arguments) {
       const qint64 first = arguments.at(2).toLongLong();
       const qint64 step = arguments.at(3).toLongLong();
       for (qint64 i = 0; i < arguments.at(4).toLongLong(); ++i) store.accept(first + i * step);
+    } else if (mode == QLatin1String("seq-held") && arguments.size() == 3) {
+      const SeqStore store(arguments.at(1), {.lockBusy = [] { say(QStringLiteral("waiting")); },
+                                             .beforeWrite =
+                                                 [] {
+                                                   say(QStringLiteral("holding"));
+                                                   char line[16];
+                                                   (void)std::fgets(line, sizeof line, stdin);
+                                                 }});
+      store.accept(arguments.at(2).toLongLong());
     } else if (mode == QLatin1String("handoff") && arguments.size() == 5) {
       Installer steps = installer(arguments.at(1), StandInTools::pathsIn(arguments.at(2)), &network);
       WaitFor::result(steps.handOff(arguments.at(3), arguments.at(4)));

@@ -1,3 +1,11 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include <QCryptographicHash>
@@ -127,6 +135,44 @@ class UpdaterTest final : public QObject {
              QStringLiteral("The update manifest is older than one already seen (4 < 5); it was refused."));
     QCOMPARE(updater->decision().release->build, 12);
     QCOMPARE(SeqStore(updateDir()).highest(), 5);
+  }
+
+  // Another instance holds the sequence store's lock: the check waits for it elsewhere while the
+  // UI thread goes on, and completes once the lock is let go. Should the UI thread stand still, a
+  // watchdog lets go after 10 s and the test fails.
+  void aHeldSequenceLockNeverStopsTheUiThread() {
+    m_server.serve(kManifest, manifest(3, 12).toUtf8());
+    QVERIFY(QDir().mkpath(updateDir()));
+    const QByteArray lockPath = QFile::encodeName(updateDir() + QStringLiteral("/seq.json.lock"));
+    const int holder = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> release = false;
+    std::atomic<bool> releasedByWatchdog = false;
+    std::thread watchdog([&] {
+      for (QDeadlineTimer limit(10'000); !release && !limit.hasExpired();) QThread::msleep(20);
+      releasedByWatchdog = !release;
+      ::close(holder);
+    });
+    struct stat lockFile {};
+    QCOMPARE(::stat(lockPath.constData(), &lockFile), 0);
+
+    auto updater = make();
+    QCoro::Task<> check = updater->checkNow();
+    bool waiting = false;
+    for (QDeadlineTimer limit(30'000); !waiting && !releasedByWatchdog && !limit.hasExpired();) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      waiting = flockWaitersOn(lockFile.st_ino) > 0;
+    }
+    release = true;
+    watchdog.join();
+    QVERIFY2(!releasedByWatchdog, "the UI thread stood still while another process held the lock");
+    QVERIFY2(waiting, "nothing waited for the lock");
+    QCOMPARE(updater->phase(), UpdatePhase::Checking);
+    WaitFor::result(std::move(check));
+    QVERIFY(!updater->error());
+    QCOMPARE(SeqStore(updateDir()).highest(), 3);
+    QCOMPARE(updater->decision().need, UpdateNeed::Optional);
   }
 
   void upToDateOnlyWhenAsked() {
@@ -393,6 +439,22 @@ class UpdaterTest final : public QObject {
         .manifestLimits = manifestLimits,
         .downloadLimits = Installer::kDownloadLimits,
         .slowestDownloadRate = Installer::kSlowestRate});
+  }
+
+  // How many wait for a flock() on the file with this inode, as the kernel lists them.
+  static int flockWaitersOn(ino_t inode) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return 0;
+    int waiters = 0;
+    const QByteArray suffix = ':' + QByteArray::number(quint64(inode));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      // "1: -> FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF" for a waiter.
+      if (fields.size() >= 7 && fields.at(1) == "->" && fields.at(2) == "FLOCK" &&
+          fields.at(6).endsWith(suffix))
+        ++waiters;
+    }
+    return waiters;
   }
 
   static void writeFile(const QString& path, const QByteArray& content) {

@@ -430,7 +430,17 @@ class ActivateScreenTest final : public QObject {
     QVERIFY(!rig.key(QStringLiteral("activate-proposal")));
   }
 
+  // The second activation answers while an answer of the first device's poll is still out: with a
+  // device of its own, with a proposal only, or with a failure. Whatever it is, the first device
+  // never comes back.
+  void secondSubmitNeverBringsBackTheFirstDevice_data() {
+    QTest::addColumn<QString>("second");
+    QTest::newRow("another device") << "device";
+    QTest::newRow("a proposal only") << "proposal";
+    QTest::newRow("a failure") << "failure";
+  }
   void secondSubmitNeverBringsBackTheFirstDevice() {
+    QFETCH(QString, second);
     Rig rig;
     QVERIFY(rig.waitForm());
     rig.api().holdGetDevice = true;
@@ -439,8 +449,15 @@ class ActivateScreenTest final : public QObject {
     };
     rig.api().activateAnswers.push_back(
         [] { return withDevice(device("dev_first", pb::PUSH_STATE_PENDING)); });
-    rig.api().activateAnswers.push_back(
-        [] { return withDevice(device("dev_second", pb::PUSH_STATE_PENDING)); });
+    rig.api().activateAnswers.push_back([second]() -> ScriptedActivation::Answer {
+      if (second == QLatin1String("failure"))
+        throw ApiException(ApiException::kUnavailable, QStringLiteral("down"));
+      if (second == QLatin1String("device")) return withDevice(device("dev_second", pb::PUSH_STATE_PENDING));
+      pb::ActivateDeviceResponse answer;
+      answer.mutable_proposal()->set_id("prop_2");
+      answer.mutable_proposal()->set_state(pb::PROPOSAL_STATE_PROPOSED);
+      return answer;
+    });
     rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
     rig.press();
     QTRY_VERIFY(rig.api().getDeviceCalls >= 1);
@@ -449,31 +466,55 @@ class ActivateScreenTest final : public QObject {
     QTest::keyClicks(rig.edit("activate-label"), QStringLiteral("Attic"));
     rig.press();
     QTRY_COMPARE(rig.api().activations.size(), size_t(2));
-    QTRY_VERIFY(rig.screen->activatedDevice() && rig.screen->activatedDevice()->id() == "dev_second");
+    QTRY_VERIFY(!rig.submitting());
+    if (second == QLatin1String("device")) {
+      QTRY_VERIFY(rig.screen->activatedDevice() && rig.screen->activatedDevice()->id() == "dev_second");
+    } else {
+      QVERIFY(!rig.screen->activatedDevice());
+    }
     rig.api().holdGetDevice = false;
     // The first poll's answers arrive late.
     const int firstPollCalls = rig.api().heldCount();
     rig.api().releaseAll();
-    QTRY_VERIFY(rig.api().getDeviceAnswers >= firstPollCalls + 1);
-    QCOMPARE(rig.screen->activatedDevice()->id(), std::string("dev_second"));
+    QTRY_VERIFY(rig.api().getDeviceAnswers >= firstPollCalls);
+    QCoreApplication::processEvents();
+    if (second == QLatin1String("device")) {
+      QTRY_VERIFY(rig.api().getDeviceAnswers >= firstPollCalls + 1);
+      QCOMPARE(rig.screen->activatedDevice()->id(), std::string("dev_second"));
+    } else {
+      QVERIFY2(!rig.screen->activatedDevice(), "the first device came back");
+      QVERIFY(!rig.key(QStringLiteral("activate-device")));
+      QVERIFY(!rig.screen->isPolling());
+    }
   }
 
+  // Two pending answers, the newer landing first: the older one, arriving late, is dropped.
   void lateOlderTickNeverOverwritesANewerOne() {
     Rig rig(QString(), 1ms);
     QVERIFY(rig.waitForm());
     rig.api().holdGetDevice = true;
+    // Every answer still pending, each telling its call by the version.
     rig.api().deviceAnswer = [](int call, const QString&) {
-      return device("dev_1", call == 1 ? pb::PUSH_STATE_PENDING : pb::PUSH_STATE_SYNCED);
+      pb::Device answer = device("dev_1", pb::PUSH_STATE_PENDING);
+      answer.set_version(call);
+      return answer;
     };
     rig.api().activateAnswers.push_back([] { return withDevice(device("dev_1", pb::PUSH_STATE_PENDING)); });
     rig.fill(QStringLiteral("123456"), QStringLiteral("base.family"), {}, QStringLiteral("Den"));
     rig.press();
     QTRY_VERIFY(rig.api().heldCount() >= 2);
     rig.api().releaseNewest();
-    QTRY_VERIFY(rig.screen->activatedDevice()->push().state() == pb::PUSH_STATE_SYNCED);
+    QTRY_VERIFY(rig.screen->activatedDevice()->version() >= 2);
+    const qint64 newer = rig.screen->activatedDevice()->version();
+    QVERIFY(rig.screen->isPolling());
+    rig.api().releaseOldest();
+    QTRY_COMPARE(rig.api().getDeviceAnswers, 2);
+    QCOMPARE(rig.screen->activatedDevice()->version(), newer);
+    rig.api().holdGetDevice = false;
     rig.api().releaseAll();
+    QTRY_VERIFY(!rig.screen->isPolling());
     QTRY_COMPARE(rig.api().getDeviceAnswers, rig.api().getDeviceCalls);
-    QCOMPARE(rig.screen->activatedDevice()->push().state(), pb::PUSH_STATE_SYNCED);
+    QCOMPARE(rig.screen->activatedDevice()->version(), qint64(rig.api().getDeviceCalls));
   }
 
   void failedTickStopsThePollAndKeepsTheDevice() {

@@ -21,7 +21,9 @@
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/toast_host.h"
+#include "ui/controls/tone_chip.h"
 #include "ui/frame/page_stack.h"
+#include "ui/screens/common/device_presentation.h"
 #include "ui/screens/device/device_detail_screen.h"
 #include "ui/screens/device/journal_tile.h"
 #include "ui/screens/device/pretty_json.h"
@@ -514,6 +516,17 @@ class DeviceDetailScreenTest final : public QObject {
     suspendWith(QStringLiteral("wall mount broke"));
     QTRY_VERIFY(findShown(QStringLiteral("stale-reload")));
     QCOMPARE(shownVersion(), 1);
+    // The dialog shows the record the service's refusal carried, not the one on the page.
+    QWidget* dialog = findShown(QStringLiteral("stale-dialog"));
+    QVERIFY(dialog);
+    auto* version = dialog->findChild<StyledLabel*>(QStringLiteral("stale-version"));
+    QVERIFY(version);
+    QCOMPARE(version->text(), QStringLiteral("Current record (version 2)"));
+    const auto current = call(m_demo->activation()->getDevice(QStringLiteral("BOR-1")));
+    auto* packages = dialog->findChild<ToneChip*>(QStringLiteral("device-summary-packages"));
+    QVERIFY(packages);
+    QCOMPARE(packages->label(), packageSetChipOptions(*current.value).label);
+    QVERIFY2(packages->label().contains(QLatin1String("base.premium")), qPrintable(packages->label()));
     if (reload)
       press(findShown(QStringLiteral("stale-reload")));
     else

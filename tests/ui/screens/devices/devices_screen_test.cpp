@@ -369,7 +369,7 @@ void DevicesScreenTest::signingOutLeavesNothingArmed() {
   QVERIFY(!rig.loop()->pendingReconnect());
   QVERIFY(!rig.loop()->isWatching());
 
-  // A stream that ends while nobody is signed in arms nothing either.
+  // A watch started while nobody is signed in opens nothing.
   Rig other(worldOf(2));
   other.open();
   QTRY_VERIFY(!other.screen->isLoading());
@@ -379,6 +379,24 @@ void DevicesScreenTest::signingOutLeavesNothingArmed() {
   other.loop()->startWatch();
   QCOMPARE(other.api().watchCount(), 1);
   QVERIFY(!other.loop()->pendingReconnect());
+
+  // A stream whose end is delivered once the session is signed out, before the loop has heard of
+  // the sign-out (another listener turns the event loop first), arms nothing.
+  Rig late(worldOf(2));
+  bool armedAfterSignOut = false;
+  QObject listener;
+  connect(&late.demo.session, &Session::changed, &listener, [&late, &armedAfterSignOut] {
+    if (late.demo.session.isSignedIn() || !late.screen) return;
+    late.api().endWatch(ApiException(ApiException::kUnavailable, QStringLiteral("signed out")));
+    QCoreApplication::processEvents();
+    armedAfterSignOut = late.loop()->pendingReconnect().has_value();
+  });
+  late.open();
+  QTRY_VERIFY(!late.screen->isLoading());
+  QVERIFY(late.loop()->isWatching());
+  late.demo.session.signOut();
+  QVERIFY2(!armedAfterSignOut, "a stream that ended after the sign-out armed a reconnect");
+  QVERIFY(!late.loop()->pendingReconnect());
 }
 
 void DevicesScreenTest::leavingDevicesWithAReconnectPendingLeavesNoTimer() {

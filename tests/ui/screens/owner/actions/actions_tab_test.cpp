@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "fake/fake_store.h"
+#include "ui/controls/frozen_banner.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
@@ -219,6 +220,76 @@ class ActionsTabTest final : public QObject {
     QCOMPARE(modeChip(), QStringLiteral("mode normal"));
     // One load per change, none for the flag the digest set itself.
     QCOMPARE(rig.api().count(QStringLiteral("getDigest")), loadsBefore + 2);
+  }
+
+  // The whole console in the shell: a frozen digest loaded, then an unfreeze approved on the Actions
+  // tab. Moving between the owner's tabs redraws that digest; the flag and the shell's own banner
+  // stay off.
+  void unfreezeApprovedOnActionsStaysOffAcrossTheOwnersTabs() {
+    OwnerTabRig rig;
+    Shell shell(rig.context(),
+                {ShellDestination{
+                    .key = QStringLiteral("owner"),
+                    .title = QStringLiteral("Owner's console"),
+                    .builder = [](const AppContext& context) { return new OwnerConsoleScreen(context); },
+                    .ownerOnly = true}});
+    rig.navigation.select(QStringLiteral("owner"));
+    rig.host.setContent(&shell);
+    rig.host.resize(1100, 900);
+    rig.host.show();
+    auto* banner = shell.findChild<FrozenBanner*>();
+    QVERIFY(banner);
+    auto* tabs = shell.findChild<Segments*>(QStringLiteral("owner-tabs"));
+    QVERIFY(tabs);
+    constexpr int kDigest = 0;
+    constexpr int kActions = OwnerConsoleScreen::kTabCount - 1;
+    const auto as = [&rig](const char* user) {
+      QVERIFY(rig.demo.signIn(QStringLiteral("demo-a"), QLatin1String(user)));
+    };
+    const auto decide = [](const char* control, const char* reason) {
+      press(QLatin1String(control));
+      giveReason(QLatin1String(reason));
+    };
+    const auto actions = [&shell] { return shell.findChild<ActionsTab*>(); };
+
+    tabs->choose(kActions);
+    QTRY_VERIFY(actions() && findShown(QStringLiteral("owner-proposals-empty")));
+    decide("owner-freeze", "drill");
+    QTRY_COMPARE(cards(actions()).size(), 1);
+    as("dessa");
+    decide("owner-approve", "second person");
+    QTRY_VERIFY(rig.mode.frozen());
+    QVERIFY(banner->isVisible());
+
+    // The digest of the frozen service.
+    tabs->choose(kDigest);
+    press(QStringLiteral("digest-load"));
+    QTRY_VERIFY(findShown<ToneChip>(QStringLiteral("digest-chip-mode")) &&
+                findShown<ToneChip>(QStringLiteral("digest-chip-mode"))->label() == QLatin1String("FROZEN"));
+
+    tabs->choose(kActions);
+    QTRY_VERIFY(findShown(QStringLiteral("owner-unfreeze")));
+    decide("owner-unfreeze", "drill over");
+    QTRY_COMPARE(cards(actions()).size(), 1);
+    as("cadmo");
+    decide("owner-approve", "second person");
+    QTRY_VERIFY(!rig.mode.frozen());
+    QVERIFY(!banner->isVisible());
+
+    for (int index = 0; index < OwnerConsoleScreen::kTabCount; ++index) {
+      tabs->choose(index);
+      QCoreApplication::processEvents();
+      QVERIFY2(!rig.mode.frozen(), qPrintable(QStringLiteral("frozen again on tab %1").arg(index)));
+      QVERIFY2(!banner->isVisible(), qPrintable(QStringLiteral("banner back on tab %1").arg(index)));
+    }
+    tabs->choose(kDigest);
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.mode.frozen());
+    QVERIFY(!banner->isVisible());
+    tabs->choose(kActions);
+    QTRY_VERIFY(findShown(QStringLiteral("owner-freeze")));
+    QVERIFY(!findShown(QStringLiteral("owner-unfreeze")));
+    QVERIFY(!banner->isVisible());
   }
 
   void cancelSendsNothing_data() {
