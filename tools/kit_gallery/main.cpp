@@ -226,7 +226,7 @@ QWidget* tiles() {
     choices->addTile(choice);
   }
   for (const auto& [title, value] : {std::pair{"sports add-on", true}, {"movies add-on", false}}) {
-    auto* check = new CheckRow({.value = value, .title = title});
+    auto* check = new CheckRow({.title = title, .value = value});
     check->setOnChanged([check](bool checked) { check->setValue(checked); });
     choices->addTile(check);
   }

@@ -1,40 +1,14 @@
 #pragma once
 
-#include <functional>
+#include "ui/controls/tick_box.h"
+#include "ui/controls/toggle_row.h"
 
-#include <QWidget>
-
-class AppTile;
-class TickBox;
-
-// A tile with a checkbox at its start. It shows the value it is given: tapping the row asks for the
-// negated value, the checkbox for its new value, both through onChanged; the owner then calls
-// setValue. No chevron.
-class CheckRow final : public QWidget {
+// A row with a checkbox at its start. The row is the one Tab stop; the box answers the pointer.
+class CheckRow final : public ToggleRow {
   Q_OBJECT
 
  public:
-  struct Options {
-    bool value = false;
-    std::function<void(bool)> onChanged{};
-    QString title{};
-    QString subtitle{};
-  };
-
   explicit CheckRow(const Options& options, QWidget* parent = nullptr);
 
-  bool value() const { return m_value; }
-  void setValue(bool value);
-  void setOnChanged(std::function<void(bool)> onChanged);
-  TickBox* checkBox() const { return m_box; }
-  AppTile* tile() const { return m_tile; }
-
- private:
-  void request(bool value);
-  void applyAction();
-
-  bool m_value;
-  std::function<void(bool)> m_onChanged{};
-  TickBox* m_box;
-  AppTile* m_tile;
+  TickBox* checkBox() const { return static_cast<TickBox*>(control()); }
 };

@@ -64,7 +64,7 @@ const QList<FocusCase>& focusCases() {
       {"tile",
        [] { return new AppTile({.title = "Open devices", .leadingIcon = IconGlyph::Tv, .onTap = [] {}}); }},
       {"switch row", [] { return new SwitchRow({.title = "Gateway offline", .onChanged = [](bool) {}}); }},
-      {"check row", [] { return new CheckRow({.onChanged = [](bool) {}, .title = "sports add-on"}); }},
+      {"check row", [] { return new CheckRow({.title = "sports add-on", .onChanged = [](bool) {}}); }},
       {"choice row",
        [] {
          return new ChoiceRow(

@@ -45,7 +45,7 @@ void RowsTest::switchRowAsksForNewValue() {
 void RowsTest::checkRowAsksForNewValue() {
   QList<bool> asked;
   CheckRow row(
-      {.value = false, .onChanged = [&](bool value) { asked << value; }, .title = QStringLiteral("sports")});
+      {.title = QStringLiteral("sports"), .value = false, .onChanged = [&](bool value) { asked << value; }});
   row.resize(400, 60);
   row.show();
   QVERIFY(QTest::qWaitForWindowExposed(&row));

@@ -62,9 +62,22 @@ ActivateForm::ActivateForm(const Options& options, QWidget* parent) : QWidget(pa
       .form = m_form});
   column->addWidget(fieldCard({m_code}));
 
+  addPackages(column, options.packages);
+
+  addDetails(column, options.onSubmit);
+
+  m_submit = new PrimaryButton(PrimaryButton::Options{.label = QStringLiteral("Activate"),
+                                                      .onPressed = options.onSubmit,
+                                                      .icon = IconGlyph::Power,
+                                                      .expand = true});
+  m_submit->setObjectName(QStringLiteral("activate-submit"));
+  column->addWidget(m_submit);
+}
+
+void ActivateForm::addPackages(QVBoxLayout* column, const QList<Package>& packages) {
   QList<QWidget*> baseTiles;
   QList<QWidget*> addonTiles;
-  for (const Package& package : options.packages) {
+  for (const Package& package : packages) {
     const QString id = QString::fromStdString(package.id());
     const QString title = QString::fromStdString(package.label());
     if (package.kind() == "base") {
@@ -79,7 +92,7 @@ ActivateForm::ActivateForm(const Options& options, QWidget* parent) : QWidget(pa
       baseTiles.append(row);
     } else if (package.kind() == "addon") {
       auto* row = new CheckRow(
-          CheckRow::Options{.value = false, .onChanged = {}, .title = title, .subtitle = bundlesOf(package)});
+          CheckRow::Options{.title = title, .subtitle = bundlesOf(package), .value = false, .onChanged = {}});
       row->setObjectName(QStringLiteral("activate-addon-") + id);
       row->setOnChanged([this, row, id](bool checked) {
         m_addons.removeAll(id);
@@ -106,7 +119,9 @@ ActivateForm::ActivateForm(const Options& options, QWidget* parent) : QWidget(pa
     addonGroup->setObjectName(QStringLiteral("activate-addons"));
     column->addWidget(addonGroup);
   }
+}
 
+void ActivateForm::addDetails(QVBoxLayout* column, const std::function<void()>& onSubmit) {
   m_label = new AppTextField(AppTextField::Options{.key = QStringLiteral("activate-label"),
                                                    .label = QStringLiteral("Label"),
                                                    .placeholder = QStringLiteral("e.g. Living room Shield"),
@@ -120,7 +135,7 @@ ActivateForm::ActivateForm(const Options& options, QWidget* parent) : QWidget(pa
                                                    // The last field a person must fill: Return there submits,
                                                    // as the reference after it is optional.
                                                    .onSubmit =
-                                                       [this, submit = options.onSubmit] {
+                                                       [this, submit = onSubmit] {
                                                          if (!m_submit->isBusy() && submit) submit();
                                                        },
                                                    .form = m_form});
@@ -130,18 +145,11 @@ ActivateForm::ActivateForm(const Options& options, QWidget* parent) : QWidget(pa
                             .placeholder = QStringLiteral("your own opaque reference; no personal data"),
                             .prefixIcon = IconGlyph::Tag,
                             .onSubmit =
-                                [this, submit = options.onSubmit] {
+                                [this, submit = onSubmit] {
                                   if (!m_submit->isBusy() && submit) submit();
                                 },
                             .form = m_form});
   column->addWidget(fieldCard({m_label, m_reference}));
-
-  m_submit = new PrimaryButton(PrimaryButton::Options{.label = QStringLiteral("Activate"),
-                                                      .onPressed = options.onSubmit,
-                                                      .icon = IconGlyph::Power,
-                                                      .expand = true});
-  m_submit->setObjectName(QStringLiteral("activate-submit"));
-  column->addWidget(m_submit);
 }
 
 bool ActivateForm::check() {

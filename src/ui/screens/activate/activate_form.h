@@ -16,6 +16,7 @@ class CheckRow;
 class ChoiceRow;
 class FormGroup;
 class PrimaryButton;
+class QVBoxLayout;
 class StyledLabel;
 
 // The inputs of an activation: the pairing code, one base package, any add-ons, the label and the
@@ -54,6 +55,10 @@ class ActivateForm final : public QWidget {
   PrimaryButton* submitButton() const { return m_submit; }
 
  private:
+  // The base packages to choose one of, then the add-ons.
+  void addPackages(QVBoxLayout* column, const QList<Package>& packages);
+  // The label and the reference; Return in either submits.
+  void addDetails(QVBoxLayout* column, const std::function<void()>& onSubmit);
   void chooseBase(const QString& id);
   void showBaseMissing(bool missing);
 

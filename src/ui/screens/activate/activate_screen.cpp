@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "api/activation_api.h"
@@ -22,14 +21,13 @@
 #include "ui/controls/primary_button.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/section.h"
-#include "ui/controls/spinner.h"
 #include "ui/controls/text_action.h"
 #include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
 #include "ui/screens/activate/activate_form.h"
 #include "ui/screens/common/device_summary.h"
-#include "ui/screens/common/error_pane.h"
 #include "ui/screens/common/error_presentation.h"
+#include "ui/screens/common/load_states.h"
 #include "ui/screens/common/proposal_card.h"
 #include "ui/screens/device/device_detail_screen.h"
 
@@ -47,20 +45,11 @@ ActivateScreen::ActivateScreen(const AppContext& context, Options options, QWidg
   if (!isPushedPage())
     body->addWidget(new LargeTitle(LargeTitle::Options{.title = QStringLiteral("Activate a device")}));
 
-  m_loadingState = new QWidget;
-  m_loadingState->setObjectName(QStringLiteral("activate-loading"));
-  auto* loadingColumn = new QVBoxLayout(m_loadingState);
-  loadingColumn->setContentsMargins(0, 40, 0, 40);
-  loadingColumn->addWidget(new Spinner(12), 0, Qt::AlignCenter);
-  m_failedState = new QWidget;
-  new QVBoxLayout(m_failedState);
   auto* formState = new QWidget;
   m_formSlot = new QVBoxLayout(formState);
   m_formSlot->setContentsMargins(0, 0, 0, 0);
-  m_states = new QStackedWidget;
-  m_states->addWidget(m_loadingState);
-  m_states->addWidget(m_failedState);
-  m_states->addWidget(formState);
+  m_states = new LoadStates(
+      LoadStates::Options{.loadingKey = QStringLiteral("activate-loading"), .loadingMargin = 40}, formState);
   body->addWidget(m_states);
 
   auto* results = new QWidget;
@@ -228,13 +217,11 @@ void ActivateScreen::openDevice() {
 
 void ActivateScreen::showState() {
   if (m_packagesError) {
-    clearLayout(static_cast<QVBoxLayout*>(m_failedState->layout()));
-    m_failedState->layout()->addWidget(new ErrorPane(m_packagesError, [this] { loadPackages(); }));
-    m_states->setCurrentWidget(m_failedState);
+    m_states->showFailed(m_packagesError, [this] { loadPackages(); });
     return;
   }
   if (!m_packages) {
-    m_states->setCurrentWidget(m_loadingState);
+    m_states->showLoading();
     return;
   }
   if (!m_form) {
@@ -244,7 +231,7 @@ void ActivateScreen::showState() {
         }});
     m_formSlot->addWidget(m_form);
   }
-  m_states->setCurrentWidget(m_formSlot->parentWidget());
+  m_states->showContent();
 }
 
 void ActivateScreen::revealResults() {

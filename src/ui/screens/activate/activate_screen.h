@@ -17,7 +17,7 @@
 
 class ActivateForm;
 class QScrollArea;
-class QStackedWidget;
+class LoadStates;
 class QVBoxLayout;
 struct ActivateDeviceArgs;
 
@@ -103,9 +103,7 @@ class ActivateScreen final : public QWidget {
   // The tick whose answer is shown; an older tick's late answer is dropped.
   int m_shownTick = 0;
 
-  QStackedWidget* m_states;
-  QWidget* m_loadingState;
-  QWidget* m_failedState;
+  LoadStates* m_states;
   QVBoxLayout* m_formSlot;
   QVBoxLayout* m_results;
   QScrollArea* m_scroll = nullptr;

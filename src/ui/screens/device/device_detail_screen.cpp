@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "api/activation_api.h"
@@ -20,13 +19,12 @@
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/section.h"
 #include "ui/controls/show_toast.h"
-#include "ui/controls/spinner.h"
 #include "ui/controls/styled_label.h"
 #include "ui/format/format.h"
 #include "ui/frame/demo_panel.h"
 #include "ui/frame/page_stack.h"
-#include "ui/screens/common/error_pane.h"
 #include "ui/screens/common/error_presentation.h"
+#include "ui/screens/common/load_states.h"
 #include "ui/screens/common/proposal_card.h"
 #include "ui/screens/device/device_record_section.h"
 #include "ui/screens/device/journal_tile.h"
@@ -51,18 +49,8 @@ DeviceDetailScreen::DeviceDetailScreen(const AppContext& context, QString device
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   connect(f5, &QShortcut::activated, this, [this] { load(); });
 
-  m_loadingState = new QWidget;
-  auto* loadingColumn = new QVBoxLayout(m_loadingState);
-  loadingColumn->addWidget(new Spinner(12), 0, Qt::AlignCenter);
-  m_loadingState->setObjectName(QStringLiteral("detail-loading"));
-  m_failedState = new QWidget;
-  new QVBoxLayout(m_failedState);
-  m_shownState = buildContent();
-
-  m_states = new QStackedWidget;
-  m_states->addWidget(m_loadingState);
-  m_states->addWidget(m_failedState);
-  m_states->addWidget(m_shownState);
+  m_states =
+      new LoadStates(LoadStates::Options{.loadingKey = QStringLiteral("detail-loading")}, buildContent());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_states);
@@ -281,15 +269,12 @@ QWidget* DeviceDetailScreen::buildJournal() {
 }
 
 void DeviceDetailScreen::showState() {
-  if (m_device) {
-    m_states->setCurrentWidget(m_shownState);
-  } else if (m_loadError) {
-    clearLayout(static_cast<QVBoxLayout*>(m_failedState->layout()));
-    m_failedState->layout()->addWidget(new ErrorPane(m_loadError, [this] { load(); }));
-    m_states->setCurrentWidget(m_failedState);
-  } else {
-    m_states->setCurrentWidget(m_loadingState);
-  }
+  if (m_device)
+    m_states->showContent();
+  else if (m_loadError)
+    m_states->showFailed(m_loadError, [this] { load(); });
+  else
+    m_states->showLoading();
 }
 
 void DeviceDetailScreen::showRecord() {

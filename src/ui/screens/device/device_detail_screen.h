@@ -20,7 +20,7 @@
 class ButtonBase;
 class IconAction;
 class PushedPage;
-class QStackedWidget;
+class LoadStates;
 class QVBoxLayout;
 class SecondaryButton;
 class StyledLabel;
@@ -125,10 +125,7 @@ class DeviceDetailScreen final : public QWidget {
   QSet<qint64> m_expandedSeqs;
 
   IconAction* m_reload;
-  QStackedWidget* m_states;
-  QWidget* m_loadingState;
-  QWidget* m_failedState;
-  QWidget* m_shownState;
+  LoadStates* m_states;
   QVBoxLayout* m_recordSlot;
   QVBoxLayout* m_outcomeSlot;
   std::map<DeviceAction, ButtonBase*> m_actionButtons;

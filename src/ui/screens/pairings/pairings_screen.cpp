@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <QHBoxLayout>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "api/activation_api.h"
@@ -18,12 +17,12 @@
 #include "ui/controls/mono.h"
 #include "ui/controls/page_body.h"
 #include "ui/controls/refreshable_scroll.h"
-#include "ui/controls/spinner.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/tile_group.h"
 #include "ui/format/format.h"
 #include "ui/screens/activate/activate_screen.h"
 #include "ui/screens/common/error_pane.h"
+#include "ui/screens/common/load_states.h"
 #include "ui/screens/pairings/pairing_tile.h"
 
 namespace pb = varnet::activation::v1;
@@ -94,18 +93,8 @@ PairingsScreen::PairingsScreen(const AppContext& context, Options options, QWidg
   setObjectName(QStringLiteral("pairings-screen"));
   setClock(std::move(m_options.clock));
 
-  m_loadingState = new QWidget;
-  auto* loadingColumn = new QVBoxLayout(m_loadingState);
-  loadingColumn->addWidget(new Spinner(12), 0, Qt::AlignCenter);
-  m_loadingState->setObjectName(QStringLiteral("pairings-loading"));
-  m_failedState = new QWidget;
-  new QVBoxLayout(m_failedState);
-  m_page = buildPage();
-
-  m_states = new QStackedWidget;
-  m_states->addWidget(m_loadingState);
-  m_states->addWidget(m_failedState);
-  m_states->addWidget(m_page);
+  m_states =
+      new LoadStates(LoadStates::Options{.loadingKey = QStringLiteral("pairings-loading")}, buildPage());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_states);
@@ -226,15 +215,12 @@ QWidget* PairingsScreen::buildPage() {
 }
 
 void PairingsScreen::showState() {
-  if (m_loading && !m_answer) {
-    m_states->setCurrentWidget(m_loadingState);
-  } else if (!m_answer && m_loadError) {
-    clearLayout(static_cast<QVBoxLayout*>(m_failedState->layout()));
-    m_failedState->layout()->addWidget(new ErrorPane(m_loadError, [this] { load(); }));
-    m_states->setCurrentWidget(m_failedState);
-  } else {
-    m_states->setCurrentWidget(m_page);
-  }
+  if (m_loading && !m_answer)
+    m_states->showLoading();
+  else if (!m_answer && m_loadError)
+    m_states->showFailed(m_loadError, [this] { load(); });
+  else
+    m_states->showContent();
 }
 
 void PairingsScreen::showAnswer() {

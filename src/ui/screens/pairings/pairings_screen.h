@@ -16,7 +16,7 @@
 #include "ui/frame/app_context.h"
 
 class PairingTile;
-class QStackedWidget;
+class LoadStates;
 class QVBoxLayout;
 class StyledLabel;
 
@@ -81,10 +81,7 @@ class PairingsScreen final : public QWidget {
   std::exception_ptr m_loadError;
   bool m_loading = true;
 
-  QStackedWidget* m_states;
-  QWidget* m_loadingState;
-  QWidget* m_failedState;
-  QWidget* m_page;
+  LoadStates* m_states;
   QWidget* m_staleCard;
   StyledLabel* m_failureLine;
   StyledLabel* m_empty;

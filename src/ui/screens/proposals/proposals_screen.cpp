@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "api/activation_api.h"
@@ -16,6 +15,7 @@
 #include "core/session.h"
 #include "ui/controls/accessible_kit.h"
 #include "ui/controls/card_focus_mark.h"
+#include "ui/controls/clear_layout.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/large_title.h"
 #include "ui/controls/page_body.h"
@@ -24,12 +24,11 @@
 #include "ui/controls/refreshable_scroll.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/show_toast.h"
-#include "ui/controls/spinner.h"
 #include "ui/controls/styled_label.h"
 #include "ui/format/format.h"
 #include "ui/frame/proposal_watcher.h"
-#include "ui/screens/common/error_pane.h"
 #include "ui/screens/common/error_presentation.h"
+#include "ui/screens/common/load_states.h"
 #include "ui/screens/common/proposal_card.h"
 
 namespace pb = varnet::activation::v1;
@@ -40,25 +39,11 @@ constexpr int kColumnWidth = 1100;
 // The list's keys, shown under the title and read as the list's description.
 const QString kKeysLine = QStringLiteral("Keys: Up and Down choose a proposal; A approves it, R rejects it.");
 
-// Takes a widget out of the screen at once and deletes it once the event being handled is done.
-void retire(QWidget* widget) {
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
 }  // namespace
 
 ProposalsScreen::ProposalsScreen(const AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_watcher(context.proposalWatcher) {
   setObjectName(QStringLiteral("proposals-screen"));
-
-  m_loadingState = new QWidget;
-  m_loadingState->setObjectName(QStringLiteral("proposals-loading"));
-  auto* loadingColumn = new QVBoxLayout(m_loadingState);
-  loadingColumn->addWidget(new Spinner(12), 0, Qt::AlignCenter);
-  m_failedState = new QWidget;
-  new QVBoxLayout(m_failedState);
 
   m_toggle = new PillToggle(PillToggle::Options{.label = QStringLiteral("Show decided"),
                                                 .selected = false,
@@ -95,10 +80,7 @@ ProposalsScreen::ProposalsScreen(const AppContext& context, QWidget* parent)
       body, [this](RefreshableScroll::Finished done) { QCoro::connect(load(), this, std::move(done)); });
   m_scroll->setObjectName(QStringLiteral("proposals-scroll"));
 
-  m_states = new QStackedWidget;
-  m_states->addWidget(m_loadingState);
-  m_states->addWidget(m_failedState);
-  m_states->addWidget(m_scroll);
+  m_states = new LoadStates(LoadStates::Options{.loadingKey = QStringLiteral("proposals-loading")}, m_scroll);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_states);
@@ -162,8 +144,8 @@ void ProposalsScreen::setShowDecided(bool on) {
 
 void ProposalsScreen::showState() {
   if (m_proposals) {
-    const bool first = m_states->currentWidget() != m_scroll;
-    m_states->setCurrentWidget(m_scroll);
+    const bool first = !m_states->showsContent();
+    m_states->showContent();
     if (first && !m_focusedOnce && isVisible()) {
       m_focusedOnce = true;
       m_list->setFocus(Qt::OtherFocusReason);
@@ -171,16 +153,10 @@ void ProposalsScreen::showState() {
     return;
   }
   if (m_loadError) {
-    QLayout* layout = m_failedState->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-      if (QWidget* widget = item->widget()) retire(widget);
-      delete item;
-    }
-    layout->addWidget(new ErrorPane(m_loadError, [this] { load(); }));
-    m_states->setCurrentWidget(m_failedState);
+    m_states->showFailed(m_loadError, [this] { load(); });
     return;
   }
-  m_states->setCurrentWidget(m_loadingState);
+  m_states->showLoading();
 }
 
 void ProposalsScreen::showEvent(QShowEvent* event) {

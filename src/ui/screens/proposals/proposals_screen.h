@@ -19,7 +19,7 @@ class IconAction;
 class PillToggle;
 class ProposalCard;
 class ProposalWatcher;
-class QStackedWidget;
+class LoadStates;
 class QVBoxLayout;
 class RefreshableScroll;
 class StyledLabel;
@@ -100,9 +100,7 @@ class ProposalsScreen final : public QWidget {
   int m_currentIndex = -1;
   bool m_focusedOnce = false;
 
-  QStackedWidget* m_states;
-  QWidget* m_loadingState;
-  QWidget* m_failedState;
+  LoadStates* m_states;
   RefreshableScroll* m_scroll;
   StyledLabel* m_role;
   PillToggle* m_toggle;

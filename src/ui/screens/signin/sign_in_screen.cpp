@@ -46,6 +46,29 @@ SignInScreen::SignInScreen(const AppContext& context, QWidget* parent)
   body->column()->addSpacing(8);
   body->addWidget(new LargeTitle(LargeTitle::Options{.title = QStringLiteral("Sign in")}));
 
+  body->addWidget(new AppCard(AppCard::Options{.child = buildFields(demo != nullptr)}));
+
+  m_error = new StyledLabel(QString(), StyledLabel::Options{.role = TextRole::Error, .wrap = true});
+  m_error->setObjectName(QStringLiteral("signin-error"));
+  body->addWidget(m_error);
+  body->column()->addSpacing(8);
+
+  m_submit = new PrimaryButton(PrimaryButton::Options{
+      .label = QStringLiteral("Sign in"), .onPressed = [this] { submit(); }, .expand = true});
+  m_submit->setObjectName(QStringLiteral("signin-submit"));
+  body->addWidget(m_submit);
+
+  if (demo) {
+    body->column()->addSpacing(20);
+    body->addWidget(demo->createIdentities());
+  }
+  body->column()->addStretch(1);
+  outer->addWidget(new PageScroll(body, kColumnWidth), 1);
+
+  showError();
+}
+
+QWidget* SignInScreen::buildFields(bool demo) {
   m_operator = new AppTextField(AppTextField::Options{.key = QStringLiteral("signin-operator"),
                                                       .label = QStringLiteral("Operator"),
                                                       .placeholder = QStringLiteral("demo-b"),
@@ -98,26 +121,7 @@ SignInScreen::SignInScreen(const AppContext& context, QWidget* parent)
   fieldColumn->setContentsMargins(0, 0, 0, 0);
   fieldColumn->setSpacing(12);
   for (AppTextField* field : {m_operator, m_user, m_password, m_totp}) fieldColumn->addWidget(field);
-  body->addWidget(new AppCard(AppCard::Options{.child = fields}));
-
-  m_error = new StyledLabel(QString(), StyledLabel::Options{.role = TextRole::Error, .wrap = true});
-  m_error->setObjectName(QStringLiteral("signin-error"));
-  body->addWidget(m_error);
-  body->column()->addSpacing(8);
-
-  m_submit = new PrimaryButton(PrimaryButton::Options{
-      .label = QStringLiteral("Sign in"), .onPressed = [this] { submit(); }, .expand = true});
-  m_submit->setObjectName(QStringLiteral("signin-submit"));
-  body->addWidget(m_submit);
-
-  if (demo) {
-    body->column()->addSpacing(20);
-    body->addWidget(demo->createIdentities());
-  }
-  body->column()->addStretch(1);
-  outer->addWidget(new PageScroll(body, kColumnWidth), 1);
-
-  showError();
+  return fields;
 }
 
 void SignInScreen::submit() {

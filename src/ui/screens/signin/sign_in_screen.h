@@ -24,6 +24,8 @@ class SignInScreen final : public QWidget {
   void submit();
 
  private:
+  // The four fields, in the order they are filled in; the demo fills in its operator and user.
+  QWidget* buildFields(bool demo);
   QCoro::Task<> signIn(LoginRequest request);
   void setBusy(bool busy);
   void showError();

@@ -47,7 +47,7 @@ PackageDialog::PackageDialog(const QList<pb::Package>& packages, const QString& 
       m_baseRows.append(row);
     } else if (package.kind() == "addon") {
       auto* row = new CheckRow(CheckRow::Options{
-          .value = m_addons.contains(id), .title = text(package.label()), .subtitle = channels});
+          .title = text(package.label()), .subtitle = channels, .value = m_addons.contains(id)});
       row->setOnChanged([this, row, id](bool checked) {
         if (checked)
           m_addons.insert(id);
