@@ -35,6 +35,9 @@ class Installer final {
     HttpFetch::Limits limits = kDownloadLimits;
     // The slowest transfer a download is allowed to be, in bytes per second.
     qint64 slowestRate = kSlowestRate;
+    // For tests: told the name of each step that may wait on the disk ("write", "sync", "links")
+    // on the thread that runs it, which is never the UI thread.
+    std::function<void(const char* step)> diskStep{};
   };
 
   static constexpr HttpFetch::Limits kDownloadLimits{.connect = std::chrono::seconds(15),
