@@ -167,7 +167,8 @@ class ArchiveGuardTest final : public QObject {
     QTest::newRow("a link to its own folder, then a chain through it")
         << QStringList{QStringLiteral("a>."), QStringLiteral("escape>") + loops} << QStringLiteral("escape");
     QTest::newRow("up out of a folder reached through a link")
-        << QStringList{QStringLiteral("deep>d/e"), QStringLiteral("up>deep/../../..")} << QStringLiteral("up");
+        << QStringList{QStringLiteral("deep>d/e"), QStringLiteral("up>deep/../../..")}
+        << QStringLiteral("up");
     QTest::newRow("up from a folder reached through a link, still inside")
         << QStringList{QStringLiteral("deep>d/e"), QStringLiteral("up>deep/../../d")} << QString();
     QTest::newRow("a link to itself") << QStringList{QStringLiteral("loop>loop")} << QStringLiteral("loop");

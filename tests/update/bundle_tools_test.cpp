@@ -266,7 +266,8 @@ class BundleToolsTest final : public QObject {
                   .data = QByteArray(300'000, 'b'),
                   .declaredSize = 100});
     qint64 declared = 0;
-    for (const auto& entry : lying) declared += entry.declaredSize < 0 ? entry.data.size() : entry.declaredSize;
+    for (const auto& entry : lying)
+      declared += entry.declaredSize < 0 ? entry.data.size() : entry.declaredSize;
     QTest::newRow("sizes that lie")
         << lying
         << QStringLiteral("The update could not be unpacked: the archive unpacks to more than %1 bytes")
@@ -286,7 +287,8 @@ class BundleToolsTest final : public QObject {
     for (const bool macTools : {false, true}) {
       Installer installer = makeInstaller(macTools ? standIns.paths() : ToolPaths::system());
       const QString said = failureOf(installer.unpack(archive));
-      QVERIFY2(said == message, qPrintable(QStringLiteral("%1: %2").arg(macTools ? "ditto" : "libarchive", said)));
+      QVERIFY2(said == message,
+               qPrintable(QStringLiteral("%1: %2").arg(macTools ? "ditto" : "libarchive", said)));
       QCOMPARE(QFileInfo::exists(installer.stagingDir()), message.isEmpty());
     }
   }

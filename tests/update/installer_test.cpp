@@ -91,6 +91,10 @@ class InstallerTest final : public QObject {
         << QStringLiteral("The download does not match its checksum; it was discarded.");
     QTest::newRow("not found") << body << 404 << qint64(0) << false
                                << QStringLiteral("The update server answered 404.");
+    QTest::newRow("a redirect") << body << 302 << qint64(0) << false
+                                << QStringLiteral(
+                                       "The update server answered 302, a redirect to another address; "
+                                       "redirects are not followed.");
   }
 
   void downloadFailures() {
@@ -514,6 +518,29 @@ class InstallerTest final : public QObject {
              qPrintable(message));
   }
 
+  // The steps that wait on the disk (the download's writes and its fsync, the walk over the unpacked
+  // links) run on workers; the UI thread only hears their answers.
+  void diskStepsRunOffTheUiThread() {
+    const QByteArray archive = TestZip::build(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"));
+    m_server.serve(QStringLiteral("/good.zip"), archive);
+    QMutex mutex;
+    QStringList steps;
+    QThread* const uiThread = QThread::currentThread();
+    Installer steady = installer(0, [&](const char* step) {
+      const QMutexLocker lock(&mutex);
+      steps.append(QLatin1String(step) + (QThread::currentThread() == uiThread ? " on the UI thread" : ""));
+    });
+    const QString path =
+        WaitFor::result(steady.download(releaseFor(archive, m_server.url(QStringLiteral("/good.zip"))), {}));
+    QCOMPARE(readAll(path), archive);
+    QCOMPARE(WaitFor::result(steady.unpack(path)), steady.stagingDir() + QStringLiteral("/Orvel.app"));
+    const QMutexLocker lock(&mutex);
+    QVERIFY2(steps.contains(QStringLiteral("write")) && steps.contains(QStringLiteral("sync")) &&
+                 steps.contains(QStringLiteral("links")) &&
+                 steps.filter(QStringLiteral(" on the UI")).isEmpty(),
+             qPrintable(steps.join(QStringLiteral(", "))));
+  }
+
   // A folder left read-only in staging by an earlier archive is cleared like any other.
   void unpackClearsAReadOnlyStagingFolder() {
     if (!StandInTools::permissionsHold()) QSKIP("root without setpriv writes into read-only folders");
@@ -545,7 +572,7 @@ class InstallerTest final : public QObject {
   }
 
  private:
-  Installer installer(qint64 processId = 0) {
+  Installer installer(qint64 processId = 0, std::function<void(const char*)> diskStep = {}) {
     return Installer({.identity = testIdentity(),
                       .updateDir = updateDir(),
                       .tools = m_tools->paths(),
@@ -553,7 +580,8 @@ class InstallerTest final : public QObject {
                       .processId = processId,
                       .helperWaitTicks = 600,
                       .limits = Installer::kDownloadLimits,
-                      .slowestRate = Installer::kSlowestRate});
+                      .slowestRate = Installer::kSlowestRate,
+                      .diskStep = std::move(diskStep)});
   }
 
   QString updateDir() const {

@@ -46,7 +46,7 @@ bool layOut(const QByteArray& root, const QByteArray& name, const QByteArray& ta
       if (!QChar::isLetterOrNumber(static_cast<uchar>(c)) && c != '.' && c != '_' && c != '-') return false;
     }
     path += '/' + part;
-    struct stat info{};
+    struct stat info {};
     const bool exists = ::lstat(path.constData(), &info) == 0;
     if (i + 1 < parts.size()) {
       if (exists && !S_ISDIR(info.st_mode)) return false;
