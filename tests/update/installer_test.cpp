@@ -518,6 +518,57 @@ class InstallerTest final : public QObject {
              qPrintable(message));
   }
 
+  // On a disk of its own (a 1 MiB tmpfs in the probe's own mount namespace), through both unpackers:
+  // an archive that declares more than fits is refused before a byte is written, and one whose
+  // entries unpack to more than they declare stops at the declared total. The disk ends as free as
+  // it began.
+  void smallDiskStaysFree_data() {
+    QTest::addColumn<QList<TestZip::Entry>>("entries");
+    QTest::addColumn<bool>("standIns");
+    QTest::addColumn<QString>("message");  // the start of the probe's answer
+    QList<TestZip::Entry> honest = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
+    honest.append({.name = QStringLiteral("Orvel.app/Contents/big.bin"), .data = QByteArray(3'000'000, 'b')});
+    QList<TestZip::Entry> lying = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
+    lying.append({.name = QStringLiteral("Orvel.app/Contents/big.bin"),
+                  .data = QByteArray(3'000'000, 'b'),
+                  .declaredSize = 1000});
+    qint64 declared = 0;
+    for (const auto& entry : lying)
+      declared += entry.declaredSize < 0 ? entry.data.size() : entry.declaredSize;
+    const QString noRoom = QStringLiteral("failed: There is not enough free space to unpack the update (");
+    const QString overDeclared =
+        QStringLiteral("failed: The update could not be unpacked: the archive unpacks to more than %1 bytes")
+            .arg(declared);
+    QTest::newRow("more than fits, libarchive") << honest << false << noRoom;
+    QTest::newRow("more than fits, ditto") << honest << true << noRoom;
+    QTest::newRow("more than declared, libarchive") << lying << false << overDeclared;
+    QTest::newRow("more than declared, ditto") << lying << true << overDeclared;
+  }
+
+  void smallDiskStaysFree() {
+    QFETCH(QList<TestZip::Entry>, entries);
+    QFETCH(bool, standIns);
+    QFETCH(QString, message);
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+      QSKIP("no mount namespace for a small disk of the test's own");
+    const QString disk = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QString archive = writeArchive(entries);
+    QProcess probe;
+    probe.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral(
+             "mount -t tmpfs -o size=1m tmpfs \"$1\" && exec \"$2\" unpack \"$1/update\" \"$3\" \"$4\""),
+         QStringLiteral("sh"), disk, QStringLiteral(UPDATE_PROBE_PATH), archive,
+         standIns ? m_tools->dir() : QStringLiteral("-")});
+    QVERIFY(probe.waitForFinished(60'000));
+    const QStringList said =
+        QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QVERIFY2(said.size() == 2 && said.last().startsWith(message), qPrintable(said.join(QLatin1Char('|'))));
+    QCOMPARE(said.first(), QStringLiteral("free: 1048576"));
+  }
+
   // The steps that wait on the disk (the download's writes and its fsync, the walk over the unpacked
   // links) run on workers; the UI thread only hears their answers.
   void diskStepsRunOffTheUiThread() {

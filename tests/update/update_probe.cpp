@@ -5,6 +5,9 @@
 //   update_probe [--fsize BYTES] [--trust PEM] seq DIR FIRST STEP COUNT
 //   update_probe [--fsize BYTES] [--trust PEM] handoff UPDATE_DIR TOOLS_DIR CURRENT NEW
 //   update_probe [--fsize BYTES] [--trust PEM] download UPDATE_DIR URL SHA256 SIZE
+//   update_probe [--fsize BYTES] [--trust PEM] unpack UPDATE_DIR ARCHIVE TOOLS_DIR
+//     (TOOLS_DIR "-": the installer's own tools; "free: BYTES" of UPDATE_DIR's disk after the step,
+//     before its answer)
 #include <sys/resource.h>
 
 #include <csignal>
@@ -15,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include "update/installer.h"
@@ -84,6 +88,21 @@ int run(QStringList arguments) {
                             .zipSize = arguments.at(4).toLongLong(),
                             .notes = {}};
       WaitFor::result(steps.download(release, {}));
+    } else if (mode == QLatin1String("unpack") && arguments.size() == 4) {
+      const ToolPaths tools = arguments.at(3) == QLatin1String("-") ? ToolPaths::system()
+                                                                    : StandInTools::pathsIn(arguments.at(3));
+      Installer steps = installer(arguments.at(1), tools, &network);
+      const QString updateDir = arguments.at(1);
+      const auto freeSpace = [&updateDir] {
+        say(QStringLiteral("free: %1").arg(QStorageInfo(updateDir).bytesAvailable()));
+      };
+      try {
+        WaitFor::result(steps.unpack(arguments.at(2)));
+      } catch (...) {
+        freeSpace();
+        throw;
+      }
+      freeSpace();
     } else {
       say(QStringLiteral("usage: see update_probe.cpp"));
       return 2;
