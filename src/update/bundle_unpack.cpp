@@ -99,11 +99,12 @@ std::optional<QString> BundleUnpack::run(const QString& archive, const QString* 
         written += static_cast<qint64>(size);
         if (written > limits.bytes)
           return QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.bytes);
-        if (folder && archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
+        // A write the disk refuses (a full disk) is only a warning to libarchive; here it fails.
+        if (folder && archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
           return QStringLiteral("%1 could not be written (%2)").arg(name, errorOf(writer.get()));
       }
     }
-    if (folder && archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+    if (folder && archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
       return QStringLiteral("%1 could not be written (%2)").arg(name, errorOf(writer.get()));
   }
   if (folder && archive_write_close(writer.get()) < ARCHIVE_WARN)

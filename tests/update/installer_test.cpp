@@ -524,7 +524,7 @@ class InstallerTest final : public QObject {
   // it began.
   void smallDiskStaysFree_data() {
     QTest::addColumn<QList<TestZip::Entry>>("entries");
-    QTest::addColumn<bool>("standIns");
+    QTest::addColumn<QString>("tools");    // "libarchive", "ditto", or "libarchive alone" (no checks first)
     QTest::addColumn<QString>("message");  // the start of the probe's answer
     QList<TestZip::Entry> honest = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
     honest.append({.name = QStringLiteral("Orvel.app/Contents/big.bin"), .data = QByteArray(3'000'000, 'b')});
@@ -539,15 +539,19 @@ class InstallerTest final : public QObject {
     const QString overDeclared =
         QStringLiteral("failed: The update could not be unpacked: the archive unpacks to more than %1 bytes")
             .arg(declared);
-    QTest::newRow("more than fits, libarchive") << honest << false << noRoom;
-    QTest::newRow("more than fits, ditto") << honest << true << noRoom;
-    QTest::newRow("more than declared, libarchive") << lying << false << overDeclared;
-    QTest::newRow("more than declared, ditto") << lying << true << overDeclared;
+    QTest::newRow("more than fits, libarchive") << honest << QStringLiteral("libarchive") << noRoom;
+    QTest::newRow("more than fits, ditto") << honest << QStringLiteral("ditto") << noRoom;
+    QTest::newRow("more than declared, libarchive") << lying << QStringLiteral("libarchive") << overDeclared;
+    QTest::newRow("more than declared, ditto") << lying << QStringLiteral("ditto") << overDeclared;
+    // Whatever the checks before it, a write the full disk refuses fails the unpacking.
+    QTest::newRow("the disk fills, libarchive alone")
+        << honest << QStringLiteral("libarchive alone")
+        << QStringLiteral("failed: Orvel.app/Contents/big.bin could not be written (");
   }
 
   void smallDiskStaysFree() {
     QFETCH(QList<TestZip::Entry>, entries);
-    QFETCH(bool, standIns);
+    QFETCH(QString, tools);
     QFETCH(QString, message);
     if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
       QSKIP("no mount namespace for a small disk of the test's own");
@@ -555,18 +559,22 @@ class InstallerTest final : public QObject {
     QVERIFY(QDir().mkpath(disk));
     const QString archive = writeArchive(entries);
     QProcess probe;
-    probe.start(
-        QStringLiteral("unshare"),
-        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-         QStringLiteral(
-             "mount -t tmpfs -o size=1m tmpfs \"$1\" && exec \"$2\" unpack \"$1/update\" \"$3\" \"$4\""),
-         QStringLiteral("sh"), disk, QStringLiteral(UPDATE_PROBE_PATH), archive,
-         standIns ? m_tools->dir() : QStringLiteral("-")});
+    const bool alone = tools == QLatin1String("libarchive alone");
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=1m tmpfs \"$1\" && exec \"$2\" \"$3\" \"$1/update\" \"$4\" ${5:+\"$5\"}");
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                 QStringLiteral("sh"), disk, QStringLiteral(UPDATE_PROBE_PATH),
+                 alone ? QStringLiteral("unpack-only") : QStringLiteral("unpack"), archive,
+                 alone                             ? QString()
+                 : tools == QLatin1String("ditto") ? m_tools->dir()
+                                                   : QStringLiteral("-")});
     QVERIFY(probe.waitForFinished(60'000));
     const QStringList said =
         QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
     QVERIFY2(said.size() == 2 && said.last().startsWith(message), qPrintable(said.join(QLatin1Char('|'))));
-    QCOMPARE(said.first(), QStringLiteral("free: 1048576"));
+    // Alone, libarchive leaves what it wrote for the installer to clear.
+    if (!alone) QCOMPARE(said.first(), QStringLiteral("free: 1048576"));
   }
 
   // The steps that wait on the disk (the download's writes and its fsync, the walk over the unpacked

@@ -8,12 +8,15 @@
 //   update_probe [--fsize BYTES] [--trust PEM] unpack UPDATE_DIR ARCHIVE TOOLS_DIR
 //     (TOOLS_DIR "-": the installer's own tools; "free: BYTES" of UPDATE_DIR's disk after the step,
 //     before its answer)
+//   update_probe unpack-only FOLDER ARCHIVE     (libarchive's unpacking alone, without a byte budget)
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
@@ -21,6 +24,7 @@
 #include <QStorageInfo>
 #include <QTimer>
 
+#include "update/bundle_unpack.h"
 #include "update/installer.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
@@ -103,6 +107,12 @@ int run(QStringList arguments) {
         throw;
       }
       freeSpace();
+    } else if (mode == QLatin1String("unpack-only") && arguments.size() == 3) {
+      QDir().mkpath(arguments.at(1));
+      const auto failure = BundleUnpack::unpack(arguments.at(2), arguments.at(1),
+                                                {.bytes = std::numeric_limits<qint64>::max()});
+      say(QStringLiteral("free: %1").arg(QStorageInfo(arguments.at(1)).bytesAvailable()));
+      if (failure) throw UpdateException(*failure);
     } else {
       say(QStringLiteral("usage: see update_probe.cpp"));
       return 2;
