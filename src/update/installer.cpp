@@ -55,7 +55,7 @@ class DownloadFile final {
   DownloadFile(const QString& path, Step step) : m_state(std::make_shared<State>()) {
     m_state->step = std::move(step);
     m_pool.setMaxThreadCount(1);
-    // Unbuffered, so that a write the disk refuses fails at once instead of in a later flush.
+    // A plain descriptor: a write the disk refuses fails at once, not in a later flush.
     m_state->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_state->fd < 0) m_state->error = errno != 0 ? errno : EIO;
   }

@@ -61,7 +61,8 @@ class Installer final {
 
   // Yields the verified archive.
   QCoro::Task<QString> download(const Release& release, const Progress& progress);
-  // Yields the unpacked application bundle.
+  // Yields the unpacked application bundle. The archive's declared sizes must fit the free space
+  // first, and what it really unpacks to may not exceed them; on any failure staging is cleared.
   QCoro::Task<QString> unpack(const QString& archive);
   QCoro::Task<> check(const QString& app, const AppEntry& entry, const Release& release);
   // Completes once the helper runs; the caller quits next.
