@@ -1,5 +1,7 @@
 #include "update/archive_guard.h"
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -128,16 +130,13 @@ bool special(quint32 type) {
   return type != 0 && type != kRegularMode && type != kFolderMode && type != kSymlinkMode;
 }
 
-bool inside(const std::filesystem::path& root, const std::filesystem::path& candidate) {
-  const auto relative = candidate.lexically_relative(root);
-  return !relative.empty() && *relative.begin() != "..";
-}
-
 }  // namespace
 
-std::optional<QString> ArchiveGuard::refusal(QIODevice& archive) {
+std::optional<QString> ArchiveGuard::refusal(QIODevice& archive, Listing* listing) {
   const auto entries = readDirectory(archive);
   if (!entries) return QStringLiteral("the archive is not readable");
+  if (entries->size() > kMaxEntries)
+    return QStringLiteral("the archive has more than %1 entries").arg(kMaxEntries);
   const auto outside = [](const QString& name) {
     return QStringLiteral("the archive has an entry outside its folder (%1)").arg(name);
   };
@@ -165,13 +164,54 @@ std::optional<QString> ArchiveGuard::refusal(QIODevice& archive) {
     if (entry.size > cap - total) return QStringLiteral("the archive unpacks to more than %1 bytes").arg(cap);
     total += entry.size;
   }
+  if (listing) *listing = {.entries = entries->size(), .declaredBytes = static_cast<qint64>(total)};
   return std::nullopt;
 }
 
-std::optional<QString> ArchiveGuard::refusal(const QString& zipPath) {
+std::optional<QString> ArchiveGuard::refusal(const QString& zipPath, Listing* listing) {
   QFile file(zipPath);
   if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("the archive is not readable");
-  return refusal(file);
+  return refusal(file, listing);
+}
+
+bool ArchiveGuard::staysInside(Parts at, const std::string& target,
+                               const std::function<std::optional<std::string>(const Parts&)>& linkAt) {
+  // A link's text is split as the system splits it: only "/" separates.
+  const auto steps = [](const std::string& text) {
+    std::deque<std::string> parts;
+    for (std::size_t from = 0; from <= text.size();) {
+      const std::size_t to = std::min(text.find('/', from), text.size());
+      if (to > from) parts.push_back(text.substr(from, to - from));
+      from = to + 1;
+    }
+    return parts;
+  };
+  const auto leadsOut = [](const std::string& text) {
+    return text.empty() || text.front() == '/' || text.find('\0') != std::string::npos;
+  };
+  if (leadsOut(target)) return false;
+  std::deque<std::string> pending = steps(target);
+  int links = 0;
+  // "at" holds only real folders: a link met on the way is replaced by its target before the next
+  // step, so ".." always leads to the folder the system would reach.
+  while (!pending.empty()) {
+    std::string part = std::move(pending.front());
+    pending.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (at.empty()) return false;
+      at.pop_back();
+      continue;
+    }
+    at.push_back(std::move(part));
+    const auto next = linkAt(at);
+    if (!next) continue;
+    at.pop_back();
+    if (++links > kMaxLinkSteps || leadsOut(*next)) return false;
+    const auto more = steps(*next);
+    pending.insert(pending.begin(), more.begin(), more.end());
+  }
+  return true;
 }
 
 std::optional<QString> ArchiveGuard::escapingLink(const QString& folder) {
@@ -179,15 +219,27 @@ std::optional<QString> ArchiveGuard::escapingLink(const QString& folder) {
   std::error_code error;
   const fs::path root = fs::weakly_canonical(fs::path(folder.toStdString()), error);
   if (error) return folder;
+  // The links as they lie on the disk now, every one of them laid out.
+  const auto linkAt = [&root](const Parts& parts) -> std::optional<std::string> {
+    fs::path path = root;
+    for (const std::string& part : parts) path /= part;
+    std::error_code noLink;
+    if (!fs::is_symlink(fs::symlink_status(path, noLink))) return std::nullopt;
+    const fs::path target = fs::read_symlink(path, noLink);
+    // An unreadable link counts as one that leads out.
+    if (noLink) return std::string("/");
+    return target.string();
+  };
   for (auto it = fs::recursive_directory_iterator(root, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     if (!it->is_symlink(error)) continue;
     const fs::path target = fs::read_symlink(it->path(), error);
     if (error) return QString::fromStdString(it->path().string());
-    const fs::path joined = (it->path().parent_path() / target).lexically_normal();
-    const fs::path resolved = fs::weakly_canonical(joined, error);
-    if (error || target.is_absolute() || !inside(root, joined) || !inside(root, resolved))
-      return QString::fromStdString(it->path().string());
+    Parts at;
+    for (const auto& part : it->path().parent_path().lexically_relative(root)) {
+      if (part != ".") at.push_back(part.string());
+    }
+    if (!staysInside(at, target.string(), linkAt)) return QString::fromStdString(it->path().string());
   }
   if (error) return folder;
   return std::nullopt;

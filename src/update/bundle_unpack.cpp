@@ -37,11 +37,21 @@ bool outside(const QString& name) {
 
 std::optional<QString> BundleUnpack::unpack(const QString& archive, const QString& folder,
                                             const Limits& limits) {
+  return run(archive, &folder, limits);
+}
+
+std::optional<QString> BundleUnpack::measure(const QString& archive, const Limits& limits) {
+  return run(archive, nullptr, limits);
+}
+
+std::optional<QString> BundleUnpack::run(const QString& archive, const QString* folder,
+                                         const Limits& limits) {
   // libarchive refuses to write through any link on the way, the folder's own path included, so the
   // folder is named by its real path.
-  const QString root = QFileInfo(folder).canonicalFilePath();
-  if (root.isEmpty()) return QStringLiteral("the staging folder is missing");
+  const QString root = folder ? QFileInfo(*folder).canonicalFilePath() : QString();
+  if (folder && root.isEmpty()) return QStringLiteral("the staging folder is missing");
   Reader reader(archive_read_new(), &archive_read_free);
+  // When only measuring, the writer stays unused.
   Writer writer(archive_write_disk_new(), &archive_write_free);
   if (!reader || !writer) return QStringLiteral("out of memory");
   // The seekable reader goes by the central directory, as the checks before unpacking do.
@@ -74,7 +84,7 @@ std::optional<QString> BundleUnpack::unpack(const QString& archive, const QStrin
     const auto perm = archive_entry_perm(entry);
     archive_entry_set_perm(entry, (perm & 0755) | (type == AE_IFDIR ? 0700 : 0600));
     archive_entry_set_pathname_utf8(entry, (root + QLatin1Char('/') + name).toUtf8().constData());
-    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+    if (folder && archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
       return QStringLiteral("%1 could not be written (%2)").arg(name, errorOf(writer.get()));
     if (type == AE_IFREG) {
       for (;;) {
@@ -89,14 +99,15 @@ std::optional<QString> BundleUnpack::unpack(const QString& archive, const QStrin
         written += static_cast<qint64>(size);
         if (written > limits.bytes)
           return QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.bytes);
-        if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
+        // A write the disk refuses (a full disk) is only a warning to libarchive; here it fails.
+        if (folder && archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
           return QStringLiteral("%1 could not be written (%2)").arg(name, errorOf(writer.get()));
       }
     }
-    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+    if (folder && archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
       return QStringLiteral("%1 could not be written (%2)").arg(name, errorOf(writer.get()));
   }
-  if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+  if (folder && archive_write_close(writer.get()) < ARCHIVE_WARN)
     return QStringLiteral("the unpacked files could not be finished (%1)").arg(errorOf(writer.get()));
   return std::nullopt;
 }

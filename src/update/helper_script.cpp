@@ -126,9 +126,17 @@ if ! mv -- "$INCOMING" "$CUR"; then
   exit 1
 fi
 
-if ! mv -- "$OUTGOING" "$PREV/$NAME"; then
-  printf '%s\n' "cannot keep the replaced app in $PREV"
+# A read-only app cannot move to another folder (its ".." cannot change), nor can a move to
+# another disk remove what it copied: then a copy is kept instead.
+if ! mv -- "$OUTGOING" "$PREV/$NAME" 2>/dev/null; then
   remove_all "$PREV/$NAME"
+  if copy_app "$OUTGOING" "$PREV/$NAME"; then
+    printf '%s\n' "kept a copy of the replaced app in $PREV"
+  else
+    remove_all "$PREV/$NAME"
+    printf '%s\n' "cannot keep the replaced app in $PREV"
+    printf '%s\n' "@NO_PREVIOUS@"
+  fi
   remove_all "$OUTGOING" || printf '%s\n' "cannot remove $OUTGOING"
 fi
 rm -f -- "$MARK"
@@ -190,6 +198,7 @@ QString withParts(const char* script) {
   text.replace(QLatin1String("@APP_PATHS@"), QString::fromUtf8(kAppPaths));
   text.replace(QLatin1String("@REMOVE_ALL@"), QString::fromUtf8(kRemoveAll));
   text.replace(QLatin1String("@MARKER@"), QLatin1String(HelperScript::kMarkerName));
+  text.replace(QLatin1String("@NO_PREVIOUS@"), QLatin1String(HelperScript::kNoPreviousLine));
   return text;
 }
 

@@ -23,9 +23,13 @@ class HelperScript final {
   // Beside "previous" in the update folder: the helper's process id, a line break, the bundle's path.
   static constexpr const char* kMarkerName = "handoff.pending";
 
-  // Written to the log by the program once it has told the operator of a helper run that did not swap.
+  // Written to the log by the program once it has told the operator of a helper run that did not swap,
+  // or that kept no copy.
   static constexpr const char* kToldLine =
       "== the program told the operator that the update did not complete";
+
+  // Written by a helper that swapped but could keep no copy of the replaced bundle, before "== done".
+  static constexpr const char* kNoPreviousLine = "== no copy of the replaced app was kept";
 
   static QString text(const Options& options);
   // Run with "sh -c": arguments PREV and LOG, as for the helper. Does nothing without a marker.

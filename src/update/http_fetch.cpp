@@ -23,6 +23,27 @@ HttpFetch::~HttpFetch() {
   }
 }
 
+QString HttpFetch::answered(const QString& who, int status) {
+  if (status >= 300 && status < 400)
+    return QStringLiteral(
+               "The update %1 answered %2, a redirect to another address; redirects are not followed.")
+        .arg(who)
+        .arg(status);
+  return QStringLiteral("The update %1 answered %2.").arg(who).arg(status);
+}
+
+QString HttpFetch::reasonOf(const QString& errorString) {
+  QString text = errorString.trimmed();
+  // Qt leaves some reasons empty after their colon ("Decompression failed: ").
+  if (text.endsWith(QLatin1Char(':'))) {
+    text.chop(1);
+    text += text.startsWith(QLatin1String("Decompression"))
+                ? QStringLiteral(": the compressed answer is damaged or cut short")
+                : QStringLiteral(": no reason given");
+  }
+  return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+
 QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, const QUrl& url,
                                               const Limits& limits, const ChunkHandler& onChunk) {
   HttpFetch fetch(limits, onChunk);
@@ -33,6 +54,8 @@ QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, co
 
 void HttpFetch::start(QNetworkAccessManager& network, const QUrl& url) {
   QNetworkRequest request(url);
+  // Only the signed address counts: an answer that sends elsewhere ends the request.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   m_deadline.start(m_limits.overall);
   arm(m_limits.connect);
   m_reply = network.get(request);
@@ -53,8 +76,6 @@ void HttpFetch::arm(std::chrono::milliseconds limit) {
 bool HttpFetch::statusIsOk() {
   const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() == 200) return true;
-  // A redirect is followed by the client; only the final answer counts.
-  if (status.toInt() >= 300 && status.toInt() < 400) return false;
   settle(Outcome::BadStatus, {});
   return false;
 }
@@ -75,7 +96,7 @@ void HttpFetch::onFinished() {
     settle(Outcome::BadStatus, {});
     return;
   }
-  const QString text = m_reply->errorString();
+  const QString text = reasonOf(m_reply->errorString());
   switch (m_reply->error()) {
     case QNetworkReply::NoError:
       deliver();

@@ -43,6 +43,12 @@ class HttpFetch final : public QObject {
   static QCoro::Task<Result> get(QNetworkAccessManager& network, const QUrl& url, const Limits& limits,
                                  const ChunkHandler& onChunk);
 
+  // The sentence for an answer other than 200 from the update "store" or "server". Redirects are
+  // never followed: the signed address is the only one.
+  static QString answered(const QString& who, int status);
+  // The network layer's reason, whole: never a sentence that stops after its colon.
+  static QString reasonOf(const QString& errorString);
+
   ~HttpFetch() override;
 
  signals:

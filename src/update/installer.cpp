@@ -1,15 +1,20 @@
 #include "update/installer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStorageInfo>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "update/archive_guard.h"
@@ -40,6 +45,77 @@ UpdateException folderNotCreated(const QString& path) {
   return UpdateException::failed(QStringLiteral("the update folder %1 could not be created").arg(path));
 }
 
+// The download's file, written by a thread of its own so that neither a slow disk nor the closing
+// fsync holds the UI thread. Chunks are written in the order they arrive; the first failure is
+// kept, and the next chunk stops the download with it.
+class DownloadFile final {
+ public:
+  using Step = std::function<void(const char*)>;
+
+  DownloadFile(const QString& path, Step step) : m_state(std::make_shared<State>()) {
+    m_state->step = std::move(step);
+    m_pool.setMaxThreadCount(1);
+    // A plain descriptor: a write the disk refuses fails at once, not in a later flush.
+    m_state->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_state->fd < 0) m_state->error = errno != 0 ? errno : EIO;
+  }
+  DownloadFile(const DownloadFile&) = delete;
+  DownloadFile& operator=(const DownloadFile&) = delete;
+  // finish() has run by then on every path but a coroutine destroyed while it waited; the pool
+  // then waits for the writes it holds.
+  ~DownloadFile() {
+    m_pool.waitForDone();
+    if (m_state->fd >= 0) ::close(m_state->fd);
+  }
+
+  // The system's error number of the first failure, 0 while there is none.
+  int error() const { return m_state->error; }
+
+  void write(const QByteArray& chunk) {
+    m_pool.start([state = m_state, chunk] {
+      if (state->error != 0) return;
+      if (state->step) state->step("write");
+      for (qsizetype done = 0; done < chunk.size();) {
+        const ssize_t wrote =
+            ::write(state->fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+          state->error = wrote < 0 && errno != 0 ? errno : ENOSPC;
+          return;
+        }
+        done += wrote;
+      }
+    });
+  }
+
+  // After the writes before it: syncs and closes the file. The first failure, or 0.
+  QCoro::Task<int> finish() {
+    const auto work = [state = m_state] {
+      if (state->fd < 0) return state->error.load();
+      if (state->step) state->step("sync");
+      if (state->error == 0 && ::fsync(state->fd) != 0) state->error = errno != 0 ? errno : EIO;
+      if (::close(state->fd) != 0 && state->error == 0) state->error = errno != 0 ? errno : EIO;
+      state->fd = -1;
+      return state->error.load();
+    };
+    co_return co_await offThread(work, &m_pool);
+  }
+
+ private:
+  struct State {
+    int fd = -1;
+    std::atomic<int> error{0};
+    Step step;
+  };
+
+  std::shared_ptr<State> m_state;
+  QThreadPool m_pool;
+};
+
+QString systemErrorText(int error) {
+  return error != 0 ? qt_error_string(error) : QStringLiteral("unknown error");
+}
+
 }  // namespace
 
 std::chrono::milliseconds Installer::downloadDeadline(qint64 size) const {
@@ -59,34 +135,33 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
       QStringLiteral("%1/%2-%3.zip").arg(m_options.updateDir, m_options.identity.id).arg(release.build);
   const QString partialPath = target + QStringLiteral(".part");
   QFile::remove(partialPath);
-  QFile partial(partialPath);
-  const auto notWritten = [&partial](int systemError) {
+  const auto notWritten = [](int systemError) {
     return UpdateException::failed(
-        QStringLiteral("the download could not be written (%1)").arg(writeErrorText(partial, systemError)));
+        QStringLiteral("the download could not be written (%1)").arg(systemErrorText(systemError)));
   };
-  // Unbuffered, so that a write the disk refuses fails at once instead of in a later flush.
-  if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) throw notWritten(0);
+  DownloadFile partial(partialPath, m_options.diskStep);
+  if (partial.error() != 0) throw notWritten(partial.error());
 
   qint64 received = 0;
   const HttpFetch::ChunkHandler onChunk = [&](const QByteArray& chunk) -> std::optional<QString> {
     received += chunk.size();
     if (received > release.zipSize)
       return QStringLiteral("The download is larger than announced; it was stopped.");
-    errno = 0;
-    if (partial.write(chunk) != chunk.size()) return notWritten(errno).message();
+    if (partial.error() != 0) return notWritten(partial.error()).message();
+    partial.write(chunk);
     if (progress) progress(received, release.zipSize);
     return std::nullopt;
   };
   HttpFetch::Limits limits = m_options.limits;
   limits.overall = downloadDeadline(release.zipSize);
   const auto result = co_await HttpFetch::get(*m_options.network, url, limits, onChunk);
-  const bool synced = ::fsync(partial.handle()) == 0;
-  const int syncError = synced ? 0 : errno;
-  partial.close();
+  const int writeError = co_await partial.finish();
   // A partial file that will not become the archive goes at once: on a full disk it holds the space.
-  const bool whole = result.outcome == HttpFetch::Outcome::Complete && received == release.zipSize &&
-                     synced && partial.error() == QFileDevice::NoError;
+  const bool whole =
+      result.outcome == HttpFetch::Outcome::Complete && received == release.zipSize && writeError == 0;
   if (!whole) QFile::remove(partialPath);
+  // A write that failed after the last chunk was handed on is the reason, whatever the server did.
+  if (writeError != 0 && result.outcome != HttpFetch::Outcome::Stopped) throw notWritten(writeError);
 
   switch (result.outcome) {
     case HttpFetch::Outcome::Complete:
@@ -94,7 +169,7 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
     case HttpFetch::Outcome::Stopped:
       throw UpdateException(result.message);
     case HttpFetch::Outcome::BadStatus:
-      throw UpdateException(QStringLiteral("The update server answered %1.").arg(result.status));
+      throw UpdateException(HttpFetch::answered(QStringLiteral("server"), result.status));
     case HttpFetch::Outcome::TimedOut:
       throw UpdateException(QStringLiteral("The update server did not answer in time."));
     case HttpFetch::Outcome::Unreachable:
@@ -108,7 +183,6 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
   if (received != release.zipSize)
     throw UpdateException(
         QStringLiteral("The download is incomplete (%1 of %2 bytes).").arg(received).arg(release.zipSize));
-  if (!synced || partial.error() != QFileDevice::NoError) throw notWritten(syncError);
   // What counts is what the disk holds, not what arrived.
   const auto digest = co_await FileDigest::sha256(partialPath);
   if (!digest) throw UpdateException::failed(QStringLiteral("the download could not be read back"));
@@ -133,16 +207,32 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
   const bool cleared = co_await removeAll(staging);
   if (!cleared)
     throw UpdateException::failed(QStringLiteral("the staging folder %1 could not be cleared").arg(staging));
-  if (const auto refused = ArchiveGuard::refusal(archive)) throw UpdateException::failed(*refused);
+  ArchiveGuard::Listing listing;
+  if (const auto refused = ArchiveGuard::refusal(archive, &listing)) throw UpdateException::failed(*refused);
   if (!QDir().mkpath(staging)) throw folderNotCreated(staging);
+  // What the archive declares must fit before anything is written; what it really unpacks to may
+  // be no more than it declares.
+  const QStorageInfo volume(staging);
+  if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < listing.declaredBytes) {
+    co_await removeAll(staging);
+    throw UpdateException(
+        QStringLiteral("There is not enough free space to unpack the update (%1 bytes needed, %2 free).")
+            .arg(listing.declaredBytes)
+            .arg(volume.bytesAvailable()));
+  }
+  const BundleUnpack::Limits limits{.bytes = listing.declaredBytes};
 
   std::optional<QString> unpackFailure;
   if (m_options.tools.macTools()) {
-    const QStringList dittoArguments{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
-    const ToolRun ditto = co_await ToolRun::run(m_options.tools.ditto, dittoArguments, kUnpackLimit);
-    if (ditto.exitCode != 0) unpackFailure = ditto.firstErrorLine();
+    // ditto cannot be stopped at a byte count: the archive's real size is measured before it runs.
+    const auto measure = [archive, limits] { return BundleUnpack::measure(archive, limits); };
+    unpackFailure = co_await offThread(measure);
+    if (!unpackFailure) {
+      const QStringList dittoArguments{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
+      const ToolRun ditto = co_await ToolRun::run(m_options.tools.ditto, dittoArguments, kUnpackLimit);
+      if (ditto.exitCode != 0) unpackFailure = ditto.firstErrorLine();
+    }
   } else {
-    const BundleUnpack::Limits limits{.bytes = ArchiveGuard::unpackedCap(QFileInfo(archive).size())};
     // Named, not a temporary: GCC 12 destroys a temporary of a co_await expression twice.
     const auto work = [archive, staging, limits] { return BundleUnpack::unpack(archive, staging, limits); };
     unpackFailure = co_await offThread(work);
@@ -152,7 +242,12 @@ QCoro::Task<QString> Installer::unpack(const QString& archive) {
     co_await removeAll(staging);
     throw UpdateException(QStringLiteral("The update could not be unpacked: %1").arg(*unpackFailure));
   }
-  if (const auto link = ArchiveGuard::escapingLink(staging)) {
+  const auto step = m_options.diskStep;
+  const auto walk = [staging, step] {
+    if (step) step("links");
+    return ArchiveGuard::escapingLink(staging);
+  };
+  if (const auto link = co_await offThread(walk)) {
     const QString name = QDir(staging).relativeFilePath(*link);
     co_await removeAll(staging);
     throw UpdateException::failed(

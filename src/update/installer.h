@@ -35,6 +35,9 @@ class Installer final {
     HttpFetch::Limits limits = kDownloadLimits;
     // The slowest transfer a download is allowed to be, in bytes per second.
     qint64 slowestRate = kSlowestRate;
+    // For tests: told the name of each step that may wait on the disk ("write", "sync", "links")
+    // on the thread that runs it, which is never the UI thread.
+    std::function<void(const char* step)> diskStep{};
   };
 
   static constexpr HttpFetch::Limits kDownloadLimits{.connect = std::chrono::seconds(15),
@@ -58,7 +61,8 @@ class Installer final {
 
   // Yields the verified archive.
   QCoro::Task<QString> download(const Release& release, const Progress& progress);
-  // Yields the unpacked application bundle.
+  // Yields the unpacked application bundle. The archive's declared sizes must fit the free space
+  // first, and what it really unpacks to may not exceed them; on any failure staging is cleared.
   QCoro::Task<QString> unpack(const QString& archive);
   QCoro::Task<> check(const QString& app, const AppEntry& entry, const Release& release);
   // Completes once the helper runs; the caller quits next.

@@ -17,14 +17,16 @@
 // there: the future's watcher delivers the result, or the work's exception rethrown, by a queued
 // call, the one place where the update layer crosses threads. The work takes everything by value;
 // if the awaiting coroutine is gone by then, the answer is dropped. Pass the work as a named local:
-// GCC 12 destroys a temporary inside a co_await expression twice.
+// GCC 12 destroys a temporary inside a co_await expression twice. A pool of one thread runs its
+// works one after another, in the order they were given.
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> offThread(Work work) {
+QCoro::Task<std::invoke_result_t<Work>> offThread(Work work,
+                                                  QThreadPool* pool = QThreadPool::globalInstance()) {
   using Result = std::invoke_result_t<Work>;
   auto promise = std::make_shared<QPromise<Result>>();
   QFuture<Result> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+  pool->start([promise, work = std::move(work)]() mutable {
     try {
       promise->addResult(work());
     } catch (...) {

@@ -6,6 +6,9 @@
 
 // One published build of the program, as the update manifest announces it.
 struct Release {
+  // The longest version text a manifest may announce, in characters.
+  static constexpr qsizetype kMaxVersionLength = 64;
+
   QString version;
   qint64 build = 0;
   QString zipUrl;

@@ -101,28 +101,37 @@ QCoro::Task<> Updater::start() {
   co_await repairer.repairHandOff();
   if (!guard) co_return;
   m_repairing = false;
-  const bool handOffFailed = takeFailedHandOff();
+  const std::optional<QString> handOffNotice = takeHandOffNotice();
   co_await checkAtLaunch();
-  if (!guard || !handOffFailed || m_error) co_return;
+  if (!guard || !handOffNotice || m_error) co_return;
   // After the launch check, which clears what was shown before it.
-  set({.info = QStringLiteral("The update did not complete; %1 stays at %2.")
-                   .arg(m_options.identity.name, m_options.identity.label())});
+  set({.info = *handOffNotice});
 }
 
-bool Updater::takeFailedHandOff() {
+std::optional<QString> Updater::takeHandOffNotice() {
   QFile log(m_options.updateDir + QStringLiteral("/helper.log"));
-  if (!log.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
+  if (!log.open(QIODevice::ReadWrite | QIODevice::Append)) return std::nullopt;
   // The log only grows; its last helper run is near the end.
   constexpr qint64 kTail = 64 * 1024;
-  if (!log.seek(std::max<qint64>(0, log.size() - kTail))) return false;
+  if (!log.seek(std::max<qint64>(0, log.size() - kTail))) return std::nullopt;
   const QByteArray tail = log.read(kTail);
   const qsizetype start = tail.lastIndexOf(" helper start pid=");
-  if (start < 0) return false;
+  if (start < 0) return std::nullopt;
   const QByteArray run = tail.mid(start);
-  if (run.contains("\n== done") || run.contains(HelperScript::kToldLine)) return false;
+  if (run.contains(HelperScript::kToldLine)) return std::nullopt;
+  QString notice;
+  if (!run.contains("\n== done")) {
+    notice = QStringLiteral("The update did not complete; %1 stays at %2.")
+                 .arg(m_options.identity.name, m_options.identity.label());
+  } else if (run.contains(HelperScript::kNoPreviousLine)) {
+    notice = QStringLiteral("%1 is updated to %2, but no copy of the version before it could be kept.")
+                 .arg(m_options.identity.name, m_options.identity.label());
+  } else {
+    return std::nullopt;
+  }
   // Told once: the next start finds the line and stays quiet.
   log.write(QByteArray(HelperScript::kToldLine) + '\n');
-  return true;
+  return notice;
 }
 
 QCoro::Task<> Updater::checkAtLaunch() {
@@ -207,7 +216,7 @@ QCoro::Task<QString> Updater::httpGet(const QUrl& url) {
     case HttpFetch::Outcome::Stopped:
       throw UpdateException(result.message);
     case HttpFetch::Outcome::BadStatus:
-      throw UpdateException(QStringLiteral("The update store answered %1.").arg(result.status));
+      throw UpdateException(HttpFetch::answered(QStringLiteral("store"), result.status));
     case HttpFetch::Outcome::TimedOut:
       throw UpdateException(QStringLiteral("The update store did not answer in time."));
     case HttpFetch::Outcome::Unreachable:

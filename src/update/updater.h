@@ -111,8 +111,9 @@ class Updater final : public QObject {
   void failCheck(bool asked, const QString& message);
   QCoro::Task<QString> httpGet(const QUrl& url);
   Installer makeInstaller() const;
-  // True once after a helper run that did not end in a swap; marks it in the log as told.
-  bool takeFailedHandOff();
+  // What the last helper run leaves to tell the operator, once: a hand-off that did not swap, or a
+  // swap that kept no copy of the replaced program.
+  std::optional<QString> takeHandOffNotice();
 
   Options m_options;
   QNetworkAccessManager* m_network;

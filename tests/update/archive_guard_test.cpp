@@ -1,4 +1,8 @@
+#include <climits>
+#include <cstdlib>
+
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "update/archive_guard.h"
@@ -23,6 +27,12 @@ TestZip::Entry link(const QString& name, const QByteArray& target) {
 
 TestZip::Entry special(const QString& name, quint32 mode) {
   return {.name = name, .data = {}, .link = false, .mode = mode, .declaredSize = -1, .zip64Size = false};
+}
+
+// The system's resolution of a path, or "" where it has none (a loop, a missing part).
+QString realPath(const QString& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(QFile::encodeName(path).constData(), resolved) ? QFile::decodeName(resolved) : QString();
 }
 
 // Declared sizes of this total fill the cap of an archive of these entries exactly.
@@ -123,6 +133,69 @@ class ArchiveGuardTest final : public QObject {
     QCOMPARE(archive.size(), TestZip::build(first + Entries{sizedLast}).size());
     QCOMPARE(ArchiveGuard::refusal(archive).value_or(QString()),
              overTheCap ? QStringLiteral("the archive unpacks to more than %1 bytes").arg(cap) : QString());
+  }
+
+  void capsTheEntries_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("at the cap") << 100'000;
+    QTest::newRow("one over") << 100'001;
+  }
+
+  void capsTheEntries() {
+    QFETCH(int, count);
+    Entries entries;
+    for (int i = 0; i < count; ++i) entries.append(file(QStringLiteral("Orvel.app/%1").arg(i)));
+    QBuffer archive;
+    archive.setData(TestZip::build(entries));
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    ArchiveGuard::Listing listing;
+    QCOMPARE(ArchiveGuard::refusal(archive, &listing).value_or(QString()),
+             count > ArchiveGuard::kMaxEntries ? QStringLiteral("the archive has more than 100000 entries")
+                                               : QString());
+    if (count <= ArchiveGuard::kMaxEntries) {
+      QCOMPARE(listing.entries, qint64(count));
+      QCOMPARE(listing.declaredBytes, qint64(count));
+    }
+  }
+
+  // The walk over an unpacked folder resolves each link as the system will, through the links laid
+  // out before it, never by tidying its text first.
+  void walkResolvesLinksAsTheSystemDoes_data() {
+    QTest::addColumn<QStringList>("links");  // "name>target", made in this order
+    QTest::addColumn<QString>("escaping");   // "": none
+    const QString loops = QStringLiteral("a/").repeated(16) + QStringLiteral("../").repeated(16) + "etc";
+    QTest::newRow("a link to its own folder, then a chain through it")
+        << QStringList{QStringLiteral("a>."), QStringLiteral("escape>") + loops} << QStringLiteral("escape");
+    QTest::newRow("up out of a folder reached through a link")
+        << QStringList{QStringLiteral("deep>d/e"), QStringLiteral("up>deep/../../..")}
+        << QStringLiteral("up");
+    QTest::newRow("up from a folder reached through a link, still inside")
+        << QStringList{QStringLiteral("deep>d/e"), QStringLiteral("up>deep/../../d")} << QString();
+    QTest::newRow("a link to itself") << QStringList{QStringLiteral("loop>loop")} << QStringLiteral("loop");
+    QTest::newRow("absolute") << QStringList{QStringLiteral("etc>/etc")} << QStringLiteral("etc");
+    QTest::newRow("into a sibling folder") << QStringList{QStringLiteral("d/e/up>../../d")} << QString();
+  }
+
+  void walkResolvesLinksAsTheSystemDoes() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, escaping);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("staging"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/d/e")));
+    for (const QString& link : links) {
+      const QString name = link.section(QLatin1Char('>'), 0, 0);
+      QVERIFY(QFile::link(link.section(QLatin1Char('>'), 1), root + QLatin1Char('/') + name));
+    }
+    const auto found = ArchiveGuard::escapingLink(root);
+    QCOMPARE(found ? QDir(root).relativeFilePath(*found) : QString(), escaping);
+    // What the system itself makes of each link agrees.
+    for (const QString& link : links) {
+      const QString name = link.section(QLatin1Char('>'), 0, 0);
+      const QString real = realPath(root + QLatin1Char('/') + name);
+      if (!real.isEmpty() && name == escaping)
+        QVERIFY2(!real.startsWith(QFileInfo(root).canonicalFilePath() + QLatin1Char('/')), qPrintable(real));
+      if (escaping.isEmpty()) QVERIFY(real.startsWith(QFileInfo(root).canonicalFilePath()));
+    }
   }
 
   void unreadableArchives_data() {

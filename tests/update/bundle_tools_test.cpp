@@ -11,6 +11,7 @@
 #include "update/bundle_signature.h"
 #include "update/bundle_unpack.h"
 #include "update/installer.h"
+#include "update/stand_in_tools.h"
 #include "update/test_identity.h"
 #include "update/test_signer.h"
 #include "update/test_zip.h"
@@ -233,6 +234,65 @@ class BundleToolsTest final : public QObject {
     QCOMPARE(BundleUnpack::kMaxEntries, qint64(100'000));
   }
 
+  // Each archive through both unpackers: libarchive here, and the macOS path's (ditto, here a
+  // stand-in that runs unzip) behind the same checks. What is refused leaves no staging behind.
+  void bothUnpackersHoldTheChecks_data() {
+    QTest::addColumn<QList<TestZip::Entry>>("entries");
+    QTest::addColumn<QString>("message");  // "": unpacked
+    const QList<TestZip::Entry> bundle = TestZip::bundle(QStringLiteral("Orvel.app"), testBundleId(), "12");
+    const auto outside = [](const QString& name) {
+      return QStringLiteral("The update failed: the archive has an entry outside its folder (%1).").arg(name);
+    };
+    const auto link = [](const QString& name, const QByteArray& target) {
+      return TestZip::Entry{.name = name, .data = target, .link = true};
+    };
+    // Tidied on paper, "a/a/.../../.." cancels out; through the real link "a" each "a" stays where
+    // it is, and every ".." climbs one folder further out.
+    const QByteArray loops = QByteArray("a/").repeated(16) + QByteArray("../").repeated(16) + "etc";
+    QTest::newRow("a chain of links that leads out")
+        << bundle + QList<TestZip::Entry>{link(QStringLiteral("Orvel.app/a"), "."),
+                                          link(QStringLiteral("Orvel.app/escape"), loops)}
+        << outside(QStringLiteral("Orvel.app/escape"));
+    QTest::newRow("a chain of links that stays inside")
+        << bundle + QList<TestZip::Entry>{link(QStringLiteral("Orvel.app/Contents/a"), "."),
+                                          link(QStringLiteral("Orvel.app/Contents/plist"),
+                                               "a/a/../Contents/Info.plist")}
+        << QString();
+    QTest::newRow("a link to itself")
+        << bundle + QList<TestZip::Entry>{link(QStringLiteral("Orvel.app/loop"), "loop")}
+        << outside(QStringLiteral("Orvel.app/loop"));
+    QList<TestZip::Entry> lying = bundle;
+    lying.append({.name = QStringLiteral("Orvel.app/Contents/big.bin"),
+                  .data = QByteArray(300'000, 'b'),
+                  .declaredSize = 100});
+    qint64 declared = 0;
+    for (const auto& entry : lying)
+      declared += entry.declaredSize < 0 ? entry.data.size() : entry.declaredSize;
+    QTest::newRow("sizes that lie")
+        << lying
+        << QStringLiteral("The update could not be unpacked: the archive unpacks to more than %1 bytes")
+               .arg(declared);
+    QList<TestZip::Entry> many{{.name = QStringLiteral("Orvel.app/")}};
+    for (int i = 0; i < 100'000; ++i) many.append({.name = QStringLiteral("Orvel.app/%1").arg(i)});
+    QTest::newRow("more entries than the cap")
+        << many << QStringLiteral("The update failed: the archive has more than 100000 entries.");
+  }
+
+  void bothUnpackersHoldTheChecks() {
+    QFETCH(QList<TestZip::Entry>, entries);
+    QFETCH(QString, message);
+    const QString archive = m_dir->filePath(QStringLiteral("orvel-12.zip"));
+    QVERIFY(TestZip::write(archive, entries));
+    const StandInTools standIns;
+    for (const bool macTools : {false, true}) {
+      Installer installer = makeInstaller(macTools ? standIns.paths() : ToolPaths::system());
+      const QString said = failureOf(installer.unpack(archive));
+      QVERIFY2(said == message,
+               qPrintable(QStringLiteral("%1: %2").arg(macTools ? "ditto" : "libarchive", said)));
+      QCOMPARE(QFileInfo::exists(installer.stagingDir()), message.isEmpty());
+    }
+  }
+
   // A failed unpacking through the installer leaves no staging behind.
   void failedUnpackClearsStaging() {
     QList<TestZip::Entry> entries = TestZip::bundle(QStringLiteral("Orvel.app"), testBundleId(), "12");
@@ -262,10 +322,10 @@ class BundleToolsTest final : public QObject {
   }
 
  private:
-  Installer makeInstaller() {
+  Installer makeInstaller(const ToolPaths& tools = ToolPaths::system()) {
     return Installer({.identity = testIdentity(),
                       .updateDir = m_dir->filePath(QStringLiteral("update")),
-                      .tools = ToolPaths::system(),
+                      .tools = tools,
                       .trustedKeys = {{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}},
                       .network = &m_network,
                       .processId = 0,

@@ -30,6 +30,8 @@ class FuzzRegressionTest final : public QObject {
       UpdateFuzz::envelope(input);
     } else if (parser == QLatin1String("payload")) {
       UpdateFuzz::payload(input);
+    } else if (parser == QLatin1String("links")) {
+      UpdateFuzz::links(input);
     } else {
       QCOMPARE(parser, QStringLiteral("directory"));
       UpdateFuzz::directory(input);

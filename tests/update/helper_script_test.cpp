@@ -160,6 +160,39 @@ class HelperScriptTest final : public QObject {
     QVERIFY2(readAll(logPath()).contains(logLine), readAll(logPath()).constData());
   }
 
+  // A read-only app cannot be moved into another folder; a copy of it is kept instead. Where not even
+  // a copy can be kept, the log says so before "== done", for the next start to tell the operator.
+  void readOnlyReplacedAppIsStillKept_data() {
+    QTest::addColumn<QString>("readOnly");  // "app", "backup folder"
+    QTest::addColumn<QByteArray>("previousVersion");
+    QTest::addColumn<QByteArray>("logLine");
+    QTest::newRow("the replaced app")
+        << QStringLiteral("app") << QByteArray("10") << QByteArray("kept a copy of the replaced app in ");
+    QTest::newRow("the backup folder")
+        << QStringLiteral("backup folder") << QByteArray() << QByteArray(HelperScript::kNoPreviousLine);
+  }
+
+  void readOnlyReplacedAppIsStillKept() {
+    QFETCH(QString, readOnly);
+    QFETCH(QByteArray, previousVersion);
+    QFETCH(QByteArray, logLine);
+    if (!StandInTools::permissionsHold()) QSKIP("root without setpriv writes into read-only folders");
+    const auto readOnlyFlags = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    if (readOnly == QLatin1String("app")) {
+      QVERIFY(QFile::setPermissions(current(), readOnlyFlags));
+    } else {
+      QVERIFY(QDir().mkpath(previous()));
+      QVERIFY(QFile::setPermissions(previous(), readOnlyFlags));
+    }
+    QCOMPARE(runHelper(StandInTools::finishedProcessId()), 0);
+    QCOMPARE(version(current()), QByteArray("12"));
+    QCOMPARE(version(previous() + QStringLiteral("/Orvel.app")), previousVersion);
+    QCOMPARE(m_tools->opened(), current() + QLatin1Char('\n'));
+    const QByteArray log = readAll(logPath());
+    QVERIFY2(log.contains(logLine) && log.endsWith("== done\n"), log.constData());
+    QCOMPARE(log.contains(HelperScript::kNoPreviousLine), previousVersion.isEmpty());
+  }
+
   void unremovableBackupStopsBeforeAnythingChanges() {
     if (::geteuid() != 0 || !StandInTools::permissionsHold())
       QSKIP("needs root to give a folder to another user, and setpriv to drop root's powers after");

@@ -52,8 +52,9 @@ HttpsTestServer::HttpsTestServer(bool trusted) {
   if (!m_server.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen");
 }
 
-void HttpsTestServer::serve(const QString& path, QByteArray body, int status) {
-  m_responses.insert(path, Response{.status = status, .body = std::move(body)});
+void HttpsTestServer::serve(const QString& path, QByteArray body, int status, QByteArray headers) {
+  m_responses.insert(path,
+                     Response{.status = status, .body = std::move(body), .headers = std::move(headers)});
 }
 
 void HttpsTestServer::serveDripping(const QString& path, QByteArray body,
@@ -90,7 +91,7 @@ void HttpsTestServer::answer(QSslSocket* socket) {
   if (response.status == 0) return;
   QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Whatever\r\n";
   head += "Content-Type: application/octet-stream\r\nContent-Length: " +
-          QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+          QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n" + response.headers + "\r\n";
   socket->write(head);
   if (response.drip.count() > 0) {
     drip(socket, response.body, response.drip);

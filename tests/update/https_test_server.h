@@ -17,8 +17,8 @@ class HttpsTestServer final : public QObject {
   // An untrusted server keeps its certificate out of the default trust.
   explicit HttpsTestServer(bool trusted = true);
 
-  // Status 0 reads the request and never answers.
-  void serve(const QString& path, QByteArray body, int status = 200);
+  // Status 0 reads the request and never answers. Headers are whole lines, each ending in "\r\n".
+  void serve(const QString& path, QByteArray body, int status = 200, QByteArray headers = {});
   // Answers at once with the whole length announced, then sends the body one byte per interval.
   void serveDripping(const QString& path, QByteArray body, std::chrono::milliseconds interval);
   // The server's certificate (PEM), for a child process that must trust it too.
@@ -36,6 +36,7 @@ class HttpsTestServer final : public QObject {
     int status = 200;
     QByteArray body;
     std::chrono::milliseconds drip{0};
+    QByteArray headers{};
   };
 
   void answer(QSslSocket* socket);

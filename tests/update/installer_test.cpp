@@ -91,6 +91,10 @@ class InstallerTest final : public QObject {
         << QStringLiteral("The download does not match its checksum; it was discarded.");
     QTest::newRow("not found") << body << 404 << qint64(0) << false
                                << QStringLiteral("The update server answered 404.");
+    QTest::newRow("a redirect") << body << 302 << qint64(0) << false
+                                << QStringLiteral(
+                                       "The update server answered 302, a redirect to another address; "
+                                       "redirects are not followed.");
   }
 
   void downloadFailures() {
@@ -514,6 +518,88 @@ class InstallerTest final : public QObject {
              qPrintable(message));
   }
 
+  // On a disk of its own (a 1 MiB tmpfs in the probe's own mount namespace), through both unpackers:
+  // an archive that declares more than fits is refused before a byte is written, and one whose
+  // entries unpack to more than they declare stops at the declared total. The disk ends as free as
+  // it began.
+  void smallDiskStaysFree_data() {
+    QTest::addColumn<QList<TestZip::Entry>>("entries");
+    QTest::addColumn<QString>("tools");    // "libarchive", "ditto", or "libarchive alone" (no checks first)
+    QTest::addColumn<QString>("message");  // the start of the probe's answer
+    QList<TestZip::Entry> honest = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
+    honest.append({.name = QStringLiteral("Orvel.app/Contents/big.bin"), .data = QByteArray(3'000'000, 'b')});
+    QList<TestZip::Entry> lying = TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12");
+    lying.append({.name = QStringLiteral("Orvel.app/Contents/big.bin"),
+                  .data = QByteArray(3'000'000, 'b'),
+                  .declaredSize = 1000});
+    qint64 declared = 0;
+    for (const auto& entry : lying)
+      declared += entry.declaredSize < 0 ? entry.data.size() : entry.declaredSize;
+    const QString noRoom = QStringLiteral("failed: There is not enough free space to unpack the update (");
+    const QString overDeclared =
+        QStringLiteral("failed: The update could not be unpacked: the archive unpacks to more than %1 bytes")
+            .arg(declared);
+    QTest::newRow("more than fits, libarchive") << honest << QStringLiteral("libarchive") << noRoom;
+    QTest::newRow("more than fits, ditto") << honest << QStringLiteral("ditto") << noRoom;
+    QTest::newRow("more than declared, libarchive") << lying << QStringLiteral("libarchive") << overDeclared;
+    QTest::newRow("more than declared, ditto") << lying << QStringLiteral("ditto") << overDeclared;
+    // Whatever the checks before it, a write the full disk refuses fails the unpacking.
+    QTest::newRow("the disk fills, libarchive alone")
+        << honest << QStringLiteral("libarchive alone")
+        << QStringLiteral("failed: Orvel.app/Contents/big.bin could not be written (");
+  }
+
+  void smallDiskStaysFree() {
+    QFETCH(QList<TestZip::Entry>, entries);
+    QFETCH(QString, tools);
+    QFETCH(QString, message);
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+      QSKIP("no mount namespace for a small disk of the test's own");
+    const QString disk = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QString archive = writeArchive(entries);
+    QProcess probe;
+    const bool alone = tools == QLatin1String("libarchive alone");
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=1m tmpfs \"$1\" && exec \"$2\" \"$3\" \"$1/update\" \"$4\" ${5:+\"$5\"}");
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                 QStringLiteral("sh"), disk, QStringLiteral(UPDATE_PROBE_PATH),
+                 alone ? QStringLiteral("unpack-only") : QStringLiteral("unpack"), archive,
+                 alone                             ? QString()
+                 : tools == QLatin1String("ditto") ? m_tools->dir()
+                                                   : QStringLiteral("-")});
+    QVERIFY(probe.waitForFinished(60'000));
+    const QStringList said =
+        QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QVERIFY2(said.size() == 2 && said.last().startsWith(message), qPrintable(said.join(QLatin1Char('|'))));
+    // Alone, libarchive leaves what it wrote for the installer to clear.
+    if (!alone) QCOMPARE(said.first(), QStringLiteral("free: 1048576"));
+  }
+
+  // The steps that wait on the disk (the download's writes and its fsync, the walk over the unpacked
+  // links) run on workers; the UI thread only hears their answers.
+  void diskStepsRunOffTheUiThread() {
+    const QByteArray archive = TestZip::build(TestZip::bundle(QStringLiteral("Orvel.app"), kBundleId, "12"));
+    m_server.serve(QStringLiteral("/good.zip"), archive);
+    QMutex mutex;
+    QStringList steps;
+    QThread* const uiThread = QThread::currentThread();
+    Installer steady = installer(0, [&](const char* step) {
+      const QMutexLocker lock(&mutex);
+      steps.append(QLatin1String(step) + (QThread::currentThread() == uiThread ? " on the UI thread" : ""));
+    });
+    const QString path =
+        WaitFor::result(steady.download(releaseFor(archive, m_server.url(QStringLiteral("/good.zip"))), {}));
+    QCOMPARE(readAll(path), archive);
+    QCOMPARE(WaitFor::result(steady.unpack(path)), steady.stagingDir() + QStringLiteral("/Orvel.app"));
+    const QMutexLocker lock(&mutex);
+    QVERIFY2(steps.contains(QStringLiteral("write")) && steps.contains(QStringLiteral("sync")) &&
+                 steps.contains(QStringLiteral("links")) &&
+                 steps.filter(QStringLiteral(" on the UI")).isEmpty(),
+             qPrintable(steps.join(QStringLiteral(", "))));
+  }
+
   // A folder left read-only in staging by an earlier archive is cleared like any other.
   void unpackClearsAReadOnlyStagingFolder() {
     if (!StandInTools::permissionsHold()) QSKIP("root without setpriv writes into read-only folders");
@@ -545,7 +631,7 @@ class InstallerTest final : public QObject {
   }
 
  private:
-  Installer installer(qint64 processId = 0) {
+  Installer installer(qint64 processId = 0, std::function<void(const char*)> diskStep = {}) {
     return Installer({.identity = testIdentity(),
                       .updateDir = updateDir(),
                       .tools = m_tools->paths(),
@@ -553,7 +639,8 @@ class InstallerTest final : public QObject {
                       .processId = processId,
                       .helperWaitTicks = 600,
                       .limits = Installer::kDownloadLimits,
-                      .slowestRate = Installer::kSlowestRate});
+                      .slowestRate = Installer::kSlowestRate,
+                      .diskStep = std::move(diskStep)});
   }
 
   QString updateDir() const {

@@ -235,6 +235,49 @@ class ManifestVerifierTest final : public QObject {
     }
   }
 
+  // The version is shown in the offer as it stands, so nothing in it may garble the text around it.
+  void versionTextMustBePlain_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("message");  // "": accepted
+    const auto refused = [](const char* code) {
+      return QStringLiteral("The release's version holds a control or format character (U+%1).")
+          .arg(QLatin1String(code));
+    };
+    QTest::newRow("plain") << QStringLiteral("1.1.0 Beta 2") << QString();
+    QTest::newRow("letters of other scripts") << QStringLiteral("1.1.0 \u00e9t\u00e9 \u03b2") << QString();
+    QTest::newRow("64 characters") << QString(64, QLatin1Char('9')) << QString();
+    QTest::newRow("64 characters outside the basic plane")
+        << QStringLiteral("\U0001F680").repeated(64) << QString();
+    QTest::newRow("65 characters") << QString(65, QLatin1Char('9'))
+                                   << QStringLiteral("The release's version is longer than 64 characters.");
+    QTest::newRow("10,000 characters")
+        << QString(10'000, QLatin1Char('1'))
+        << QStringLiteral("The release's version is longer than 64 characters.");
+    QTest::newRow("an escape sequence") << QStringLiteral("1.1.0\u001b[31m") << refused("001B");
+    QTest::newRow("a line break") << QStringLiteral("1.1.0\nInstall now") << refused("000A");
+    QTest::newRow("a right-to-left override") << QStringLiteral("1.1.0\u202e0.1.1") << refused("202E");
+    QTest::newRow("a zero-width joiner") << QStringLiteral("1.1\u200d.0") << refused("200D");
+    QTest::newRow("a line separator") << QStringLiteral("1.1.0\u2028") << refused("2028");
+    QTest::newRow("DEL") << QStringLiteral("1.1.0\u007f") << refused("007F");
+  }
+
+  void versionTextMustBePlain() {
+    QFETCH(QString, version);
+    QFETCH(QString, message);
+    Json payload = validPayload();
+    payload["apps"]["orvel"]["latest"]["version"] = version.toStdString();
+    const ManifestVerifier verifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}});
+    const Manifest manifest = verifier.verify(m_signer.envelope(payloadBytes(payload)));
+    try {
+      const auto entry = manifest.app(QStringLiteral("orvel"));
+      QVERIFY(entry);
+      QCOMPARE(entry->latest.version, version);
+      QCOMPARE(QString(), message);
+    } catch (const ManifestException& e) {
+      QCOMPARE(e.message(), message);
+    }
+  }
+
  private:
   TestSigner m_signer;
 };

@@ -69,11 +69,30 @@ QByteArray TestZip::build(const QList<Entry>& entries) {
   }
   const auto directoryOffset = static_cast<quint32>(out.size());
   out.append(directory);
+  // More entries than the end record's 16 bits hold: the zip64 end record and its locator.
+  const bool zip64 = entries.size() >= 0xffff;
+  if (zip64) {
+    const auto recordAt = static_cast<quint64>(out.size());
+    put(out, 0x06064b50, 4);
+    put(out, 44, 8);
+    put(out, 45, 2);
+    put(out, 45, 2);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    put(out, entries.size(), 8);
+    put(out, entries.size(), 8);
+    put(out, directory.size(), 8);
+    put(out, directoryOffset, 8);
+    put(out, 0x07064b50, 4);
+    put(out, 0, 4);
+    put(out, recordAt, 8);
+    put(out, 1, 4);
+  }
   put(out, 0x06054b50, 4);
   put(out, 0, 2);
   put(out, 0, 2);
-  put(out, entries.size(), 2);
-  put(out, entries.size(), 2);
+  put(out, zip64 ? 0xffff : entries.size(), 2);
+  put(out, zip64 ? 0xffff : entries.size(), 2);
   put(out, directory.size(), 4);
   put(out, directoryOffset, 4);
   put(out, 0, 2);

@@ -8,18 +8,26 @@
 //                                   until a line arrives on standard input
 //   update_probe [--fsize BYTES] [--trust PEM] handoff UPDATE_DIR TOOLS_DIR CURRENT NEW
 //   update_probe [--fsize BYTES] [--trust PEM] download UPDATE_DIR URL SHA256 SIZE
+//   update_probe [--fsize BYTES] [--trust PEM] unpack UPDATE_DIR ARCHIVE TOOLS_DIR
+//     (TOOLS_DIR "-": the installer's own tools; "free: BYTES" of UPDATE_DIR's disk after the step,
+//     before its answer)
+//   update_probe unpack-only FOLDER ARCHIVE     (libarchive's unpacking alone, without a byte budget)
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStorageInfo>
 #include <QTimer>
 
+#include "update/bundle_unpack.h"
 #include "update/installer.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
@@ -96,6 +104,27 @@ int run(QStringList arguments) {
                             .zipSize = arguments.at(4).toLongLong(),
                             .notes = {}};
       WaitFor::result(steps.download(release, {}));
+    } else if (mode == QLatin1String("unpack") && arguments.size() == 4) {
+      const ToolPaths tools = arguments.at(3) == QLatin1String("-") ? ToolPaths::system()
+                                                                    : StandInTools::pathsIn(arguments.at(3));
+      Installer steps = installer(arguments.at(1), tools, &network);
+      const QString updateDir = arguments.at(1);
+      const auto freeSpace = [&updateDir] {
+        say(QStringLiteral("free: %1").arg(QStorageInfo(updateDir).bytesAvailable()));
+      };
+      try {
+        WaitFor::result(steps.unpack(arguments.at(2)));
+      } catch (...) {
+        freeSpace();
+        throw;
+      }
+      freeSpace();
+    } else if (mode == QLatin1String("unpack-only") && arguments.size() == 3) {
+      QDir().mkpath(arguments.at(1));
+      const auto failure = BundleUnpack::unpack(arguments.at(2), arguments.at(1),
+                                                {.bytes = std::numeric_limits<qint64>::max()});
+      say(QStringLiteral("free: %1").arg(QStorageInfo(arguments.at(1)).bytesAvailable()));
+      if (failure) throw UpdateException(*failure);
     } else {
       say(QStringLiteral("usage: see update_probe.cpp"));
       return 2;

@@ -57,20 +57,40 @@ class UpdaterTest final : public QObject {
   void checkFailureSentences_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<qsizetype>("padTo");  // 0: no padding
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("body");  // "": the manifest
     QTest::addColumn<QString>("message");
-    QTest::newRow("server error") << 500 << qsizetype(0) << QStringLiteral("The update store answered 500.");
-    QTest::newRow("one byte over the cap")
-        << 200 << qsizetype(1'048'577) << QStringLiteral("The update manifest is too large.");
-    QTest::newRow("exactly the cap") << 200 << qsizetype(1'048'576) << QString();
+    QTest::newRow("server error") << 500 << qsizetype(0) << QByteArray() << QByteArray()
+                                  << QStringLiteral("The update store answered 500.");
+    QTest::newRow("one byte over the cap") << 200 << qsizetype(1'048'577) << QByteArray() << QByteArray()
+                                           << QStringLiteral("The update manifest is too large.");
+    QTest::newRow("exactly the cap") << 200 << qsizetype(1'048'576) << QByteArray() << QByteArray()
+                                     << QString();
+    // Where it leads holds a good manifest: only the signed address counts all the same.
+    QTest::newRow("a redirect") << 302 << qsizetype(0)
+                                << "Location: " + m_server.url(QStringLiteral("/moved.json")).toEncoded() +
+                                       "\r\n"
+                                << QByteArray()
+                                << QStringLiteral(
+                                       "The update store answered 302, a redirect to another address; "
+                                       "redirects are not followed.");
+    QTest::newRow("a compressed answer that is damaged")
+        << 200 << qsizetype(0) << QByteArray("Content-Encoding: gzip\r\n") << QByteArray("not gzip at all")
+        << QStringLiteral(
+               "Cannot check for updates: Decompression failed: the compressed answer is damaged or cut "
+               "short");
   }
 
   void checkFailureSentences() {
     QFETCH(int, status);
     QFETCH(qsizetype, padTo);
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
     QFETCH(QString, message);
     QByteArray document = manifest(3, 12).toUtf8();
     if (padTo) document += QByteArray(padTo - document.size(), ' ');
-    m_server.serve(kManifest, document, status);
+    m_server.serve(QStringLiteral("/moved.json"), document);
+    m_server.serve(kManifest, body.isEmpty() ? document : body, status, headers);
     auto updater = make();
     WaitFor::result(updater->checkNow());
     QCOMPARE(updater->error().value_or(QString()), message);
@@ -390,6 +410,12 @@ class UpdaterTest final : public QObject {
     QTest::newRow("an earlier failure, then a swap")
         << start + "keeping the current app: cp failed\n" + start + "== done\n"
         << QString();
+    QTest::newRow("swapped, but kept no copy")
+        << start + "cannot keep the replaced app in /p\n" + HelperScript::kNoPreviousLine +
+               "\nswapped; opening\n== done\n"
+        << QStringLiteral(
+               "Orvel is updated to Version 1.0.0 Beta (10), but no copy of the version before it could be "
+               "kept.");
     QTest::newRow("no helper ever ran") << QByteArray() << QString();
   }
 

@@ -13,5 +13,9 @@ void envelope(const QByteArray& document);
 void payload(const QByteArray& bytes);
 // A zip archive's central directory, as the archive guard reads it.
 void directory(const QByteArray& archive);
+// Links laid out in a scratch folder, one "name<TAB>target" a line, as an unpacker would leave them,
+// then the archive guard's walk over them. Traps when the walk lets a link through that the system
+// resolves to a place outside the folder.
+void links(const QByteArray& layout);
 
 }  // namespace UpdateFuzz
