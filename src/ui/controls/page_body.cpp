@@ -3,9 +3,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-PageBody::PageBody(int maxWidth, QWidget* parent) : QWidget(parent) {
+PageBody::PageBody(int maxWidth, Height height, QWidget* parent) : QWidget(parent) {
+  const bool fill = height == Height::Fill;
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(20, 16, 20, 24);
+  outer->setContentsMargins(20, 16, 20, fill ? 0 : 24);
   outer->setSpacing(0);
   auto* centre = new QHBoxLayout;
   centre->setSpacing(0);
@@ -21,8 +22,8 @@ PageBody::PageBody(int maxWidth, QWidget* parent) : QWidget(parent) {
   centre->addStretch(1);
   centre->addWidget(content, 1000);
   centre->addStretch(1);
-  outer->addLayout(centre);
-  outer->addStretch(1);
+  outer->addLayout(centre, fill ? 1 : 0);
+  if (!fill) outer->addStretch(1);
 }
 
 void PageBody::addWidget(QWidget* widget, int stretch) {

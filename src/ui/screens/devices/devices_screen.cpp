@@ -12,6 +12,7 @@
 #include "ui/controls/app_text_field.h"
 #include "ui/controls/icon_action.h"
 #include "ui/controls/large_title.h"
+#include "ui/controls/page_body.h"
 #include "ui/controls/segments.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/styled_label.h"
@@ -67,7 +68,32 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
   m_reload =
       new IconAction(IconAction::Options{.icon = IconGlyph::Refresh, .hint = QStringLiteral("Reload")});
   m_reload->setObjectName(QStringLiteral("devices-reload"));
+  buildFilter();
+  buildFields();
+  buildList();
 
+  auto* body = new PageBody(kColumnWidth, PageBody::Height::Fill);
+  body->addWidget(new LargeTitle(
+      LargeTitle::Options{.title = QStringLiteral("Devices"), .trailing = {m_live, m_reload}}));
+  body->addWidget(m_filter);
+  body->column()->addSpacing(12);
+  body->column()->addLayout(m_fields);
+  body->column()->addSpacing(8);
+  body->addWidget(m_body, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(body);
+
+  installShortcuts();
+  connect(m_watch, &DeviceWatchLoop::eventReceived, this, &DevicesScreen::merge);
+  connect(m_watch, &DeviceWatchLoop::liveChanged, this, &DevicesScreen::updateLive);
+
+  installFooter();
+  load(true);
+  m_watch->startWatch();
+}
+
+void DevicesScreen::buildFilter() {
   QList<Segments::Segment> segments;
   for (const FilterSegment& segment : kFilterSegments)
     segments.append({.value = segment.value, .label = QString::fromLatin1(segment.label)});
@@ -82,7 +108,9 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
   });
   m_filter->setObjectName(QStringLiteral("devices-filter"));
   m_filter->setAccessibleName(QStringLiteral("Status filter"));
+}
 
+void DevicesScreen::buildFields() {
   m_search = new AppTextField(
       AppTextField::Options{.key = QStringLiteral("devices-search"),
                             .placeholder = QStringLiteral("Search loaded devices by id or label"),
@@ -96,7 +124,18 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
                                                      .placeholder = QStringLiteral("All accounts"),
                                                      .prefixIcon = IconGlyph::AccountCircle,
                                                      .onSubmit = [this] { applyAccount(); }});
+  // Side by side on a wide window, one under the other on a narrow one (resizeEvent).
+  m_fields = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_fields->setSpacing(10);
+  auto* searchRow = new QHBoxLayout();
+  searchRow->setSpacing(8);
+  searchRow->addWidget(m_search, 1);
+  searchRow->addWidget(m_searchCount);
+  m_fields->addLayout(searchRow, 3);
+  m_fields->addWidget(m_account, 2);
+}
 
+void DevicesScreen::buildList() {
   m_list = new DeviceListView();
   m_list->setObjectName(QStringLiteral("devices-list"));
   m_list->setAccessibleName(QStringLiteral("Devices"));
@@ -123,37 +162,9 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
   m_body->addWidget(m_loadingPage);
   m_body->addWidget(m_emptyPage);
   m_body->addWidget(m_list);
+}
 
-  auto* fields = new QBoxLayout(QBoxLayout::LeftToRight);
-  m_fields = fields;
-  fields->setSpacing(10);
-  auto* searchRow = new QHBoxLayout();
-  searchRow->setSpacing(8);
-  searchRow->addWidget(m_search, 1);
-  searchRow->addWidget(m_searchCount);
-  fields->addLayout(searchRow, 3);
-  fields->addWidget(m_account, 2);
-
-  auto* column = new QWidget();
-  column->setObjectName(QStringLiteral("page-body-column"));
-  column->setMaximumWidth(kColumnWidth);
-  auto* content = new QVBoxLayout(column);
-  content->setContentsMargins(0, 0, 0, 0);
-  content->setSpacing(0);
-  content->addWidget(new LargeTitle(
-      LargeTitle::Options{.title = QStringLiteral("Devices"), .trailing = {m_live, m_reload}}));
-  content->addWidget(m_filter);
-  content->addSpacing(12);
-  content->addLayout(fields);
-  content->addSpacing(8);
-  content->addWidget(m_body, 1);
-
-  auto* centre = new QHBoxLayout(this);
-  centre->setContentsMargins(20, 16, 20, 0);
-  centre->addStretch(1);
-  centre->addWidget(column, 1000);
-  centre->addStretch(1);
-
+void DevicesScreen::installShortcuts() {
   auto* reloadKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
   reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(reloadKey, &QShortcut::activated, this, [this] {
@@ -162,13 +173,6 @@ DevicesScreen::DevicesScreen(const AppContext& context, QWidget* parent)
   auto* searchKey = new QShortcut(QKeySequence::Find, this);
   searchKey->setContext(Qt::WidgetWithChildrenShortcut);
   connect(searchKey, &QShortcut::activated, this, &DevicesScreen::focusSearch);
-
-  connect(m_watch, &DeviceWatchLoop::eventReceived, this, &DevicesScreen::merge);
-  connect(m_watch, &DeviceWatchLoop::liveChanged, this, &DevicesScreen::updateLive);
-
-  installFooter();
-  load(true);
-  m_watch->startWatch();
 }
 
 DevicesScreen::~DevicesScreen() {

@@ -60,6 +60,12 @@ class DevicesScreen final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts of the page, made before they are laid out: the status filter, the search and
+  // account fields, the list with its loading, empty and error states.
+  void buildFilter();
+  void buildFields();
+  void buildList();
+  void installShortcuts();
   void merge(const Device& device);
   void chooseStatus(std::optional<DeviceStatus> status);
   void applyAccount();
