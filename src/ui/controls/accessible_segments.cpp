@@ -2,25 +2,18 @@
 
 #include <QPointer>
 
+#include "ui/controls/accessible_leaf.h"
 #include "ui/controls/segments.h"
 
 namespace {
 
 // One segment of the control; it has no widget of its own.
-class AccessibleSegment final : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleSegment final : public AccessibleLeaf, public QAccessibleActionInterface {
  public:
   AccessibleSegment(AccessibleSegments* list, Segments* segments, int index)
-      : m_list(list), m_segments(segments), m_index(index) {}
+      : AccessibleLeaf(list), m_list(list), m_segments(segments), m_index(index) {}
 
   bool isValid() const override { return !m_segments.isNull() && m_index < m_segments->count(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return m_list->window(); }
-  QAccessibleInterface* parent() const override { return m_list; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::PageTab; }
 
   QString text(QAccessible::Text t) const override {
@@ -28,7 +21,6 @@ class AccessibleSegment final : public QAccessibleInterface, public QAccessibleA
     if (t == QAccessible::Name) return m_segments->label(m_index);
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     if (!isValid()) return {};

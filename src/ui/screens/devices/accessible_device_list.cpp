@@ -2,23 +2,17 @@
 
 #include <QAbstractItemModel>
 
+#include "ui/controls/accessible_leaf.h"
 #include "ui/screens/devices/device_list_view.h"
 
 namespace {
 
-class AccessibleDeviceRow final : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleDeviceRow final : public AccessibleLeaf, public QAccessibleActionInterface {
  public:
-  AccessibleDeviceRow(AccessibleDeviceList* list, const QModelIndex& index) : m_list(list), m_index(index) {}
+  AccessibleDeviceRow(AccessibleDeviceList* list, const QModelIndex& index)
+      : AccessibleLeaf(list), m_list(list), m_index(index) {}
 
   bool isValid() const override { return m_index.isValid() && m_list->view(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return m_list->window(); }
-  QAccessibleInterface* parent() const override { return m_list; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
 
   QString text(QAccessible::Text t) const override {
@@ -30,7 +24,6 @@ class AccessibleDeviceRow final : public QAccessibleInterface, public QAccessibl
     if (t == QAccessible::Description) return m_index.data(Qt::AccessibleDescriptionRole).toString();
     return {};
   }
-  void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     if (!isValid()) return {};
