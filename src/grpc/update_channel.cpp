@@ -6,6 +6,7 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include "core/build_config.h"
 #include "grpc/update_call_interceptor.h"
 #include "update/updater.h"
 
@@ -21,13 +22,18 @@ grpc::experimental::Interceptor* UpdateChannel::CreateClientInterceptor(grpc::ex
                                    m_relay);
 }
 
+ChannelKeepalive ChannelKeepalive::ofBuild() {
+  return ChannelKeepalive{.time = std::chrono::seconds(buildconfig::kKeepaliveTimeSeconds),
+                          .timeout = std::chrono::seconds(buildconfig::kKeepaliveTimeoutSeconds)};
+}
+
 bool UpdateChannel::holdsCertificate(const QByteArray& authorityPem) {
   return !QSslCertificate::fromData(authorityPem, QSsl::Pem).isEmpty();
 }
 
 std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, const QByteArray& authorityPem,
                                                      std::shared_ptr<UiRelay> relay, UpdaterLookup lookup,
-                                                     int maxReceiveBytes) {
+                                                     int maxReceiveBytes, Keepalive keepalive) {
   if (!holdsCertificate(authorityPem)) return nullptr;
   grpc::SslCredentialsOptions tls;
   tls.pem_root_certs = authorityPem.toStdString();
@@ -43,6 +49,13 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, c
   // Each channel keeps its own connection rather than sharing one with an equal channel.
   arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   if (maxReceiveBytes > 0) arguments.SetMaxReceiveMessageSize(maxReceiveBytes);
+  if (keepalive.time.count() > 0) {
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(keepalive.time.count()));
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(keepalive.timeout.count()));
+    // grpc stops pinging after two pings that no data frame follows; a quiet watch would then go
+    // unwatched from the third interval on.
+    arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+  }
 
   std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
   interceptors.push_back(std::make_unique<UpdateChannel>(std::move(lookup), std::move(relay)));
