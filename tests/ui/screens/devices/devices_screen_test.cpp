@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -128,6 +129,7 @@ class DevicesScreenTest final : public QObject {
   void leavingDevicesWithAReconnectPendingLeavesNoTimer();
   void lateAnswerOfTheOldFilterWasAppended();
   void loadFailureShowsTheErrorPaneOnlyWhenEmpty();
+  void retryThatFailsAgainOutlivesItsOwnClick();
   void searchNarrowsLoadedRowsAndRechecksEvents();
   void accountFilterReachesTheServiceAndEvents();
   void chipsTrailFromAWideWindowAndWrapBelowIt();
@@ -469,6 +471,23 @@ void DevicesScreenTest::loadFailureShowsTheErrorPaneOnlyWhenEmpty() {
   rig.key<Segments>("devices-filter")->choose(3);  // Dormant
   QTRY_VERIFY(rig.shows("devices-empty"));
   QCOMPARE(rig.key<QLabel>("devices-empty")->text(), QStringLiteral("No devices match this filter."));
+}
+
+void DevicesScreenTest::retryThatFailsAgainOutlivesItsOwnClick() {
+  Rig rig(worldOf(3));
+  rig.api().refusePages = ApiException(ApiException::kUnavailable, QStringLiteral("service down"));
+  rig.open();
+  QTRY_VERIFY(rig.shows("error-pane"));
+  QPointer<QWidget> pane = rig.key("error-pane");
+  QPointer<QWidget> retry = rig.key("error-retry");
+  QTest::mouseClick(retry, Qt::LeftButton);
+  QCOMPARE(rig.api().pageRequests.size(), size_t(2));
+  // Still there when its click returns: deleted inside it, the button would go on in freed memory.
+  QVERIFY(retry);
+  QTRY_VERIFY(!pane);
+  QTRY_VERIFY(!rig.screen->isLoading());
+  QVERIFY(rig.shows("error-pane"));
+  QVERIFY(rig.key("error-pane") != nullptr);
 }
 
 void DevicesScreenTest::searchNarrowsLoadedRowsAndRechecksEvents() {
