@@ -1,5 +1,8 @@
 #include "grpc/update_channel.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QSslCertificate>
 
 #include <grpcpp/create_channel.h>
@@ -50,8 +53,12 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, c
   arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   if (maxReceiveBytes > 0) arguments.SetMaxReceiveMessageSize(maxReceiveBytes);
   if (keepalive.time.count() > 0) {
-    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(keepalive.time.count()));
-    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(keepalive.timeout.count()));
+    // grpc takes milliseconds as an int: a longer setting means "as long as it can".
+    const auto ms = [](std::chrono::milliseconds value) {
+      return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(value.count(), 1, INT_MAX));
+    };
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, ms(keepalive.time));
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, ms(keepalive.timeout));
     // grpc stops pinging after two pings that no data frame follows; a quiet watch would then go
     // unwatched from the third interval on.
     arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
