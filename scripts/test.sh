@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, headless, in both configurations: the demo backend in
+# Builds everything and runs every test but the long ones (label "long"; ctest -L long), headless, in both configurations: the demo backend in
 # ORVEL_BUILD_DIR (build/) and the live service (BACKEND=grpc) in the same name with "-live"
 # (build-live/). Fails first on a formatting difference. ORVEL_TEST_CONFIGS="demo" or "live" runs
 # one of them; extra arguments go to both configure steps.
@@ -22,6 +22,6 @@ for config in $configs; do
   echo "== $config configuration (BACKEND=$backend) in $dir"
   start=$SECONDS
   ORVEL_BUILD_DIR="$dir" bash "$root/scripts/build.sh" -DBACKEND="$backend" -DORVEL_BUILD_TESTS=ON "$@"
-  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE long
   echo "== $config configuration passed in $((SECONDS - start)) s"
 done

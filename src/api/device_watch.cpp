@@ -14,6 +14,10 @@ void DeviceWatch::setCanceller(std::function<void()> canceller) {
   m_canceller = std::move(canceller);
 }
 
+void DeviceWatch::confirm() {
+  if (accept(Opened{})) scheduleEmission();
+}
+
 void DeviceWatch::deliver(DeviceEvent event) {
   if (accept(std::move(event))) scheduleEmission();
 }
@@ -34,6 +38,7 @@ void DeviceWatch::handOver(std::vector<Item> items) {
 
 bool DeviceWatch::accept(Item item) {
   if (!isActive()) return false;
+  if (std::holds_alternative<Opened>(item) && std::exchange(m_confirmed, true)) return false;
   if (std::holds_alternative<End>(item)) m_sourceEnded = true;
   m_pending.push_back(std::move(item));
   return true;
@@ -61,6 +66,8 @@ void DeviceWatch::emitPending() {
     m_pending.pop_front();
     if (const auto* event = std::get_if<DeviceEvent>(&item)) {
       emit received(*event);
+    } else if (std::holds_alternative<Opened>(item)) {
+      emit opened();
     } else if (const auto& failure = std::get<End>(item).failure) {
       emit failed(*failure);
     } else {

@@ -14,11 +14,14 @@
 // One open subscription to the device stream, owned by whoever asked for it.
 //
 // The consumer connects to received(), then to failed() or completed(), exactly one of which ends
-// the watch. cancel(), or destroying the watch, stops every later emission, including of events
-// the source has already handed over, and tells the source to stop.
+// the watch. opened() says the service has confirmed the stream (a live service's response
+// headers arrived, or the demo's subscription is in place): at most once, before any event it
+// precedes at the source; a service that confirms nothing before its first event never emits it. cancel(), or
+// destroying the watch, stops every later emission, including of events the source has already handed over,
+// and tells the source to stop.
 //
 // The source (the backend that made the watch) feeds it from the watch's own thread, the UI
-// thread, in one of two ways. deliver(), fail() and complete() queue: everything handed over
+// thread, in one of two ways. confirm(), deliver(), fail() and complete() queue: everything handed over
 // before the next turn of the event loop is emitted in that turn, in order, so a consumer that
 // connects right after watchDevices() returns misses nothing. handOver() is for a source whose
 // items already waited for a later turn on their way to this thread (a stream read on another
@@ -36,8 +39,10 @@ class DeviceWatch final : public QObject {
   struct End {
     std::unique_ptr<ApiException> failure;
   };
-  // One thing a source hands over: an event, or the end.
-  using Item = std::variant<DeviceEvent, End>;
+  // The service's confirmation that the stream is open.
+  struct Opened {};
+  // One thing a source hands over: the confirmation, an event, or the end.
+  using Item = std::variant<DeviceEvent, Opened, End>;
 
   explicit DeviceWatch(QObject* parent = nullptr);
   ~DeviceWatch() override;
@@ -50,6 +55,7 @@ class DeviceWatch final : public QObject {
   // not ended the watch. It runs while the watch may be being destroyed: it must not touch it.
   void setCanceller(std::function<void()> canceller);
 
+  void confirm();
   void deliver(DeviceEvent event);
   void fail(ApiException error);
   void complete();
@@ -59,6 +65,7 @@ class DeviceWatch final : public QObject {
   void cancel();
 
  signals:
+  void opened();
   void received(const varnet::activation::v1::DeviceEvent& event);
   void failed(const ApiException& error);
   void completed();
@@ -72,6 +79,7 @@ class DeviceWatch final : public QObject {
   bool m_sourceEnded = false;
   bool m_cancelled = false;
   bool m_emissionQueued = false;
+  bool m_confirmed = false;
   std::deque<Item> m_pending;
   std::function<void()> m_canceller;
 };

@@ -17,14 +17,16 @@ namespace requests = activation_requests;
 
 namespace {
 
-// Subscribes the watch once its caller is known: the kept history first, then whatever happens
-// next. Deliveries are queued and both happen in one turn, so nothing falls between them.
+// Subscribes the watch once its caller is known, and confirms it: the kept history first, then whatever
+// happens next. Deliveries are queued and both happen in one turn, so nothing falls between them.
 QCoro::Task<> openWatch(QPointer<FakeBackend> backend, QPointer<DeviceWatch> watch,
                         pb::WatchDevicesRequest request) {
   try {
     const FakeActor actor = co_await backend->watchCaller();
     if (!backend || !watch || !watch->isActive()) co_return;
     FakeStore* store = backend->store();
+    // Subscribed from here on: the stream counts as open.
+    watch->confirm();
     for (const pb::DeviceEvent& event : store->watchDevices(actor, request)) watch->deliver(event);
     DeviceWatch* target = watch.data();
     const QMetaObject::Connection connection =

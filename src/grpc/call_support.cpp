@@ -16,6 +16,9 @@ QCoro::Task<> fetchToken(Session* session, bool force, Completion<CallSupport::T
     outcome.failure = tokenSupplierFailure(error.toString());
   } catch (const std::exception& error) {
     outcome.failure = tokenSupplierFailure(QString::fromUtf8(error.what()));
+  } catch (...) {
+    // Whatever it was, the call must still end: escaping here would leave it waiting for good.
+    outcome.failure = tokenSupplierFailure(QStringLiteral("an unknown failure"));
   }
   done.complete(std::move(outcome));
 }

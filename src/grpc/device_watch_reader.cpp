@@ -1,5 +1,7 @@
 #include "grpc/device_watch_reader.h"
 
+#include <utility>
+
 #include "grpc/grpc_status.h"
 
 DeviceWatchReader::DeviceWatchReader(std::shared_ptr<varnet::activation::v1::ActivationService::Stub> stub,
@@ -28,8 +30,23 @@ void DeviceWatchReader::open(std::shared_ptr<varnet::activation::v1::ActivationS
   reader->StartCall();
 }
 
+void DeviceWatchReader::OnReadInitialMetadataDone(bool ok) {
+  m_headersReceived = ok;
+  std::lock_guard lock(m_confirmLock);
+  if (ok) confirmOnce();
+}
+
+void DeviceWatchReader::confirmOnce() {
+  if (!std::exchange(m_confirmed, true)) m_relay->push(DeviceWatch::Opened{});
+}
+
 void DeviceWatchReader::OnReadDone(bool ok) {
   if (!ok) return;  // the stream ended; OnDone follows
+  {
+    // The headers came before the event, though their reaction may run after this one.
+    std::lock_guard lock(m_confirmLock);
+    confirmOnce();
+  }
   m_relay->push(std::move(m_event));
   m_event = varnet::activation::v1::DeviceEvent();
   StartRead(&m_event);

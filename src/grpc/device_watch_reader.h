@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/client_callback.h>
@@ -10,10 +11,10 @@
 #include "api/device_watch.h"
 #include "grpc/ui_relay.h"
 
-// Reads the device stream into one DeviceWatch. Owns itself and ends with the stream; events and
-// the end cross to the UI thread in batches, each batch in one queued invocation, and none reach
-// the watch after it is cancelled or destroyed (the watch's canceller detaches the relay and
-// cancels the call).
+// Reads the device stream into one DeviceWatch. Owns itself and ends with the stream; the
+// service's response headers (as the watch's confirmation), events and the end cross to the UI thread in
+// batches, each batch in one queued invocation, and none reach the watch after it is cancelled or destroyed
+// (the watch's canceller detaches the relay and cancels the call).
 class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activation::v1::DeviceEvent> {
  public:
   // Opens the stream on the context (token set, no deadline) and wires the watch's canceller.
@@ -28,7 +29,8 @@ class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activatio
 
   ~DeviceWatchReader() override { --s_open; }
 
-  void OnReadInitialMetadataDone(bool ok) override { m_headersReceived = ok; }
+  // The response headers confirm the stream; a trailers-only refusal brings none.
+  void OnReadInitialMetadataDone(bool ok) override;
   void OnReadDone(bool ok) override;
   void OnDone(const grpc::Status& status) override;
 
@@ -43,8 +45,13 @@ class DeviceWatchReader final : public grpc::ClientReadReactor<varnet::activatio
   std::shared_ptr<grpc::ClientContext> m_context;
   varnet::activation::v1::WatchDevicesRequest m_request;
   varnet::activation::v1::DeviceEvent m_event;
+  // Hands the confirmation over, the first time only; under m_confirmLock.
+  void confirmOnce();
+
   std::shared_ptr<Relay> m_relay;
   std::atomic<bool> m_headersReceived = false;
+  std::mutex m_confirmLock;
+  bool m_confirmed = false;
 
   static inline std::atomic<int> s_open = 0;
 };

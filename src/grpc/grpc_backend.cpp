@@ -53,15 +53,17 @@ void GrpcBackend::ensure() {
   m_support = std::make_unique<CallSupport>(m_session);
   if (!UpdateChannel::holdsCertificate(m_authorityPem))
     m_support->refuseCalls(QString::fromLatin1(kNoAuthorityReason));
-  const auto channel = [this](const Endpoint& endpoint, int maxReceiveBytes) {
+  const auto channel = [this](const Endpoint& endpoint, int maxReceiveBytes,
+                              UpdateChannel::Keepalive keepalive) {
     return std::make_unique<ServiceChannel>(
-        [endpoint, pem = m_authorityPem, relay = m_relay, lookup = m_options.updaterLookup, maxReceiveBytes] {
-          return UpdateChannel::create(endpoint, pem, relay, lookup, maxReceiveBytes);
+        [endpoint, pem = m_authorityPem, relay = m_relay, lookup = m_options.updaterLookup, maxReceiveBytes,
+         keepalive] {
+          return UpdateChannel::create(endpoint, pem, relay, lookup, maxReceiveBytes, keepalive);
         },
         m_options.connectionLifetime, m_options.clock);
   };
-  m_activationChannel = channel(m_options.activation, 0);
-  m_assuranceChannel = channel(m_options.assurance, kAssuranceMaxReceiveBytes);
+  m_activationChannel = channel(m_options.activation, 0, m_options.activationKeepalive);
+  m_assuranceChannel = channel(m_options.assurance, kAssuranceMaxReceiveBytes, {});
   auto activationStubs =
       std::make_shared<ServiceStub<varnet::activation::v1::ActivationService>>(m_activationChannel.get());
   auto assuranceStubs =

@@ -33,6 +33,9 @@ class GrpcBackend final : public QObject, public Backend {
     UpdateChannel::UpdaterLookup updaterLookup = {};
     PinnedHttpClient::Limits httpLimits = {};
     std::chrono::milliseconds connectionLifetime = ServiceChannel::kLifetime;
+    // The activation channel's pings, which end a watch on a connection that stopped answering;
+    // the assurance channel carries no stream and sends none.
+    UpdateChannel::Keepalive activationKeepalive = UpdateChannel::Keepalive::ofBuild();
     ServiceChannel::Clock clock = {};
   };
 

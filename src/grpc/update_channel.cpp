@@ -1,11 +1,15 @@
 #include "grpc/update_channel.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QSslCertificate>
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include "core/build_config.h"
 #include "grpc/update_call_interceptor.h"
 #include "update/updater.h"
 
@@ -21,13 +25,18 @@ grpc::experimental::Interceptor* UpdateChannel::CreateClientInterceptor(grpc::ex
                                    m_relay);
 }
 
+ChannelKeepalive ChannelKeepalive::ofBuild() {
+  return ChannelKeepalive{.time = std::chrono::seconds(buildconfig::kKeepaliveTimeSeconds),
+                          .timeout = std::chrono::seconds(buildconfig::kKeepaliveTimeoutSeconds)};
+}
+
 bool UpdateChannel::holdsCertificate(const QByteArray& authorityPem) {
   return !QSslCertificate::fromData(authorityPem, QSsl::Pem).isEmpty();
 }
 
 std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, const QByteArray& authorityPem,
                                                      std::shared_ptr<UiRelay> relay, UpdaterLookup lookup,
-                                                     int maxReceiveBytes) {
+                                                     int maxReceiveBytes, Keepalive keepalive) {
   if (!holdsCertificate(authorityPem)) return nullptr;
   grpc::SslCredentialsOptions tls;
   tls.pem_root_certs = authorityPem.toStdString();
@@ -43,6 +52,17 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const Endpoint& endpoint, c
   // Each channel keeps its own connection rather than sharing one with an equal channel.
   arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   if (maxReceiveBytes > 0) arguments.SetMaxReceiveMessageSize(maxReceiveBytes);
+  if (keepalive.time.count() > 0) {
+    // grpc takes milliseconds as an int: a longer setting means "as long as it can".
+    const auto ms = [](std::chrono::milliseconds value) {
+      return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(value.count(), 1, INT_MAX));
+    };
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, ms(keepalive.time));
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, ms(keepalive.timeout));
+    // grpc stops pinging after two pings that no data frame follows; a quiet watch would then go
+    // unwatched from the third interval on.
+    arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+  }
 
   std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
   interceptors.push_back(std::make_unique<UpdateChannel>(std::move(lookup), std::move(relay)));

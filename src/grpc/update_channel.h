@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -13,12 +14,23 @@
 
 class Updater;
 
+// HTTP/2 keepalive while a call is open: a ping after `time`, and the connection dropped (its calls
+// ending UNAVAILABLE) when no answer comes within `timeout`. A zero time sends none.
+struct ChannelKeepalive {
+  std::chrono::milliseconds time{0};
+  std::chrono::milliseconds timeout{0};
+
+  // The build's setting, for the activation channel.
+  static ChannelKeepalive ofBuild();
+};
+
 // The program's gRPC channels: TLS trusting only the pinned authority and checking the
 // endpoint's TLS server name, with every call carrying the application header and having its
 // response headers and trailers read for update signals.
 class UpdateChannel final : public grpc::experimental::ClientInterceptorFactoryInterface {
  public:
   using UpdaterLookup = std::function<Updater*()>;
+  using Keepalive = ChannelKeepalive;
 
   // Looked up on the UI thread each time a call is created; the default is the registered updater.
   UpdateChannel(UpdaterLookup lookup, std::shared_ptr<UiRelay> relay);
@@ -32,7 +44,7 @@ class UpdateChannel final : public grpc::experimental::ClientInterceptorFactoryI
   // An answer larger than maxReceiveBytes fails with RESOURCE_EXHAUSTED (0: grpc++'s 4 MiB).
   static std::shared_ptr<grpc::Channel> create(const Endpoint& endpoint, const QByteArray& authorityPem,
                                                std::shared_ptr<UiRelay> relay, UpdaterLookup lookup = {},
-                                               int maxReceiveBytes = 0);
+                                               int maxReceiveBytes = 0, Keepalive keepalive = {});
 
   static bool holdsCertificate(const QByteArray& authorityPem);
 

@@ -62,6 +62,7 @@ class CallSupportTest final : public QObject {
   void unauthenticatedRetriesOnceWithAForcedRefresh_data();
   void unauthenticatedRetriesOnceWithAForcedRefresh();
   void refusedRefreshSignsOutAndEndsTheCall();
+  void refreshFailingWithANonStandardExceptionEndsTheCall();
   void callsWhileSignedOutNeverReachTheService();
   void serviceRefusalBecomesApiExceptionWithDetail();
   void unaryCallsHaveADeadline();
@@ -165,6 +166,21 @@ void CallSupportTest::refusedRefreshSignsOutAndEndsTheCall() {
            std::optional<QString>(QString::fromLatin1(Session::kSessionEndedMessage)));
   // The first attempt only: the second never reached the service.
   QCOMPARE(fixture.activation.calls(kGetDevice).size(), std::size_t(1));
+}
+
+void CallSupportTest::refreshFailingWithANonStandardExceptionEndsTheCall() {
+  BackendFixture fixture(onlyFreshTokens);
+  fixture.auth.refreshThrowsForeign = true;
+  // Five seconds left: the call asks for a refresh first.
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("stale"), 5));
+
+  const auto result = settle(fixture.backend->activation()->getDevice(QStringLiteral("dev-1")), 5000);
+  QVERIFY(result.done);
+  const auto error = result.errorAs<ApiException>();
+  QVERIFY(error);
+  QCOMPARE(error->code(), ApiException::kUnavailable);
+  QCOMPARE(error->message(), QStringLiteral("Error making call: an unknown failure"));
+  QVERIFY(fixture.activation.calls().empty());
 }
 
 void CallSupportTest::callsWhileSignedOutNeverReachTheService() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QProcess>
 #include <QString>
 #include <QTest>
@@ -50,6 +52,11 @@ class DevServiceProcess final {
     m_process.write("restart\n");
     m_process.waitForBytesWritten(1000);
   }
+
+  // Stops the whole process (SIGSTOP) or lets it go on (SIGCONT): a hung service, whose
+  // connections stay open while nothing answers.
+  void stopProcess() { ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP); }
+  void continueProcess() { ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT); }
 
   // Switches the demo's gateways off or on: pairing lists go stale, code lookups are refused.
   void setGatewayOffline(bool offline) {

@@ -1,5 +1,9 @@
+#include <chrono>
+#include <set>
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -12,8 +16,7 @@
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
-#include "dev_service_console.h"
-#include "dev_service_process.h"
+#include "devices_screen_rig.h"
 #include "grpc/device_watch_reader.h"
 #include "grpc/grpc_backend.h"
 #include "settle.h"
@@ -26,79 +29,7 @@
 #include "ui/screens/devices/devices_screen.h"
 #include "ui/screens/devices/live_chip.h"
 
-namespace v1 = varnet::activation::v1;
-
-namespace {
-
-// One signed-in console session against the service.
-struct Console {
-  explicit Console(DevServiceProcess& service) {
-    const GrpcBackend::Options options = devServiceBackendOptions(service);
-    backend = std::make_unique<GrpcBackend>(&session, testcerts::pinnedAuthority(), options);
-    auth = std::make_unique<CountingAuth>(backend->auth());
-    session.setAuth(auth.get());
-    // Tried until it lands: the service may be reopening its port.
-    signInWhenReady(session, *auth, QStringLiteral("demo-b"), QStringLiteral("anvik"));
-  }
-
-  // A write that the service may refuse while its port is being reopened: tried until it lands.
-  bool suspend(const v1::Device& device, bool resume = false) {
-    for (QDeadlineTimer limit(15'000); !limit.hasExpired(); QTest::qWait(100)) {
-      const auto current = settle(backend->activation()->getDevice(QString::fromStdString(device.id())));
-      if (!current.value) continue;
-      const DeviceWriteArgs args{.deviceId = QString::fromStdString(device.id()),
-                                 .expectedVersion = current.value->version(),
-                                 .reason = QStringLiteral("integration"),
-                                 .idempotencyKey = {}};
-      const auto done = settle(resume ? backend->activation()->resumeDevice(args)
-                                      : backend->activation()->suspendDevice(args));
-      if (done.value) return true;
-    }
-    return false;
-  }
-
-  Session session;
-  std::unique_ptr<GrpcBackend> backend;
-  std::unique_ptr<CountingAuth> auth;
-};
-
-// The devices screen of one console, seen through the test's decorator.
-struct ScreenRig {
-  explicit ScreenRig(DevServiceProcess& service) : console(service), controlled(console.backend.get()) {
-    screen = std::make_unique<DevicesScreen>(AppContext{.session = &console.session,
-                                                        .serviceMode = &mode,
-                                                        .backend = &controlled,
-                                                        .navigation = &navigation,
-                                                        .pages = &pages});
-    screen->resize(1000, 800);
-    screen->show();
-  }
-  QString live() const {
-    return screen->findChild<LiveChip*>(QStringLiteral("devices-live"))->options().label;
-  }
-  ControlledActivation& api() { return controlled.activationApi; }
-  const v1::Device* row(int i) const { return screen->model()->deviceAt(i); }
-
-  Console console;
-  ControlledBackend controlled;
-  ServiceMode mode;
-  ShellNavigation navigation{&console.session};
-  PageStack pages;
-  std::unique_ptr<DevicesScreen> screen;
-};
-
-// Every seq the service keeps for the operator, read by a watch of its own from the start and
-// still growing while the service goes on.
-struct History {
-  explicit History(Console& console) : watch(console.backend->activation()->watchDevices(0)) {
-    QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
-                     [this](const v1::DeviceEvent& event) { seqs.push_back(event.seq()); });
-  }
-  std::unique_ptr<DeviceWatch> watch;
-  std::vector<qint64> seqs;
-};
-
-}  // namespace
+using namespace devices_rig;
 
 class DevicesScreenIntegrationTest final : public QObject {
   Q_OBJECT
@@ -199,6 +130,65 @@ class DevicesScreenIntegrationTest final : public QObject {
     QCOMPARE(rig.console.auth->refreshes, 1);
     History history(other);
     QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
+  }
+
+  // A quiet service: nothing is written, yet its headers confirm the stream at once.
+  void quietWatchIsLiveFromTheServicesHeaders() {
+    ScreenRig rig(*m_service);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.live(), QStringLiteral("LIVE"), 10'000);
+    QCOMPARE(rig.chip().hint, QStringLiteral("live updates connected (0 events)"));
+    QCOMPARE(rig.screen->watchLoop()->eventCount(), qint64(0));
+    QVERIFY(rig.api().seqsSeen.empty());
+    QCOMPARE(rig.api().watchCount(), 1);
+  }
+
+  // A service that stops answering while its connection stays open: the keepalive's unanswered ping
+  // ends the watch, and the screen reconnects when the service goes on.
+  void hungServiceTurnsTheChipOfflineAndBackWithNoLostOrRepeatedRow() {
+    using namespace std::chrono_literals;
+    const UpdateChannel::Keepalive keepalive{.time = 1s, .timeout = 1s};
+    // A service that takes pings twice as often as they come.
+    m_service = std::make_unique<DevServiceProcess>(
+        QStringList{QStringLiteral("--min-ping-interval-ms"), QStringLiteral("500")});
+    QVERIFY2(m_service->waitReady(), m_service->log().constData());
+    ScreenRig rig(*m_service, keepalive);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.screen->isLoading(), 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.live(), QStringLiteral("LIVE"), 10'000);
+    const int rows = rig.screen->model()->shownCount();
+    // Several intervals on a stream that carries nothing: the pings go on without data, and the
+    // service takes them at its setting.
+    QTest::qWait(int(4 * keepalive.time.count()));
+    QCOMPARE(rig.live(), QStringLiteral("LIVE"));
+    QCOMPARE(rig.api().watchCount(), 1);
+
+    m_service->stopProcess();
+    QElapsedTimer stopped;
+    stopped.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.live(), QStringLiteral("offline"), 10'000);
+    const auto noticed = std::chrono::milliseconds(stopped.elapsed());
+    // The hand-off to the UI thread and the poll of the check add a little.
+    QVERIFY2(noticed <= keepalive.time + keepalive.timeout + 400ms,
+             qPrintable(QStringLiteral("offline after %1 ms").arg(noticed.count())));
+    QCOMPARE(rig.api().endCodes.front(), int(ApiException::kUnavailable));
+    // Reconnects find the service still stopped.
+    QTest::qWait(3000);
+    QCOMPARE(rig.live(), QStringLiteral("offline"));
+
+    m_service->continueProcess();
+    // Written before the screen's watch is back: the resumed watch must bring it, once.
+    Console other(*m_service);
+    const v1::Device target = *rig.row(0);
+    QVERIFY(other.suspend(target));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.live(), QStringLiteral("LIVE"), 30'000);
+    const QString id = QString::fromStdString(target.id());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.screen->model()->device(id)->status() == v1::DEVICE_STATUS_SUSPENDED,
+                             10'000);
+    History history(other);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
+    QCOMPARE(rig.screen->model()->shownCount(), rows);
+    std::set<QString> ids;
+    for (int row = 0; row < rows; ++row) ids.insert(rig.screen->model()->idAt(row));
+    QCOMPARE(int(ids.size()), rows);
   }
 
   void accountFilterReachesTheService() {

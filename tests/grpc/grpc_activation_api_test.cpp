@@ -57,6 +57,8 @@ class GrpcActivationApiTest final : public QObject {
   void writesFillTheirFields();
   void watchDeliversEventsAndStopsWhenCancelled();
   void watchFailureArrivesAsApiException();
+  void watchOpensWithTheServicesHeaders_data();
+  void watchOpensWithTheServicesHeaders();
   void watchCancelledBeforeItOpensNeverOpens();
 
  private:
@@ -243,10 +245,46 @@ void GrpcActivationApiTest::watchFailureArrivesAsApiException() {
   std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
   std::optional<ApiException> error;
   connect(watch.get(), &DeviceWatch::failed, this, [&](const ApiException& failure) { error = failure; });
+  QSignalSpy opened(watch.get(), &DeviceWatch::opened);
   QTRY_VERIFY(error);
+  // A refusal with no headers before it never opened the stream.
+  QCOMPARE(opened.count(), 0);
   QCOMPARE(error->code(), ApiException::kPermissionDenied);
   QCOMPARE(error->message(), QStringLiteral("not yours"));
   QVERIFY(!watch->isActive());
+}
+
+void GrpcActivationApiTest::watchOpensWithTheServicesHeaders_data() {
+  QTest::addColumn<bool>("headersFirst");
+  QTest::addColumn<int>("events");
+  // Headers at once: open before anything else comes.
+  QTest::newRow("headers first, no event") << true << 0;
+  // Headers only with the first event: open with it, and not before.
+  QTest::newRow("headers with the first event") << false << 1;
+}
+
+void GrpcActivationApiTest::watchOpensWithTheServicesHeaders() {
+  QFETCH(bool, headersFirst);
+  QFETCH(int, events);
+  m_fixture->activation.setScript([=](const auto&) {
+    std::vector<std::string> messages;
+    for (int seq = 1; seq <= events; ++seq) {
+      v1::DeviceEvent event;
+      event.set_seq(seq);
+      messages.push_back(event.SerializeAsString());
+    }
+    GrpcTestServer::Reply reply = GrpcTestServer::hold(std::move(messages));
+    reply.headersFirst = headersFirst;
+    return reply;
+  });
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  QStringList order;
+  connect(watch.get(), &DeviceWatch::opened, this, [&] { order.append(QStringLiteral("opened")); });
+  connect(watch.get(), &DeviceWatch::received, this, [&] { order.append(QStringLiteral("event")); });
+  QStringList expected{QStringLiteral("opened")};
+  for (int i = 0; i < events; ++i) expected.append(QStringLiteral("event"));
+  QTRY_COMPARE(order, expected);
+  QVERIFY(watch->isActive());
 }
 
 void GrpcActivationApiTest::watchCancelledBeforeItOpensNeverOpens() {

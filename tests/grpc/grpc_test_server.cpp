@@ -46,7 +46,15 @@ class GrpcTestServer::Reactor final : public grpc::ServerGenericBidiReactor {
     m_reply = script(call);
     for (const auto& [name, value] : m_reply.headers) m_context->AddInitialMetadata(name, value);
     for (const auto& [name, value] : m_reply.trailers) m_context->AddTrailingMetadata(name, value);
+    if (m_reply.headersFirst) {
+      StartSendInitialMetadata();
+      return;
+    }
     writeNext();
+  }
+
+  void OnSendInitialMetadataDone(bool ok) override {
+    if (ok) writeNext();
   }
 
   void OnWriteDone(bool ok) override {

@@ -40,6 +40,8 @@ class GrpcTestServer final {
     std::multimap<std::string, std::string> trailers;
     // Do not end the call after the messages; only the client's cancel (or deadline) ends it.
     bool holdOpen = false;
+    // Send the headers as soon as the call is read, not with the first message.
+    bool headersFirst = false;
   };
 
   using Script = std::function<Reply(const Call&)>;

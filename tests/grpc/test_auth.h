@@ -18,6 +18,8 @@ class TestAuth final : public QObject, public AuthApi {
   int refreshCalls = 0;
   int logoutCalls = 0;
   std::optional<ApiException> refreshFailure;
+  // A refresh that fails with something that is no std::exception at all.
+  bool refreshThrowsForeign = false;
   std::chrono::milliseconds refreshDelay{1};
 
   QCoro::Task<SessionState> login(LoginRequest) override { throw std::logic_error("login is not scripted"); }
@@ -30,6 +32,7 @@ class TestAuth final : public QObject, public AuthApi {
     timer.start(refreshDelay);
     co_await timer;
     if (refreshFailure) throw *refreshFailure;
+    if (refreshThrowsForeign) throw 42;
     state.accessToken = QStringLiteral("fresh-%1").arg(refreshCalls);
     state.expiresAt = QDateTime::currentDateTimeUtc().addSecs(900);
     co_return state;

@@ -68,6 +68,13 @@ bool DevService::start() {
   grpc::ServerBuilder activationBuilder;
   activationBuilder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(),
                                      &m_activationInnerPort);
+  if (!m_options.defaultPingPolicy) {
+    activationBuilder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS,
+                                         m_options.minPingIntervalMs);
+    // Judged by the same interval while no call is open: a connection's streams and its pings need
+    // not look in step from the service's side.
+    activationBuilder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+  }
   activationBuilder.RegisterService(m_activation.get());
   activationBuilder.RegisterService(m_auth.get());
   m_activationServer = activationBuilder.BuildAndStart();

@@ -23,6 +23,13 @@ struct DevServiceOptions {
   // Pad the gateway's devices body to at least this many bytes (0: as the demo gateway answers), so
   // that a gateway view can pass a client's receive limit.
   int gatewayBodyBytes = 0;
+  // The shortest wait between two pings of a client on a connection that carries no data, with or
+  // without calls; a client that pings sooner gets a strike, and the third strike brings GOAWAY
+  // ("too_many_pings").
+  int minPingIntervalMs = 1000;
+  // Hold pings to a default gRPC server's policy instead: one per 5 minutes without data, none
+  // while no call is open.
+  bool defaultPingPolicy = false;
   // No demo activity and no simulated network delay: what tests need.
   bool quiet = false;
   // Read commands ("advance <seconds>") from standard input. Off for a terminal: a background job

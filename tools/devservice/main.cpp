@@ -48,6 +48,17 @@ int main(int argc, char** argv) {
       QStringLiteral("Make the gateway's devices body at least this long (more device entries), to try large "
                      "gateway views."),
       QStringLiteral("bytes"), QStringLiteral("0"));
+  const QCommandLineOption pingInterval(
+      QStringLiteral("min-ping-interval-ms"),
+      QStringLiteral("Shortest wait between a client's keepalive pings on the activation port while no data "
+                     "flows, with or without calls; sooner pings earn strikes, and the third gets GOAWAY "
+                     "too_many_pings."),
+      QStringLiteral("ms"), QStringLiteral("1000"));
+  const QCommandLineOption defaultPingPolicy(
+      QStringLiteral("default-ping-policy"),
+      QStringLiteral(
+          "Hold keepalive pings to a default gRPC server's policy instead: one per 5 minutes while "
+          "no data flows, none while no call is open."));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No simulated demo activity."));
   const QCommandLineOption commands(
       QStringLiteral("commands"),
@@ -56,7 +67,7 @@ int main(int argc, char** argv) {
           "standard input even when it is a terminal; "
           "without this flag a terminal is left alone, so the service can run in the background."));
   parser.addOptions({host, activationPort, assurancePort, certDir, latest, minimum, refuse, requireApp,
-                     gatewayBody, quiet, commands});
+                     gatewayBody, pingInterval, defaultPingPolicy, quiet, commands});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -92,6 +103,13 @@ int main(int argc, char** argv) {
     err << "devservice: not a byte count: " << parser.value(gatewayBody) << Qt::endl;
     return 2;
   }
+  bool pingOk = false;
+  options.minPingIntervalMs = parser.value(pingInterval).toInt(&pingOk);
+  if (!pingOk || options.minPingIntervalMs < 0) {
+    err << "devservice: not a number of milliseconds: " << parser.value(pingInterval) << Qt::endl;
+    return 2;
+  }
+  options.defaultPingPolicy = parser.isSet(defaultPingPolicy);
   options.quiet = parser.isSet(quiet);
   options.readCommands = parser.isSet(commands) || !::isatty(STDIN_FILENO);
 

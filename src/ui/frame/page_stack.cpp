@@ -50,6 +50,23 @@ void PageStack::replace(PushedPage* page) {
   emit changed();
 }
 
+void PageStack::replace(PushedPage* old, PushedPage* page) {
+  const qsizetype at = old ? m_pushed.indexOf(old) : -1;
+  if (at < 0) {
+    push(page);
+    return;
+  }
+  if (at == m_pushed.size() - 1) {
+    replace(page);
+    return;
+  }
+  QPointer<PushedPage> replaced = m_pushed.takeAt(at);
+  open(page);
+  m_pushed.move(m_pushed.size() - 1, at);
+  retire(replaced);
+  emit changed();
+}
+
 void PageStack::back() {
   if (m_pushed.isEmpty()) return;
   QPointer<PushedPage> closed = m_pushed.takeLast();

@@ -27,6 +27,9 @@ class PageStack final : public QWidget {
   // Takes the place of the top pushed page, so back leads where that page's back led; with no
   // page pushed it is pushed.
   void replace(PushedPage* page);
+  // Takes old's place wherever it stands, so the pages above it stay and back from the new page leads
+  // where old's back led; when old is not held, page is pushed.
+  void replace(PushedPage* old, PushedPage* page);
   // Closes the top pushed page; nothing when none is pushed.
   void back();
   // Closes every pushed page, back to the home page.

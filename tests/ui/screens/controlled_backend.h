@@ -38,6 +38,8 @@ class ControlledActivation final : public QObject, public ActivationApi {
   std::vector<qint64> watchFromSeqs;
   // The seq of every event any watch delivered, in order.
   std::vector<qint64> seqsSeen;
+  // The code of every failure that ended a watch, in order.
+  std::vector<int> endCodes;
 
   void release(int request) {
     m_released.push_back(request);
@@ -91,6 +93,8 @@ class ControlledActivation final : public QObject, public ActivationApi {
     // Connected before the caller, so it sees each event first.
     connect(watch.get(), &DeviceWatch::received, this,
             [this](const varnet::activation::v1::DeviceEvent& event) { seqsSeen.push_back(event.seq()); });
+    connect(watch.get(), &DeviceWatch::failed, this,
+            [this](const ApiException& error) { endCodes.push_back(error.code()); });
     return watch;
   }
 

@@ -120,7 +120,7 @@ QCoro::Task<bool> presentError(QWidget* where, AppContext context, std::exceptio
   const Presented presented = decide(error);
   ToastOptions options{.error = true};
   if (presented.effect == Effect::MarkFrozen) {
-    context.serviceMode->setFrozen(true);
+    if (context.serviceMode) context.serviceMode->setFrozen(true);
   } else if (presented.effect == Effect::OfferSignOut) {
     QPointer<Session> session = context.session;
     options.actionLabel = QStringLiteral("Sign out");

@@ -1,5 +1,8 @@
 #include "ui/screens/device/device_actions.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace pb = varnet::activation::v1;
 
 const QList<DeviceActionLook>& deviceActionLooks() {
@@ -42,30 +45,39 @@ DeviceActionState deviceActionState(DeviceAction action, pb::DeviceStatus status
   return {.shown = true, .enabled = !busy && !isFinal(status)};
 }
 
+namespace {
+
+// A JSON array, not a joined text: no character a reason, reference or label may hold can make two
+// different writes read the same.
+QString fieldsOf(const QJsonArray& fields) {
+  return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+}
+
+QString reasonName(pb::RevokeReason reason) {
+  return QString::fromStdString(pb::RevokeReason_Name(reason));
+}
+
+}  // namespace
+
 QString writeFingerprint(const pb::Device& device, const QString& actionKey) {
-  return QString::fromStdString(device.id()) + QLatin1Char('|') + QString::number(device.version()) +
-         QLatin1Char('|') + actionKey;
+  return fieldsOf({QString::fromStdString(device.id()), QString::number(device.version()), actionKey});
 }
 
 QString packageActionKey(const QString& base, const QStringList& addons, const QString& reason) {
-  return QStringLiteral("package|") + base + QLatin1Char('|') + addons.join(QLatin1Char(',')) +
-         QLatin1Char('|') + reason;
+  return fieldsOf({QStringLiteral("package"), base, QJsonArray::fromStringList(addons), reason});
 }
 
 QString reasonActionKey(const QString& verb, const QString& reason) {
-  return verb + QLatin1Char('|') + reason;
+  return fieldsOf({verb, reason});
 }
 
 QString replaceActionKey(const QString& pairingCode, pb::RevokeReason reason, const QString& reference,
                          const QString& label) {
-  return QStringLiteral("replace|") + pairingCode + QLatin1Char('|') +
-         QString::fromStdString(pb::RevokeReason_Name(reason)) + QLatin1Char('|') + reference +
-         QLatin1Char('|') + label;
+  return fieldsOf({QStringLiteral("replace"), pairingCode, reasonName(reason), reference, label});
 }
 
 QString revokeActionKey(pb::RevokeReason reason, const QString& reference) {
-  return QStringLiteral("revoke|") + QString::fromStdString(pb::RevokeReason_Name(reason)) +
-         QLatin1Char('|') + reference;
+  return fieldsOf({QStringLiteral("revoke"), reasonName(reason), reference});
 }
 
 QString packageChangedNote() {

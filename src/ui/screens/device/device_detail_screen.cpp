@@ -213,11 +213,9 @@ void DeviceDetailScreen::moveTo(const QString& deviceId) {
   PageStack* pages = m_context.pages;
   if (!pages) return;
   PushedPage* next = makePage(m_context, deviceId, m_previousTitle);
-  // The new page takes this one's place, so back leads where this page's back led.
-  if (m_page && pages->top() == m_page)
-    pages->replace(next);
-  else
-    pages->push(next);
+  // The new page takes this one's place in the stack, under any page opened over it meanwhile, so
+  // back leads where this page's back led.
+  pages->replace(m_page, next);
 }
 
 void DeviceDetailScreen::setBusy(bool busy) {

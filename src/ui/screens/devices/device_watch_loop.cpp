@@ -36,6 +36,9 @@ void DeviceWatchLoop::startWatch() {
   // One flag per stream: an error followed by completion ends it once.
   auto ended = std::make_shared<bool>(false);
   DeviceWatch* watch = m_watch.get();
+  // Live once the service confirms the stream, before any event; the wait count still starts over
+  // only with an event.
+  connect(watch, &DeviceWatch::opened, this, [this] { setLive(true); });
   connect(watch, &DeviceWatch::received, this, &DeviceWatchLoop::onEvent);
   connect(watch, &DeviceWatch::failed, this, [this, ended](const ApiException& error) {
     if (std::exchange(*ended, true)) return;

@@ -19,7 +19,8 @@ class Session;
 
 // Keeps the device watch running: opens it from the last event seen, and when a stream ends for
 // any reason opens it again after a growing wait (1, 2, 4, 8, 15, then 30 s), the count starting
-// over only when an event arrives. A stream refused as unauthenticated first forces a token
+// over only when an event arrives. A stream is live from the service's confirmation (or its first
+// event) until it ends. A stream refused as unauthenticated first forces a token
 // refresh. While the session is signed out nothing is open and nothing is armed. Destroying the
 // loop ends its stream and its timer.
 class DeviceWatchLoop final : public QObject {
@@ -36,7 +37,7 @@ class DeviceWatchLoop final : public QObject {
   // (Re)opens the watch from the last event seen; cancels a pending reconnect.
   void startWatch();
 
-  // At least one event has arrived since the running stream opened.
+  // The running stream is confirmed by the service, or has brought an event.
   bool isLive() const { return m_live; }
   qint64 fromSeq() const { return m_fromSeq; }
   // Events received since the loop was made; never reset.

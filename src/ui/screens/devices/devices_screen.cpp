@@ -275,8 +275,12 @@ void DevicesScreen::updateBody() {
   if (empty && m_loadError) {
     page = m_errorPage;
     QLayout* layout = m_errorPage->layout();
+    // The old pane may be the one whose Retry is being handled right now: it goes once that is over.
     while (QLayoutItem* item = layout->takeAt(0)) {
-      delete item->widget();
+      if (QWidget* old = item->widget()) {
+        old->hide();
+        old->deleteLater();
+      }
       delete item;
     }
     layout->addWidget(new ErrorPane(m_loadError, [this] { load(true); }));

@@ -1,5 +1,7 @@
 #include "ui/screens/owner/owner_console_screen.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -38,6 +40,7 @@ OwnerConsoleScreen::OwnerConsoleScreen(const AppContext& context, QWidget* paren
 
 void OwnerConsoleScreen::applyAccess() {
   const bool owner = m_context.session->isOwner();
+  if (!owner && m_console) dropConsole();
   if (owner && !m_console) buildConsole();
   if (!owner && !m_denied) {
     m_denied = new StyledLabel(QStringLiteral("The owner's console is for the auditor and witness roles."),
@@ -48,6 +51,19 @@ void OwnerConsoleScreen::applyAccess() {
   }
   if (m_console) m_console->setVisible(owner);
   if (m_denied) m_denied->setVisible(!owner);
+}
+
+void OwnerConsoleScreen::dropConsole() {
+  // The tabs go with the role, and with them every call they are waiting on: an answer that lands
+  // later finds its tab gone and changes nothing. Deleted later, since the change of role may come
+  // from inside one of them.
+  QWidget* console = std::exchange(m_console, nullptr);
+  console->hide();
+  console->setParent(nullptr);
+  console->deleteLater();
+  m_segments = nullptr;
+  m_stack = nullptr;
+  m_tabs.clear();
 }
 
 void OwnerConsoleScreen::buildConsole() {

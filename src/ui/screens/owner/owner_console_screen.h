@@ -13,7 +13,8 @@ class StyledLabel;
 // assurance service. A tab is made the first time it is chosen and then kept (hidden, not
 // destroyed) while others show, so its fields, data and running calls survive switching. Anyone
 // else sees one sentence and nothing is called. A change of session (every token refresh is one)
-// re-checks the role in place: the tabs are never rebuilt.
+// re-checks the role in place: while the role holds the tabs are never rebuilt; when it is lost
+// they are dropped with their calls, and a role regained starts them afresh.
 class OwnerConsoleScreen final : public QWidget {
   Q_OBJECT
 
@@ -31,6 +32,7 @@ class OwnerConsoleScreen final : public QWidget {
  private:
   void applyAccess();
   void buildConsole();
+  void dropConsole();
 
   AppContext m_context;
   StyledLabel* m_denied = nullptr;

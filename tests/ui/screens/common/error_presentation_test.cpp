@@ -117,6 +117,17 @@ class ErrorPresentationTest final : public QObject {
     QCOMPARE(errorFormLine(error, QStringLiteral("the caller's sentence")), line);
   }
 
+  // A context without a service mode (as some pages are given) still gets the toast.
+  void frozenRefusalWithoutAServiceModeStillToasts() {
+    World world;
+    AppContext context = world.context();
+    context.serviceMode = nullptr;
+    QCoro::connect(presentError(world.screen, context,
+                                refusal(9, pb::ERROR_REASON_FROZEN, QStringLiteral("owner froze it"))),
+                   &world.host, [](bool) {});
+    QTRY_VERIFY(world.host.hasToast());
+    QCOMPARE(world.host.currentToast()->message, QStringLiteral("Refused: service frozen (owner froze it)"));
+  }
   // The toast, the frozen mark and the action of each rule; an empty text means the stale-version
   // dialog instead of a toast.
   void presentFollowsTheRulesInOrder_data() {

@@ -184,6 +184,14 @@ class DeviceDetailScreenTest final : public QObject {
     press(findShown(QStringLiteral("dialog-confirm")));
   }
   void waitIdle() { QTRY_VERIFY(screen() && !screen()->isBusy()); }
+  void replaceWith(const QString& code, const QString& reference, const QString& label) {
+    press(action("replace"));
+    QTRY_VERIFY(editorOf(QStringLiteral("replace-code")));
+    QTest::keyClicks(editorOf(QStringLiteral("replace-code")), code);
+    QTest::keyClicks(editorOf(QStringLiteral("replace-reference")), reference);
+    QTest::keyClicks(editorOf(QStringLiteral("replace-label")), label);
+    press(findShown(QStringLiteral("dialog-confirm")));
+  }
 
  private slots:
   void cleanup() {
@@ -696,6 +704,63 @@ class DeviceDetailScreenTest final : public QObject {
     press(m_pages->top()->findChild<QWidget*>(QStringLiteral("back")));
     QCOMPARE(m_pages->depth(), 0);
     QVERIFY(m_pages->home()->isVisible());
+  }
+
+  // Free texts that hold the old separator: reference "a|b" with label "c" is another write than
+  // reference "a" with label "b|c", and each repeat of one keeps its own key.
+  void replaceTextsWithTheSeparatorStayApart() {
+    SmallWorld world = FakeDemo::smallWorld();
+    world.device({.id = QStringLiteral("BOR-1")}).pairing(QStringLiteral("demo-b"), QStringLiteral("482913"));
+    start(std::move(world));
+    QVERIFY(openPage(QStringLiteral("BOR-1")));
+    const struct {
+      const char* reference;
+      const char* label;
+    } attempts[] = {{"a|b", "c"}, {"a", "b|c"}, {"a|b", "c"}};
+    for (const auto& attempt : attempts) {
+      // Each outcome stays unknown, so each key is kept for a repeat.
+      api().nextWriteFailure = refusal(14);
+      const qsizetype before = api().writeKeys.size();
+      replaceWith(QStringLiteral("482913"), QLatin1String(attempt.reference), QLatin1String(attempt.label));
+      QTRY_COMPARE(api().writeKeys.size(), before + 1);
+      waitIdle();
+    }
+    QVERIFY(api().writeKeys.at(0) != api().writeKeys.at(1));
+    QCOMPARE(api().writeKeys.at(2), api().writeKeys.at(0));
+  }
+
+  // The replacement's answer comes while another page stands over the old one.
+  void replacementBeneathAnotherPageTakesTheOldPagesPlace() {
+    SmallWorld world = FakeDemo::smallWorld();
+    world.device({.id = QStringLiteral("BOR-1")})
+        .device({.id = QStringLiteral("BOR-2")})
+        .pairing(QStringLiteral("demo-b"), QStringLiteral("482913"));
+    start(std::move(world));
+    QPointer<DeviceDetailScreen> old = openPage(QStringLiteral("BOR-1"));
+    QVERIFY(old);
+    api().held.insert(QStringLiteral("write"));
+    press(action("replace"));
+    QTRY_VERIFY(editorOf(QStringLiteral("replace-code")));
+    QTest::keyClicks(editorOf(QStringLiteral("replace-code")), QStringLiteral("482913"));
+    tap(findShown(QStringLiteral("revoke-reason-stolen")));
+    press(findShown(QStringLiteral("dialog-confirm")));
+    QTRY_COMPARE(api().writeKeys.size(), 1);
+    QPointer<DeviceDetailScreen> over = openPage(QStringLiteral("BOR-2"));
+    QVERIFY(over && over != old);
+
+    api().release();
+    QTRY_VERIFY(!old);
+    // The page over it stays on top; beneath it, the new device's page.
+    QCOMPARE(m_pages->depth(), 2);
+    QCOMPARE(screen(), over.data());
+    press(m_pages->top()->findChild<QWidget*>(QStringLiteral("back")));
+    QCOMPARE(m_pages->depth(), 1);
+    QTRY_VERIFY(screen() && screen()->device().has_value());
+    QCOMPARE(QString::fromStdString(screen()->device()->replaces()), QStringLiteral("BOR-1"));
+    QCOMPARE(m_pages->top()->findChild<QWidget*>(QStringLiteral("back"))->accessibleName(),
+             QStringLiteral("Back to Devices"));
+    press(m_pages->top()->findChild<QWidget*>(QStringLiteral("back")));
+    QCOMPARE(m_pages->depth(), 0);
   }
 
   void journalTitleCountsAndLoadMoreAppends() {

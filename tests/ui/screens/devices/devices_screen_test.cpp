@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -121,13 +122,14 @@ class DevicesScreenTest final : public QObject {
   void eventForADeviceOnALaterPageKeepsItsPlaceAtTheTop();
   void eventsNeverResetTheModel();
   void reconnectWaitsGrowAndStartOverAfterAnEvent();
-  void watchResumesAfterTheLastEventAndReadsOfflineUntilOne();
+  void watchResumesAfterTheLastEventAndIsLiveOnceOpen();
   void unauthenticatedEndForcesOneRefresh_data();
   void unauthenticatedEndForcesOneRefresh();
   void signingOutLeavesNothingArmed();
   void leavingDevicesWithAReconnectPendingLeavesNoTimer();
   void lateAnswerOfTheOldFilterWasAppended();
   void loadFailureShowsTheErrorPaneOnlyWhenEmpty();
+  void retryThatFailsAgainOutlivesItsOwnClick();
   void searchNarrowsLoadedRowsAndRechecksEvents();
   void accountFilterReachesTheServiceAndEvents();
   void chipsTrailFromAWideWindowAndWrapBelowIt();
@@ -149,7 +151,6 @@ void DevicesScreenTest::firstPageListsAndEndsWithTheCount() {
   QCOMPARE(rig.api().pageRequests[0].statuses, QList<pb::DeviceStatus>());
   QCOMPARE(rig.api().pageRequests[0].accountId, QString());
   QCOMPARE(rig.api().watchFromSeqs, std::vector<qint64>{0});
-  QCOMPARE(rig.liveLabel(), QStringLiteral("offline"));
 }
 
 void DevicesScreenTest::loadMoreAppendsTheNextPage() {
@@ -297,15 +298,21 @@ void DevicesScreenTest::reconnectWaitsGrowAndStartOverAfterAnEvent() {
   QCOMPARE(*rig.loop()->pendingReconnect(), 1000ms);
 }
 
-void DevicesScreenTest::watchResumesAfterTheLastEventAndReadsOfflineUntilOne() {
+void DevicesScreenTest::watchResumesAfterTheLastEventAndIsLiveOnceOpen() {
   Rig rig(worldOf(2));
   rig.open();
+  // Open, with no event yet: live, counting from 0.
+  QTRY_COMPARE(rig.liveLabel(), QStringLiteral("LIVE"));
+  QCOMPARE(rig.key<LiveChip>("devices-live")->options().hint,
+           QStringLiteral("live updates connected (0 events)"));
+  QCOMPARE(rig.loop()->eventCount(), qint64(0));
+  QVERIFY(rig.api().seqsSeen.empty());
   QTRY_VERIFY(!rig.screen->isLoading());
   rig.api().sendEvent(41, deviceOf(QStringLiteral("d01"), pb::DEVICE_STATUS_ACTIVE));
   rig.api().sendEvent(42, deviceOf(QStringLiteral("d02"), pb::DEVICE_STATUS_ACTIVE));
-  QTRY_COMPARE(rig.liveLabel(), QStringLiteral("LIVE"));
-  QCOMPARE(rig.key<LiveChip>("devices-live")->options().hint,
-           QStringLiteral("live updates connected (2 events)"));
+  QTRY_COMPARE(rig.key<LiveChip>("devices-live")->options().hint,
+               QStringLiteral("live updates connected (2 events)"));
+  QCOMPARE(rig.liveLabel(), QStringLiteral("LIVE"));
   QCOMPARE(rig.key<LiveChip>("devices-live")->options().tone, QStringLiteral("good"));
 
   rig.api().endWatch(ApiException(ApiException::kUnavailable, QStringLiteral("gone")));
@@ -314,12 +321,12 @@ void DevicesScreenTest::watchResumesAfterTheLastEventAndReadsOfflineUntilOne() {
            QStringLiteral("live updates disconnected; reconnecting"));
   rig.loop()->reconnectNow();
   QCOMPARE(rig.api().watchFromSeqs, (std::vector<qint64>{0, 42}));
-  // Open again, but not live until an event arrives.
-  QCoreApplication::processEvents();
-  QCOMPARE(rig.liveLabel(), QStringLiteral("offline"));
-  rig.api().sendEvent(43, deviceOf(QStringLiteral("d01"), pb::DEVICE_STATUS_ACTIVE));
+  // Open again: live before any new event, the count kept.
   QTRY_COMPARE(rig.liveLabel(), QStringLiteral("LIVE"));
-  QCOMPARE(rig.loop()->eventCount(), qint64(3));
+  QCOMPARE(rig.key<LiveChip>("devices-live")->options().hint,
+           QStringLiteral("live updates connected (2 events)"));
+  rig.api().sendEvent(43, deviceOf(QStringLiteral("d01"), pb::DEVICE_STATUS_ACTIVE));
+  QTRY_COMPARE(rig.loop()->eventCount(), qint64(3));
 
   // A screen made afresh starts over from the beginning.
   rig.open();
@@ -482,6 +489,23 @@ void DevicesScreenTest::loadFailureShowsTheErrorPaneOnlyWhenEmpty() {
   rig.key<Segments>("devices-filter")->choose(3);  // Dormant
   QTRY_VERIFY(rig.shows("devices-empty"));
   QCOMPARE(rig.key<QLabel>("devices-empty")->text(), QStringLiteral("No devices match this filter."));
+}
+
+void DevicesScreenTest::retryThatFailsAgainOutlivesItsOwnClick() {
+  Rig rig(worldOf(3));
+  rig.api().refusePages = ApiException(ApiException::kUnavailable, QStringLiteral("service down"));
+  rig.open();
+  QTRY_VERIFY(rig.shows("error-pane"));
+  QPointer<QWidget> pane = rig.key("error-pane");
+  QPointer<QWidget> retry = rig.key("error-retry");
+  QTest::mouseClick(retry, Qt::LeftButton);
+  QCOMPARE(rig.api().pageRequests.size(), size_t(2));
+  // Still there when its click returns: deleted inside it, the button would go on in freed memory.
+  QVERIFY(retry);
+  QTRY_VERIFY(!pane);
+  QTRY_VERIFY(!rig.screen->isLoading());
+  QVERIFY(rig.shows("error-pane"));
+  QVERIFY(rig.key("error-pane") != nullptr);
 }
 
 void DevicesScreenTest::searchNarrowsLoadedRowsAndRechecksEvents() {

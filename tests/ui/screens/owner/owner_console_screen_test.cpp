@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -174,15 +175,25 @@ class OwnerConsoleScreenTest final : public QObject {
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    QWidget* digest = screen.tab(0);
+    QPointer<QWidget> digest = screen.tab(0);
+    QVERIFY(digest);
     m_session.signIn(signedInAs(QStringLiteral("approver")));
     QTRY_VERIFY(screen.findChild<QLabel*>(QStringLiteral("owner-denied")));
     QVERIFY(screen.findChild<QLabel*>(QStringLiteral("owner-denied"))->isVisible());
-    QVERIFY(!digest->isVisible());
+    QTRY_VERIFY(!digest);
+    // The digest asked for under the old role lands after it is gone: nothing takes it in.
+    pb::Digest frozen = digestOf("2026-12-14");
+    frozen.set_frozen(true);
+    backend.held.last()->answer(frozen);
+    QCoreApplication::processEvents();
+    QVERIFY(!m_mode.frozen());
+    QVERIFY(!screen.tab(0));
+
+    // The role back: the console starts afresh.
     m_session.signIn(signedInAs(QStringLiteral("witness")));
-    QTRY_VERIFY(digest->isVisible());
+    QTRY_VERIFY(screen.tab(0) && screen.tab(0)->isVisible());
     QVERIFY(!screen.findChild<QLabel*>(QStringLiteral("owner-denied"))->isVisible());
-    QCOMPARE(int(backend.held.calls.size()), 1);
+    QCOMPARE(backend.held.count(QStringLiteral("getDigest")), 2);
   }
 };
 
