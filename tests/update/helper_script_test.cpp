@@ -17,6 +17,7 @@ class HelperScriptTest final : public QObject {
 
  private slots:
   void init() {
+    m_offMacTools = false;
     m_dir = std::make_unique<QTemporaryDir>();
     m_tools = std::make_unique<StandInTools>();
     m_root = m_dir->filePath(QStringLiteral("it's a \"test\" $(touch pwned) dir"));
@@ -220,12 +221,18 @@ class HelperScriptTest final : public QObject {
                "mkdir -p \"$2/Contents\"; echo half > \"$2/Contents/half\"; kill -9 $PPID; exit 1\n");
     QTest::newRow("with the copy whole, before the swap")
         << QStringLiteral("xattr") << QStringLiteral("kill -9 $PPID; exit 0\n");
+    // Off macOS the helper copies with cp -a (cp -a -- FROM TO) and opens with setsid.
+    QTest::newRow("during the copy off macOS")
+        << QStringLiteral("cp")
+        << QStringLiteral(
+               "mkdir -p \"$4/Contents\"; echo half > \"$4/Contents/half\"; kill -9 $PPID; exit 1\n");
   }
 
   void helperKilledHalfWayIsRepairedAtTheNextStart() {
     QFETCH(QString, tool);
     QFETCH(QString, body);
     m_tools->replace(tool, body);
+    m_offMacTools = tool == QLatin1String("cp");
     QCOMPARE(runHelper(StandInTools::finishedProcessId()), -1);
     QCOMPARE(version(current()), QByteArray("10"));
     QVERIFY(QFileInfo::exists(marker()));
@@ -347,7 +354,14 @@ class HelperScriptTest final : public QObject {
   // The helper's exit status, or -1 when it did not exit by itself.
   int runHelper(qint64 pid, int waitTicks = 600) {
     const QString script = updateDir() + QStringLiteral("/helper.sh");
-    writeFile(script, HelperScript::text({.tools = m_tools->paths(), .waitTicks = waitTicks}).toUtf8());
+    ToolPaths tools = m_tools->paths();
+    if (m_offMacTools) {
+      tools.ditto.clear();
+      tools.xattr.clear();
+      tools.cp = m_tools->dir() + QStringLiteral("/cp");
+      tools.setsid = QStringLiteral("/usr/bin/setsid");
+    }
+    writeFile(script, HelperScript::text({.tools = tools, .waitTicks = waitTicks}).toUtf8());
     QProcess helper;
     helper.setWorkingDirectory(m_dir->path());
     helper.start(m_tools->paths().sh, {script, QString::number(pid), current(), staged(), previous(),
@@ -357,6 +371,8 @@ class HelperScriptTest final : public QObject {
   }
 
   QNetworkAccessManager m_network;
+  // The helper copies with cp -a and opens with setsid, as it does off macOS.
+  bool m_offMacTools = false;
   std::unique_ptr<QTemporaryDir> m_dir;
   std::unique_ptr<StandInTools> m_tools;
   QString m_root;
