@@ -102,6 +102,7 @@ struct Child {
   pid_t pid = -1;
   int out = -1;
   double cpuSeconds = -1;
+  double residentMiB = -1;
 };
 
 // User and system time of a process so far, in seconds.
@@ -123,6 +124,17 @@ double cpuSeconds(pid_t pid) {
     }
   }
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory of a process now, in MiB. This benchmark's consoles link AppDev (every folder of
+// both backends, with grpc++), so they hold more than the program, which links App.
+double residentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1;
 }
 
 bool start(const char* self, Child& child) {
@@ -183,6 +195,7 @@ int main(int argc, char** argv) {
   consoles.push_back({"dessa (witness): owner", {"dessa", "owner"}});
 
   std::vector<double> bare;
+  std::vector<double> bareResident;
   for (size_t first = 0; first < consoles.size(); first += size_t(parallel)) {
     std::vector<Child*> batch;
     Child baseline{"bare window", {"bare"}};
@@ -199,27 +212,34 @@ int main(int argc, char** argv) {
     std::vector<double> before;
     for (Child* child : batch) before.push_back(cpuSeconds(child->pid));
     sleep(unsigned(seconds));
-    for (size_t i = 0; i < batch.size(); ++i) batch[i]->cpuSeconds = cpuSeconds(batch[i]->pid) - before[i];
+    for (size_t i = 0; i < batch.size(); ++i) {
+      batch[i]->cpuSeconds = cpuSeconds(batch[i]->pid) - before[i];
+      batch[i]->residentMiB = residentMiB(batch[i]->pid);
+    }
     for (Child* child : batch) {
       kill(child->pid, SIGTERM);
       waitpid(child->pid, nullptr, 0);
       close(child->out);
     }
     bare.push_back(baseline.cpuSeconds);
+    bareResident.push_back(baseline.residentMiB);
   }
 
   std::sort(bare.begin(), bare.end());
   const double bareShare = 100 * bare[bare.size() / 2] / seconds;
   std::printf("processor time over %d s after %d s settled (platform %s), %% of one core\n", seconds, settle,
               std::getenv("QT_QPA_PLATFORM"));
-  std::printf("  %-32s %6.2f %%  (median of %zu)\n", "bare window", bareShare, bare.size());
+  std::sort(bareResident.begin(), bareResident.end());
+  std::printf("  %-32s %6.2f %%  (median of %zu), resident %.1f MiB\n", "bare window", bareShare, bare.size(),
+              bareResident[bareResident.size() / 2]);
   bool met = true;
   for (const Child& child : consoles) {
     const double share = 100 * child.cpuSeconds / seconds;
     const bool within = share - bareShare <= 1.0;
     met = met && within;
-    std::printf("  %-32s %6.2f %%  (%+.2f against the bare window)%s\n", child.name.c_str(), share,
-                share - bareShare, within ? "" : "  over the 1 % target");
+    std::printf("  %-32s %6.2f %%  (%+.2f against the bare window)%s, resident %.1f MiB\n",
+                child.name.c_str(), share, share - bareShare, within ? "" : "  over the 1 % target",
+                child.residentMiB);
   }
   std::printf("target (within 1 %% of one core of the bare window): %s\n", met ? "met" : "NOT met");
   return 0;

@@ -14,9 +14,11 @@ target_compile_definitions(orvel_build_flags INTERFACE
 
 # Each library exposes only its own headers: a tree of links under the build folder mirrors the
 # headers it lists, relative to src/, and only that tree is on its users' include path. A folder that
-# includes a header of a library it does not depend on therefore fails to compile.
+# includes a header of a library it does not depend on therefore fails to compile. For a folder
+# library, NAME is its interface target (LIBRARY_headers) and the tree is named after the library.
 function(orvel_expose_headers name)
-  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  string(REGEX REPLACE "_headers$" "" tree ${name})
+  set(root ${CMAKE_BINARY_DIR}/include/${tree})
   file(REMOVE_RECURSE ${root})
   set(headers)
   foreach(source IN LISTS ARGN)
@@ -41,19 +43,32 @@ function(orvel_expose_headers name)
     file(MAKE_DIRECTORY ${folder})
     file(CREATE_LINK ${path} ${root}/${relative} SYMBOLIC)
   endforeach()
-  target_include_directories(${name} PUBLIC ${root})
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${root})
+  else()
+    target_include_directories(${name} PUBLIC ${root})
+  endif()
 endfunction()
 
 # orvel_library(NAME [LIVE|DEMO] SOURCES ... [DEPENDS ...])
-# One static library per folder; App collects them into one shared library. LIVE marks the parts of
-# the live service access, which only a BACKEND=grpc build puts into App; DEMO the demo backend and
-# its marks, which only a BACKEND=fake build puts into App. Both are built in either configuration,
-# for the tests and tools that link them directly.
+# One library per folder, as three targets:
+#   NAME_objects  the folder's compiled objects (an object library), which App and AppDev collect;
+#   NAME_headers  what compiling against the folder takes: its headers and, transitively, those of
+#                 the folders it depends on and the outside libraries they link;
+#   NAME          what the tests, tools and benchmarks link: NAME_headers and AppDev, the shared
+#                 library of every folder's objects. A one-file change relinks AppDev and not each
+#                 executable (executables do not relink when a shared library they use changes).
+# LIVE marks the parts of the live service access, which only a BACKEND=grpc build puts into App;
+# DEMO the demo backend and its marks, which only a BACKEND=fake build puts into App. Both are in
+# AppDev in either configuration, for the tests and tools that link them directly.
 function(orvel_library name)
   cmake_parse_arguments(ARG "LIVE;DEMO" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  orvel_expose_headers(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE orvel_build_flags)
+  add_library(${name}_headers INTERFACE)
+  orvel_expose_headers(${name}_headers ${ARG_SOURCES})
+  orvel_headers_of(deps ${ARG_DEPENDS})
+  target_link_libraries(${name}_headers INTERFACE ${deps})
+  orvel_object_library(${name} ${ARG_SOURCES})
   if(ARG_LIVE AND NOT BACKEND STREQUAL "grpc")
     return()
   endif()
@@ -63,22 +78,67 @@ function(orvel_library name)
   set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
 endfunction()
 
-# The App shared library: the objects of every registered folder library. The folder libraries are
-# linked as well, only for what they need from outside the project.
+# The interface targets of a dependency list: a folder library's NAME_headers, anything else as is.
+function(orvel_headers_of out)
+  set(result)
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^orvel_" AND NOT dep STREQUAL "orvel_build_flags")
+      list(APPEND result ${dep}_headers)
+    else()
+      list(APPEND result ${dep})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# NAME_objects from SOURCES, once NAME_headers exists, and NAME.
+function(orvel_object_library name)
+  add_library(${name}_objects OBJECT ${ARGN})
+  target_link_libraries(${name}_objects PUBLIC ${name}_headers PRIVATE orvel_build_flags)
+  orvel_interface_library(${name})
+endfunction()
+
+# NAME, what the tests, tools and benchmarks link (NAME_headers and AppDev); every such library's
+# NAME_objects goes into AppDev.
+function(orvel_interface_library name)
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${name}_headers AppDev)
+  set_property(GLOBAL APPEND PROPERTY ORVEL_ALL_LIBRARIES ${name})
+endfunction()
+
+# An executable does not relink when a shared library it links changes (only when its own objects
+# or its link line do): a change inside AppDev relinks AppDev alone.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
+# App exports only what the host calls; everything else binds inside it.
+set(ORVEL_APP_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/app_exports.map)
+
+# The shipped App: the objects of every registered folder library, with only the host's entry
+# exported (the version script hides the rest, so its own calls bind at link time and load with no
+# symbol look-up). AppDev: the objects of every folder library of either backend, every symbol
+# visible, for the tests, tools and benchmarks.
 function(orvel_add_app_library)
   get_property(libs GLOBAL PROPERTY ORVEL_LIBRARIES)
   add_library(App SHARED)
   foreach(lib IN LISTS libs)
-    target_sources(App PRIVATE $<TARGET_OBJECTS:${lib}>)
-    target_link_libraries(App PRIVATE ${lib})
-    target_include_directories(App PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_sources(App PRIVATE $<TARGET_OBJECTS:${lib}_objects>)
+    target_link_libraries(App PUBLIC ${lib}_headers)
   endforeach()
   target_link_libraries(App PUBLIC Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network
                                    protobuf::libprotobuf OpenSSL::Crypto)
   if(BACKEND STREQUAL "grpc")
     target_link_libraries(App PUBLIC gRPC::grpc++)
   endif()
+  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}")
+  set_property(TARGET App APPEND PROPERTY LINK_DEPENDS ${ORVEL_APP_EXPORTS})
   set_target_properties(App PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+
+  get_property(all GLOBAL PROPERTY ORVEL_ALL_LIBRARIES)
+  add_library(AppDev SHARED)
+  foreach(lib IN LISTS all)
+    target_sources(AppDev PRIVATE $<TARGET_OBJECTS:${lib}_objects>)
+    target_link_libraries(AppDev PRIVATE ${lib}_headers)
+  endforeach()
 endfunction()
 
 # orvel_program(NAME SOURCES ... [LIBS ...]): a tool or benchmark of the project.
@@ -106,10 +166,11 @@ function(orvel_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
 endfunction()
 
-# orvel_precompile(TARGET [WIDGETS] [PROTO] [JSON]): precompiled headers for a large target, from
+# orvel_precompile(LIBRARY [WIDGETS] [PROTO] [JSON]): precompiled headers for a large target, from
 # the headers most of its files include. Off with -DORVEL_PCH=OFF.
-function(orvel_precompile name)
+function(orvel_precompile library)
   cmake_parse_arguments(ARG "WIDGETS;PROTO;JSON;CORO" "" "" ${ARGN})
+  set(name ${library}_objects)
   if(NOT ORVEL_PCH OR NOT TARGET ${name})
     return()
   endif()

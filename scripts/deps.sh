@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache clang-format
+  build-essential cmake pkg-config ccache clang-format lld
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   qcoro-qt6-dev
   libgrpc++-dev protobuf-compiler protobuf-compiler-grpc libprotobuf-dev

@@ -36,7 +36,6 @@ QWidget* appMain(const AppMainOptions& options) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   const AppIdentity identity = AppIdentity::program();
   QApplication::setApplicationDisplayName(identity.name);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.png")));
   // The desktop entry the package installs is "<id>.desktop", whose StartupWMClass is the same id:
   // Wayland matches the window by this name, X11 by the program's file name (also the id).
   QGuiApplication::setDesktopFileName(identity.id);
@@ -45,7 +44,10 @@ QWidget* appMain(const AppMainOptions& options) {
 
   auto* runtime = new AppRuntime(qApp);
   QPointer<Updater> updater = options.installUpdater ? options.installUpdater() : runtime->installUpdater();
+  // After the first frame: decoding the icon loads the image format plugins, which the first frame
+  // does not need.
   const auto startUpdater = [updater] {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.png")));
     if (updater) updater->start();
   };
   Session* session = runtime->createSession();

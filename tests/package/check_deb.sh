@@ -100,13 +100,17 @@ fi
 # of both services and no demo code (whose classes are all named Fake...), the demo one the demo
 # store and no live client; the live one also carries this build's service settings.
 app="$root/$private/libApp.so.$app_version"
-symbols=$(nm -D --defined-only -C "$app") || fail "nm cannot read the packaged App"
+# The packaged App is stripped and exports only the host's entry, so its classes are read from the
+# type names it keeps for them (run-time type information, which stripping leaves): mangled, each
+# name follows its length ("11GrpcBackend").
+nm -D --defined-only "$app" >/dev/null || fail "nm cannot read the packaged App"
+symbols=$(strings -a "$app")
 has() { grep -Eq "$1" <<<"$symbols"; }
 if [ "$backend" = grpc ]; then
   for class in GrpcBackend GrpcActivationApi GrpcAssuranceApi HttpAuthApi; do
-    has "(^|[^A-Za-z0-9_])$class::" || fail "the live App lacks $class"
+    has "[0-9]$class([^A-Za-z0-9_]|\$)" || fail "the live App lacks $class"
   done
-  has '(^|[^A-Za-z0-9_])Fake[A-Z]' && fail "the live App holds demo code: $(grep -E -m3 '(^|[^A-Za-z0-9_])Fake[A-Z]' <<<"$symbols")"
+  has '[0-9]Fake[A-Z]' && fail "the live App holds demo code: $(grep -E -m3 '[0-9]Fake[A-Z]' <<<"$symbols")"
   if [ $# -gt 0 ]; then
     ca_line=$(sed -n 2p "$1")
     grep -aqF "$ca_line" "$app" || fail "the live App does not pin the authority $1"
@@ -116,8 +120,8 @@ if [ "$backend" = grpc ]; then
     grep -aqF "$setting" "$app" || fail "the live App lacks the build setting '$setting'"
   done
 else
-  has '(^|[^A-Za-z0-9_])FakeStore::' || fail "the demo App lacks the demo store"
-  has '(^|[^A-Za-z0-9_])Grpc[A-Z]' && fail "the demo App holds live clients"
+  has '[0-9]FakeStore([^A-Za-z0-9_]|$)' || fail "the demo App lacks the demo store"
+  has '[0-9]Grpc[A-Z]' && fail "the demo App holds live clients"
 fi
 
 # The desktop entry validates, starts the installed program and names the icon and window it has.

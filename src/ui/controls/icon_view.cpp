@@ -32,6 +32,7 @@ void IconView::paintEvent(QPaintEvent*) {
   const AppColors colors = AppColors::of(this);
   QColor color = m_color ? m_color(colors) : colors.label;
   if (!isEnabled()) color = colors.disabled;
+  if (m_glyph == IconGlyph::None) return;
   QPainter painter(this);
-  Icon::paint(painter, QRectF(rect()), m_glyph, color);
+  painter.drawPixmap(0, 0, Icon::cachedPixmap(m_glyph, m_size, color, devicePixelRatioF()));
 }

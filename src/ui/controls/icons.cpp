@@ -2,24 +2,48 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPixmapCache>
+#include <QRawFont>
 
 static void initIconResources() {
   // The resource lives in a static library; nothing else would pull its registration in.
   Q_INIT_RESOURCE(orvel_icons);
 }
 
+namespace {
+
+constexpr auto kFontResource = ":/orvel/fonts/MaterialIcons-Regular.ttf";
+
+// The embedded font opened from its bytes, one per pixel size: drawing a glyph this way matches no
+// font through fontconfig and registers nothing with the font database.
+QRawFont rawFont(int pixelSize) {
+  static const QByteArray data = [] {
+    initIconResources();
+    QFile file(QString::fromLatin1(kFontResource));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  static QHash<int, QRawFont> fonts;
+  if (const auto found = fonts.constFind(pixelSize); found != fonts.constEnd()) return *found;
+  QRawFont font(data, qMax(1, pixelSize));
+  fonts.insert(pixelSize, font);
+  return font;
+}
+
+}  // namespace
+
 QString Icon::family() {
   static const QString loaded = [] {
     initIconResources();
-    const int id =
-        QFontDatabase::addApplicationFont(QStringLiteral(":/orvel/fonts/MaterialIcons-Regular.ttf"));
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontResource));
     const QStringList families = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QString{} : families.first();
   }();
@@ -103,16 +127,21 @@ void Icon::paint(QPainter& painter, const QRectF& rect, IconGlyph glyph, const Q
   const int size = qRound(qMin(rect.width(), rect.height()));
   painter.save();
   if (style == IconStyle::Glyph) {
-    const QFont font = Icon::font(size);
-    const QFontMetricsF metrics(font);
-    const QString glyphText = text(glyph);
-    const qreal advance = metrics.horizontalAdvance(glyphText);
-    const QPointF baseline(rect.center().x() - advance / 2,
-                           rect.center().y() + (metrics.ascent() - metrics.descent()) / 2);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(baseline, glyphText);
+    const QRawFont font = rawFont(size);
+    const QList<quint32> indexes =
+        font.isValid() ? font.glyphIndexesForString(text(glyph)) : QList<quint32>{};
+    if (indexes.size() == 1 && indexes.first() != 0) {
+      const qreal advance = font.advancesForGlyphIndexes(indexes).value(0).x();
+      const QPointF baseline(rect.center().x() - advance / 2,
+                             rect.center().y() + (font.ascent() - font.descent()) / 2);
+      QGlyphRun run;
+      run.setRawFont(font);
+      run.setGlyphIndexes(indexes);
+      run.setPositions({QPointF(0, 0)});
+      painter.setRenderHint(QPainter::TextAntialiasing);
+      painter.setPen(color);
+      painter.drawGlyphRun(baseline, run);
+    }
   } else {
     const QPainterPath path = glyphPath(rect, glyph, size);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -138,6 +167,19 @@ QPixmap Icon::pixmap(IconGlyph glyph, int size, const QColor& color, qreal devic
   QPainter painter(&pixmap);
   paint(painter, QRectF(0, 0, size, size), glyph, color);
   return pixmap;
+}
+
+QPixmap Icon::cachedPixmap(IconGlyph glyph, int size, const QColor& color, qreal devicePixelRatio) {
+  const QString key = QStringLiteral("orvel-icon:%1:%2:%3:%4")
+                          .arg(quint32(glyph))
+                          .arg(size)
+                          .arg(color.rgba(), 0, 16)
+                          .arg(devicePixelRatio);
+  QPixmap found;
+  if (QPixmapCache::find(key, &found)) return found;
+  const QPixmap drawn = pixmap(glyph, size, color, devicePixelRatio);
+  QPixmapCache::insert(key, drawn);
+  return drawn;
 }
 
 QIcon Icon::icon(IconGlyph glyph, int size, const QColor& color) {

@@ -157,5 +157,7 @@ class Icon final {
   static bool isLineDrawing(IconGlyph glyph);
 
   static QPixmap pixmap(IconGlyph glyph, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+  // The same, drawn once per glyph, size, colour and scale and then kept (in QPixmapCache).
+  static QPixmap cachedPixmap(IconGlyph glyph, int size, const QColor& color, qreal devicePixelRatio);
   static QIcon icon(IconGlyph glyph, int size, const QColor& color);
 };

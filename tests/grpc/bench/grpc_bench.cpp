@@ -1,6 +1,7 @@
 // Benchmark, not a test: the live client's overhead over plain grpc++ on loopback TLS.
 //   unary: 1,000 sequential GetDevice reads through GrpcActivationApi (session token, call
-//          support, hand-off to the UI thread) next to the same read on a plain grpc++ stub;
+//          support, hand-off to the UI thread) next to the same read on a plain grpc++ stub, in
+//          alternating blocks of 100;
 //   watch: 100,000 device events to a DeviceWatch subscriber on the UI thread next to a plain
 //          grpc++ stream reader (and, for reference, a callback reader that only counts on
 //          grpc++'s thread), in interleaved rounds, with the process's resident memory before and
@@ -33,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kReads = 1000;
+// Reads per block; the live and the plain blocks alternate.
+constexpr int kReadBlock = 100;
 constexpr int kEvents = 100'000;
 constexpr int kDefaultWatchRounds = 5;
 
@@ -74,9 +77,9 @@ void report(const char* name, std::vector<double> micros) {
               micros[micros.size() * 99 / 100]);
 }
 
-QCoro::Task<std::vector<double>> liveReads(ActivationApi* api) {
+QCoro::Task<std::vector<double>> liveReads(ActivationApi* api, int count) {
   std::vector<double> micros;
-  for (int i = 0; i < kReads; ++i) {
+  for (int i = 0; i < count; ++i) {
     const auto start = Clock::now();
     co_await api->getDevice(QStringLiteral("dev-1"));
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -226,26 +229,30 @@ int main(int argc, char** argv) {
     stub->GetDevice(&context, request, &device);
   }
 
+  // The two kinds of read alternate in blocks, so both see the same moments of a noisy machine.
   // waitFor sleeps in an event loop between completions, as the console does.
   std::vector<double> liveReadTimes;
-  try {
-    liveReadTimes = QCoro::waitFor(liveReads(api));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "live reads failed: %s\n", error.what());
-    return 1;
-  }
   std::vector<double> plain;
-  for (int i = 0; i < kReads; ++i) {
-    const auto start = Clock::now();
-    grpc::ClientContext context;
-    context.AddMetadata("authorization", "Bearer bench-token");
-    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-    v1::GetDeviceRequest request;
-    request.mutable_meta()->set_operator_id("demo-b");
-    request.set_device_id("dev-1");
-    v1::Device device;
-    stub->GetDevice(&context, request, &device);
-    plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  for (int block = 0; block < kReads / kReadBlock; ++block) {
+    try {
+      const std::vector<double> times = QCoro::waitFor(liveReads(api, kReadBlock));
+      liveReadTimes.insert(liveReadTimes.end(), times.begin(), times.end());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "live reads failed: %s\n", error.what());
+      return 1;
+    }
+    for (int i = 0; i < kReadBlock; ++i) {
+      const auto start = Clock::now();
+      grpc::ClientContext context;
+      context.AddMetadata("authorization", "Bearer bench-token");
+      context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+      v1::GetDeviceRequest request;
+      request.mutable_meta()->set_operator_id("demo-b");
+      request.set_device_id("dev-1");
+      v1::Device device;
+      stub->GetDevice(&context, request, &device);
+      plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
   }
   report("unary, GrpcActivationApi", liveReadTimes);
   report("unary, plain grpc++ stub", plain);

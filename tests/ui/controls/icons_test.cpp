@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "ui/controls/icon_view.h"
 #include "ui/controls/icons.h"
 
 Q_DECLARE_METATYPE(IconGlyph)
@@ -18,6 +19,9 @@ class IconsTest final : public QObject {
   void pixmapDrawsTheGlyphInItsColour();
   void outlineAndSolidStyles_data();
   void outlineAndSolidStyles();
+  void glyphDrawsWhereTheFontDrawsIt_data();
+  void glyphDrawsWhereTheFontDrawsIt();
+  void iconViewRedrawsInANewColour();
 };
 
 namespace {
@@ -34,6 +38,39 @@ int ink(IconGlyph glyph, IconStyle style) {
     for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
   }
   return sum;
+}
+
+// The bounding box of the inked pixels and their total.
+struct Ink {
+  QRect box;
+  int total = 0;
+};
+
+Ink inkOf(const QImage& image) {
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int alpha = qAlpha(image.pixel(x, y));
+      ink.total += alpha;
+      if (alpha > 64) ink.box |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
+
+// Pixels of about the given colour, fully covered by the glyph.
+int pixelsOf(const QImage& image, const QColor& colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+              std::abs(pixel.blue() - colour.blue()) <
+          30)
+        ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -203,6 +240,67 @@ void IconsTest::outlineAndSolidStyles() {
     // The outline of a filled shape leaves its inside empty; the shape is already solid.
     QVERIFY(ink(glyph, IconStyle::Outline) < whole * 0.8);
   }
+}
+
+void IconsTest::glyphDrawsWhereTheFontDrawsIt_data() {
+  QTest::addColumn<IconGlyph>("glyph");
+  QTest::addColumn<int>("size");
+  QTest::newRow("gear, 18") << IconGlyph::Settings << 18;
+  QTest::newRow("antenna, 24") << IconGlyph::Antenna << 24;
+  QTest::newRow("chevron, 13") << IconGlyph::ChevronRight << 13;
+  QTest::newRow("shield, 40") << IconGlyph::VerifiedUser << 40;
+}
+
+// A glyph is drawn from the font's own bytes, not through the font database: it lands where
+// drawing the registered font as text puts it, at the same size.
+void IconsTest::glyphDrawsWhereTheFontDrawsIt() {
+  QFETCH(IconGlyph, glyph);
+  QFETCH(int, size);
+  QImage drawn(size, size, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  QImage text = drawn;
+  {
+    QPainter painter(&drawn);
+    Icon::paint(painter, QRectF(0, 0, size, size), glyph, Qt::black);
+  }
+  {
+    QPainter painter(&text);
+    const QFont font = Icon::font(size);
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(Icon::text(glyph));
+    painter.setFont(font);
+    painter.drawText(
+        QPointF(size / 2.0 - advance / 2, size / 2.0 + (metrics.ascent() - metrics.descent()) / 2),
+        Icon::text(glyph));
+  }
+  const Ink ours = inkOf(drawn);
+  const Ink theirs = inkOf(text);
+  QVERIFY(theirs.total > 0);
+  QVERIFY2(std::abs(ours.total - theirs.total) <= theirs.total / 10,
+           qPrintable(QStringLiteral("%1 against %2").arg(ours.total).arg(theirs.total)));
+  for (const auto& [a, b] : {std::pair{ours.box.left(), theirs.box.left()},
+                             {ours.box.top(), theirs.box.top()},
+                             {ours.box.right(), theirs.box.right()},
+                             {ours.box.bottom(), theirs.box.bottom()}}) {
+    QVERIFY2(std::abs(a - b) <= 1, qPrintable(QStringLiteral("edge %1 against %2").arg(a).arg(b)));
+  }
+}
+
+// Glyphs are kept once drawn; the kept one is per colour, so a new colour is drawn anew, and the
+// old colour comes back unchanged.
+void IconsTest::iconViewRedrawsInANewColour() {
+  IconView view(IconGlyph::Snowflake, 24, [](const AppColors&) { return QColor(Qt::blue); });
+  QVERIFY(pixelsOf(view.grab().toImage(), Qt::blue) > 20);
+  view.setColor([](const AppColors&) { return QColor(Qt::red); });
+  QImage image = view.grab().toImage();
+  QVERIFY(pixelsOf(image, Qt::red) > 20);
+  QCOMPARE(pixelsOf(image, Qt::blue), 0);
+  IconView twin(IconGlyph::Snowflake, 24, [](const AppColors&) { return QColor(Qt::blue); });
+  image = twin.grab().toImage();
+  QVERIFY(pixelsOf(image, Qt::blue) > 20);
+  QCOMPARE(pixelsOf(image, Qt::red), 0);
+  view.setGlyph(IconGlyph::None);
+  QCOMPARE(pixelsOf(view.grab().toImage(), Qt::red), 0);
 }
 
 QTEST_MAIN(IconsTest)
