@@ -327,14 +327,21 @@ class ActivateScreenTest final : public QObject {
     scroll->verticalScrollBar()->setValue(0);
     rig.press();
     const QString key = proposal ? QStringLiteral("activate-proposal") : QStringLiteral("activate-device");
-    QTRY_VERIFY(rig.key(key));
-    QWidget* section = rig.key(key);
+    // The section is made again as the push poll's answers arrive: look for the one on show each time.
+    const auto section = [&]() -> QWidget* {
+      for (QWidget* candidate : rig.screen->findChildren<QWidget*>(key))
+        if (candidate->isVisible()) return candidate;
+      return nullptr;
+    };
+    QTRY_VERIFY(section());
     const auto shown = [&] {
-      return QRect(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
+      QWidget* now = section();
+      return now ? QRect(now->mapTo(scroll->viewport(), QPoint(0, 0)), now->size()) : QRect();
     };
     const QRect viewport = scroll->viewport()->rect();
+    const bool fits = shown().height() <= viewport.height();
     // Whole when it fits; its top first when it does not.
-    if (section->height() <= viewport.height())
+    if (fits)
       QTRY_VERIFY2(viewport.contains(shown()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5")
                                                               .arg(shown().x())
                                                               .arg(shown().y())
@@ -345,7 +352,7 @@ class ActivateScreenTest final : public QObject {
       QTRY_COMPARE(shown().top() >= 0 && shown().top() < 40, true);
     // And it stays there once the page has settled.
     QTest::qWait(50);
-    if (section->height() <= viewport.height()) QVERIFY(viewport.contains(shown()));
+    if (fits) QVERIFY(viewport.contains(shown()));
   }
 
   // The add-on rows took two Tab stops each: the row and its checkbox.
