@@ -2,39 +2,19 @@
 // first screen holds (a navigation title, a banner, a large title, four labelled fields in a framed
 // card, a wrapping error line, a button, the wrapped identities text, all in a scroll area), with
 // no kit, no services and no update layer. It reports its first paint the way the console does.
-#include <cstdio>
-
 #include <QApplication>
-#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "paint_probe.h"
+
 namespace {
-
-class PaintProbe final : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_reported) {
-      m_reported = true;
-      QTimer::singleShot(0, this, [] {
-        std::fputs("first-paint\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-      });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool m_reported = false;
-};
 
 QLabel* wrapped(const QString& text) {
   auto* label = new QLabel(text);

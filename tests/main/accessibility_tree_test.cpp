@@ -16,13 +16,10 @@
 #include "core/roles.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
-#include "fake/fake_backend.h"
 #include "fake/fake_store.h"
 #include "main/app_accessibility.h"
-#include "main/home_pages_factory.h"
-#include "main/varnet_app.h"
+#include "main/demo_console.h"
 #include "ui/controls/pushed_page.h"
-#include "ui/demo/fake_demo_panel.h"
 #include "ui/frame/page_stack.h"
 #include "ui/screens/device/device_detail_screen.h"
 #include "ui/screens/devices/device_list_model.h"
@@ -124,29 +121,27 @@ class AccessibilityTreeTest final : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> m_session;
-  std::unique_ptr<FakeBackend> m_backend;
-  std::unique_ptr<FakeDemoPanel> m_demo;
-  std::unique_ptr<VarnetApp> m_app;
+  std::unique_ptr<DemoConsole> m_console;
 
   // Signs in through the form as a person would: fields typed, Return in the last one.
   void signIn(const QString& user) {
-    auto* name = m_app->findChild<QLineEdit*>(QStringLiteral("signin-user"));
+    auto* name = m_console->app.findChild<QLineEdit*>(QStringLiteral("signin-user"));
     QVERIFY(name);
     name->selectAll();
     QTest::keyClicks(name, user);
-    QTest::keyClicks(m_app->findChild<QLineEdit*>(QStringLiteral("signin-password")), QStringLiteral("demo"));
-    auto* totp = m_app->findChild<QLineEdit*>(QStringLiteral("signin-totp"));
+    QTest::keyClicks(m_console->app.findChild<QLineEdit*>(QStringLiteral("signin-password")),
+                     QStringLiteral("demo"));
+    auto* totp = m_console->app.findChild<QLineEdit*>(QStringLiteral("signin-totp"));
     QTest::keyClicks(totp, QStringLiteral("123456"));
     QTest::keyClick(totp, Qt::Key_Return);
-    QTRY_VERIFY(qobject_cast<Shell*>(m_app->home()));
+    QTRY_VERIFY(qobject_cast<Shell*>(m_console->app.home()));
   }
 
   // Opens the first active device of the list from the list, as Return on its row does.
   void openFirstDevice() {
-    m_app->context().navigation->select(QStringLiteral("devices"));
+    m_console->app.context().navigation->select(QStringLiteral("devices"));
     QAbstractItemView* list = nullptr;
-    QTRY_VERIFY((list = m_app->findChild<QAbstractItemView*>(QStringLiteral("devices-list"))));
+    QTRY_VERIFY((list = m_console->app.findChild<QAbstractItemView*>(QStringLiteral("devices-list"))));
     auto* model = qobject_cast<DeviceListModel*>(list->model());
     QTRY_VERIFY(model->deviceCount() > 0);
     int row = 0;
@@ -157,41 +152,29 @@ class AccessibilityTreeTest final : public QObject {
     list->setFocus();
     list->setCurrentIndex(model->index(row, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    QTRY_VERIFY(m_app->context().pages->top());
-    QTRY_VERIFY(m_app->findChild<DeviceDetailScreen*>() && m_app->findChild<DeviceDetailScreen*>()->device());
+    QTRY_VERIFY(m_console->app.context().pages->top());
+    QTRY_VERIFY(m_console->app.findChild<DeviceDetailScreen*>() &&
+                m_console->app.findChild<DeviceDetailScreen*>()->device());
   }
 
  private slots:
   void initTestCase() { installAppAccessibility(); }
 
   void init() {
-    m_session = std::make_unique<Session>();
-    m_backend = std::make_unique<FakeBackend>(
-        FakeBackend::Options{.session = m_session.get(), .latency = std::chrono::milliseconds(0)});
-    m_session->setAuth(m_backend->auth());
-    m_demo = std::make_unique<FakeDemoPanel>(m_backend.get());
-    m_app = std::make_unique<VarnetApp>(VarnetApp::Options{
-        .session = m_session.get(), .backend = m_backend.get(), .demo = m_demo.get(), .pages = homePages()});
-    m_app->resize(1100, 760);
-    m_app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+    m_console = std::make_unique<DemoConsole>();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_console->app));
   }
 
-  void cleanup() {
-    m_app.reset();
-    m_demo.reset();
-    m_backend.reset();
-    m_session.reset();
-  }
+  void cleanup() { m_console.reset(); }
 
   void signInScreen() {
-    const QStringList faults = faultsOf(m_app.get());
+    const QStringList faults = faultsOf(&m_console->app);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 
   // Tab from the first field visits the form's fields and its button, not the demo's texts.
   void signInTabStopsAreTheFormAndItsButton() {
-    auto* first = m_app->findChild<QLineEdit*>(QStringLiteral("signin-operator"));
+    auto* first = m_console->app.findChild<QLineEdit*>(QStringLiteral("signin-operator"));
     first->setFocus(Qt::TabFocusReason);
     QStringList stops;
     for (int i = 0; i < 5; ++i) {
@@ -202,7 +185,8 @@ class AccessibilityTreeTest final : public QObject {
              (QStringList{"signin-user", "signin-password", "signin-totp", "signin-submit"}));
     QVERIFY2(!stops.at(4).startsWith(QLatin1String("fake-identities")), qPrintable(stops.at(4)));
     // The demo's texts stay selectable with the mouse but are no focus stop of any kind.
-    const auto labels = m_app->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^fake-identities-")));
+    const auto labels =
+        m_console->app.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^fake-identities-")));
     QCOMPARE(labels.size(), 5);
     for (QLabel* label : labels) {
       QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -231,9 +215,9 @@ class AccessibilityTreeTest final : public QObject {
     QFETCH(QString, segments);
     QFETCH(int, count);
     signIn(user);
-    m_app->context().navigation->select(key);
+    m_console->app.context().navigation->select(key);
     QWidget* control = nullptr;
-    QTRY_VERIFY((control = m_app->findChild<QWidget*>(segments)));
+    QTRY_VERIFY((control = m_console->app.findChild<QWidget*>(segments)));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(control);
     QCOMPARE(list->role(), QAccessible::PageTabList);
     QCOMPARE(list->childCount(), count);
@@ -252,9 +236,9 @@ class AccessibilityTreeTest final : public QObject {
   // A row reads as a sighted user sees it, opens by its press action, and hides with its list.
   void devicesRowsReadAtAGlanceAndOpenByPress() {
     signIn(QStringLiteral("anvik"));
-    m_app->context().navigation->select(QStringLiteral("devices"));
+    m_console->app.context().navigation->select(QStringLiteral("devices"));
     QAbstractItemView* view = nullptr;
-    QTRY_VERIFY((view = m_app->findChild<QAbstractItemView*>(QStringLiteral("devices-list"))));
+    QTRY_VERIFY((view = m_console->app.findChild<QAbstractItemView*>(QStringLiteral("devices-list"))));
     auto* model = qobject_cast<DeviceListModel*>(view->model());
     QTRY_VERIFY(model->shownCount() > 0);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
@@ -272,7 +256,7 @@ class AccessibilityTreeTest final : public QObject {
     QVERIFY(row->text(QAccessible::Description).contains(QLatin1String("account ")));
     QVERIFY(!row->state().invisible);
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_VERIFY(m_app->context().pages->top());
+    QTRY_VERIFY(m_console->app.context().pages->top());
     QTRY_VERIFY(!view->isVisible());
     QVERIFY(row->state().invisible);
   }
@@ -292,12 +276,12 @@ class AccessibilityTreeTest final : public QObject {
     QFETCH(QString, user);
     QFETCH(QString, key);
     signIn(user);
-    m_app->context().navigation->select(key);
-    auto* shell = qobject_cast<Shell*>(m_app->home());
+    m_console->app.context().navigation->select(key);
+    auto* shell = qobject_cast<Shell*>(m_console->app.home());
     QTRY_COMPARE(shell->currentKey(), key);
     // Answers of the demo backend land within a few turns of the event loop.
     QTest::qWait(30);
-    const QStringList faults = faultsOf(m_app.get());
+    const QStringList faults = faultsOf(&m_console->app);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 
@@ -305,7 +289,7 @@ class AccessibilityTreeTest final : public QObject {
     signIn(QStringLiteral("anvik"));
     openFirstDevice();
     QTest::qWait(30);
-    const QStringList faults = faultsOf(m_app.get());
+    const QStringList faults = faultsOf(&m_console->app);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 
@@ -319,7 +303,7 @@ class AccessibilityTreeTest final : public QObject {
     QFETCH(QString, action);
     signIn(QStringLiteral("anvik"));
     openFirstDevice();
-    auto* button = m_app->findChild<QAbstractButton*>(action);
+    auto* button = m_console->app.findChild<QAbstractButton*>(action);
     QVERIFY(button);
     QTRY_VERIFY(button->isEnabled());
     button->click();
@@ -340,12 +324,12 @@ class AccessibilityTreeTest final : public QObject {
     for (const User& user : demoUsers())
       if (user.owner && owner.isEmpty()) owner = user.name;
     signIn(owner);
-    m_app->context().navigation->select(QStringLiteral("owner"));
+    m_console->app.context().navigation->select(QStringLiteral("owner"));
     OwnerConsoleScreen* console = nullptr;
-    QTRY_VERIFY((console = m_app->findChild<OwnerConsoleScreen*>()));
+    QTRY_VERIFY((console = m_console->app.findChild<OwnerConsoleScreen*>()));
     console->choose(tab);
     QTest::qWait(30);
-    const QStringList faults = faultsOf(m_app.get());
+    const QStringList faults = faultsOf(&m_console->app);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 };

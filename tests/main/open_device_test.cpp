@@ -10,13 +10,10 @@
 #include "api/activation_api.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
-#include "fake/fake_backend.h"
 #include "main/app_accessibility.h"
-#include "main/home_pages_factory.h"
-#include "main/varnet_app.h"
+#include "main/demo_console.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/styled_label.h"
-#include "ui/demo/fake_demo_panel.h"
 #include "ui/frame/page_stack.h"
 #include "ui/screens/device/device_detail_screen.h"
 #include "ui/screens/device/dialogs/open_device_dialog.h"
@@ -27,21 +24,19 @@ class OpenDeviceTest final : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> m_session;
-  std::unique_ptr<FakeBackend> m_backend;
-  std::unique_ptr<FakeDemoPanel> m_demo;
-  std::unique_ptr<VarnetApp> m_app;
+  std::unique_ptr<DemoConsole> m_console;
 
   void signIn() {
-    auto* totp = m_app->findChild<QLineEdit*>(QStringLiteral("signin-totp"));
-    QTest::keyClicks(m_app->findChild<QLineEdit*>(QStringLiteral("signin-password")), QStringLiteral("demo"));
+    auto* totp = m_console->app.findChild<QLineEdit*>(QStringLiteral("signin-totp"));
+    QTest::keyClicks(m_console->app.findChild<QLineEdit*>(QStringLiteral("signin-password")),
+                     QStringLiteral("demo"));
     QTest::keyClicks(totp, QStringLiteral("123456"));
     QTest::keyClick(totp, Qt::Key_Return);
-    QTRY_VERIFY(qobject_cast<Shell*>(m_app->home()));
+    QTRY_VERIFY(qobject_cast<Shell*>(m_console->app.home()));
   }
 
   OpenDeviceDialog* pressCtrlL() {
-    QTest::keyClick(m_app.get(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&m_console->app, Qt::Key_L, Qt::ControlModifier);
     OpenDeviceDialog* dialog = nullptr;
     const auto shown = [&dialog] {
       dialog = nullptr;
@@ -56,9 +51,9 @@ class OpenDeviceTest final : public QObject {
   // A device past the first page of the list, so not among the loaded rows.
   QString unlistedDeviceId() {
     const QList<varnet::activation::v1::DeviceStatus> any;
-    const auto first = QCoro::waitFor(m_backend->activation()->listDevices(QString(), any));
+    const auto first = QCoro::waitFor(m_console->backend.activation()->listDevices(QString(), any));
     const auto second = QCoro::waitFor(
-        m_backend->activation()->listDevices(QString::fromStdString(first.next_page_token()), any));
+        m_console->backend.activation()->listDevices(QString::fromStdString(first.next_page_token()), any));
     if (second.devices().empty()) return {};
     return QString::fromStdString(second.devices(second.devices_size() - 1).id());
   }
@@ -67,24 +62,11 @@ class OpenDeviceTest final : public QObject {
   void initTestCase() { installAppAccessibility(); }
 
   void init() {
-    m_session = std::make_unique<Session>();
-    m_backend = std::make_unique<FakeBackend>(
-        FakeBackend::Options{.session = m_session.get(), .latency = std::chrono::milliseconds(0)});
-    m_session->setAuth(m_backend->auth());
-    m_demo = std::make_unique<FakeDemoPanel>(m_backend.get());
-    m_app = std::make_unique<VarnetApp>(VarnetApp::Options{
-        .session = m_session.get(), .backend = m_backend.get(), .demo = m_demo.get(), .pages = homePages()});
-    m_app->resize(1100, 760);
-    m_app->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+    m_console = std::make_unique<DemoConsole>();
+    QVERIFY(QTest::qWaitForWindowActive(&m_console->app));
   }
 
-  void cleanup() {
-    m_app.reset();
-    m_demo.reset();
-    m_backend.reset();
-    m_session.reset();
-  }
+  void cleanup() { m_console.reset(); }
 
   void idFromTypedOrPastedText_data() {
     QTest::addColumn<QString>("typed");
@@ -111,7 +93,7 @@ class OpenDeviceTest final : public QObject {
   void unknownIdKeepsTheDialogOpenThenAPastedLineOpensTheDevice() {
     signIn();
     // Pairings shows: no list of devices is loaded at all.
-    QCOMPARE(qobject_cast<Shell*>(m_app->home())->currentKey(), QStringLiteral("pairings"));
+    QCOMPARE(qobject_cast<Shell*>(m_console->app.home())->currentKey(), QStringLiteral("pairings"));
     const QString id = unlistedDeviceId();
     QVERIFY(!id.isEmpty());
 
@@ -126,20 +108,21 @@ class OpenDeviceTest final : public QObject {
     QVERIFY2(error->text().contains(QLatin1String("not found"), Qt::CaseInsensitive),
              qPrintable(error->text()));
     QVERIFY(dialog->isVisible());
-    QVERIFY(!m_app->context().pages->top());
+    QVERIFY(!m_console->app.context().pages->top());
 
     field->selectAll();
     QGuiApplication::clipboard()->setText(QStringLiteral("  Den TV, ") + id + QStringLiteral(", active\n"));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QVERIFY(!error->isVisible());
     QTest::keyClick(field, Qt::Key_Return);
-    QTRY_VERIFY(m_app->context().pages->top());
-    auto* screen = m_app->context().pages->top()->findChild<DeviceDetailScreen*>();
+    QTRY_VERIFY(m_console->app.context().pages->top());
+    auto* screen = m_console->app.context().pages->top()->findChild<DeviceDetailScreen*>();
     QVERIFY(screen);
     QTRY_VERIFY(screen->device());
     QCOMPARE(QString::fromStdString(screen->device()->id()), id);
-    QCOMPARE(m_app->context().pages->top()->findChild<QWidget*>(QStringLiteral("back"))->accessibleName(),
-             QStringLiteral("Back to Pairings"));
+    QCOMPARE(
+        m_console->app.context().pages->top()->findChild<QWidget*>(QStringLiteral("back"))->accessibleName(),
+        QStringLiteral("Back to Pairings"));
   }
 
   void opensOverAPushedPage() {
@@ -147,14 +130,14 @@ class OpenDeviceTest final : public QObject {
     const QString id = unlistedDeviceId();
     for (int i = 0; i < 2; ++i) {
       // The offscreen platform gives the window back no activation when a dialog closes.
-      m_app->activateWindow();
-      QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+      m_console->app.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&m_console->app));
       OpenDeviceDialog* dialog = pressCtrlL();
       QVERIFY2(dialog, qPrintable(QString::number(i)));
       auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("open-device-id"));
       QTest::keyClicks(field, id);
       QTest::keyClick(field, Qt::Key_Return);
-      QTRY_COMPARE(m_app->context().pages->depth(), i + 1);
+      QTRY_COMPARE(m_console->app.context().pages->depth(), i + 1);
     }
   }
 };
