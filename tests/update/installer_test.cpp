@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
