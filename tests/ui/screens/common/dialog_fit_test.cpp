@@ -198,6 +198,23 @@ class DialogFitTest final : public QObject {
           QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), QTest::currentDataTag()));
     dialog->reject();
   }
+
+  // A window narrowed while a dialog is open narrows the dialog with it, centred over it.
+  void dialogNarrowsWithItsWindow() {
+    QWidget window;
+    auto* screen = new QWidget(&window);
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    run(askReason(screen, QStringLiteral("Suspend"), QStringLiteral("Suspend device")), screen);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = shownDialog()));
+    QCOMPARE(dialog->width(), 440);
+    window.resize(400, 600);
+    QTRY_VERIFY(window.frameGeometry().contains(dialog->frameGeometry()));
+    QVERIFY(dialog->width() < 400);
+    dialog->reject();
+  }
 };
 
 QTEST_MAIN(DialogFitTest)
