@@ -1,11 +1,22 @@
 #include "update/http_fetch.h"
 
+#include <algorithm>
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 #include <qcoro/qcorosignal.h>
 
-HttpFetch::HttpFetch(Limits limits, ChunkHandler onChunk) : m_limits(limits), m_onChunk(std::move(onChunk)) {
+#include "update/byte_budget.h"
+
+namespace {
+
+constexpr qint64 kChunkSize = 64 * 1024;
+
+}  // namespace
+
+HttpFetch::HttpFetch(Limits limits, ChunkHandler onChunk, ByteBudget* budget)
+    : m_limits(limits), m_onChunk(std::move(onChunk)), m_budget(budget) {
   m_timer.setSingleShot(true);
   connect(&m_timer, &QTimer::timeout, this,
           [this] { settle(Outcome::TimedOut, QStringLiteral("timed out")); });
@@ -45,8 +56,9 @@ QString HttpFetch::reasonOf(const QString& errorString) {
 }
 
 QCoro::Task<HttpFetch::Result> HttpFetch::get(QNetworkAccessManager& network, const QUrl& url,
-                                              const Limits& limits, const ChunkHandler& onChunk) {
-  HttpFetch fetch(limits, onChunk);
+                                              const Limits& limits, const ChunkHandler& onChunk,
+                                              ByteBudget* budget) {
+  HttpFetch fetch(limits, onChunk, budget);
   fetch.start(network, url);
   if (!fetch.m_result) co_await qCoro(&fetch, &HttpFetch::settled);
   co_return *fetch.m_result;
@@ -56,9 +68,17 @@ void HttpFetch::start(QNetworkAccessManager& network, const QUrl& url) {
   QNetworkRequest request(url);
   // Only the signed address counts: an answer that sends elsewhere ends the request.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // The reply's read buffer holds the connection back only on HTTP/1: over HTTP/2 the stream's
+  // data keeps arriving into memory whatever the buffer's size.
+  if (m_budget) request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   m_deadline.start(m_limits.overall);
   arm(m_limits.connect);
   m_reply = network.get(request);
+  if (m_budget) {
+    // Once the reply buffers this much, the network layer stops reading the socket.
+    m_reply->setReadBufferSize(m_budget->limit());
+    connect(m_budget, &ByteBudget::roomMade, this, [this] { deliver(); });
+  }
   connect(m_reply, &QNetworkReply::requestSent, this, [this] { arm(m_limits.headers); });
   connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
     if (statusIsOk()) arm(m_limits.betweenChunks);
@@ -84,9 +104,17 @@ void HttpFetch::deliver() {
   if (m_result || !m_reply || !statusIsOk()) return;
   arm(m_limits.betweenChunks);
   while (!m_result && m_reply && m_reply->bytesAvailable() > 0) {
-    const QByteArray chunk = m_reply->read(64 * 1024);
+    const qint64 size = m_budget ? std::min(kChunkSize, m_budget->room()) : kChunkSize;
+    if (size == 0) {
+      // Waiting for the receiver, not the network: the time between chunks does not run.
+      m_timer.stop();
+      m_budget->wait();
+      return;
+    }
+    const QByteArray chunk = m_reply->read(size);
     if (auto stop = m_onChunk(chunk)) settle(Outcome::Stopped, *stop);
   }
+  if (!m_result && m_replyDone) settle(Outcome::Complete, {});
 }
 
 void HttpFetch::onFinished() {
@@ -99,8 +127,8 @@ void HttpFetch::onFinished() {
   const QString text = reasonOf(m_reply->errorString());
   switch (m_reply->error()) {
     case QNetworkReply::NoError:
+      m_replyDone = true;
       deliver();
-      if (!m_result) settle(Outcome::Complete, {});
       return;
     case QNetworkReply::TimeoutError:
       settle(Outcome::TimedOut, text);

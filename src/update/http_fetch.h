@@ -12,10 +12,13 @@
 
 #include <qcoro/qcorotask.h>
 
+class ByteBudget;
 class QNetworkAccessManager;
 
 // One streamed GET with the platform's default trust and four time limits. The body is handed
-// over chunk by chunk as it arrives; the caller words the failures.
+// over chunk by chunk as it arrives; the caller words the failures. Given a budget, it hands on no
+// more than the budget's room and stops reading while there is none, so a receiver slower than the
+// network holds the transfer back instead of piling the body up in memory.
 class HttpFetch final : public QObject {
   Q_OBJECT
 
@@ -39,9 +42,10 @@ class HttpFetch final : public QObject {
   // Returns a stop reason to end the transfer at this chunk, or none to go on.
   using ChunkHandler = std::function<std::optional<QString>(const QByteArray&)>;
 
-  // Every argument is taken by reference: callers keep them alive across the transfer.
+  // Every argument is taken by reference: callers keep them alive across the transfer. The chunk
+  // handler takes what it holds from the budget; whoever it hands the bytes to gives them back.
   static QCoro::Task<Result> get(QNetworkAccessManager& network, const QUrl& url, const Limits& limits,
-                                 const ChunkHandler& onChunk);
+                                 const ChunkHandler& onChunk, ByteBudget* budget = nullptr);
 
   // The sentence for an answer other than 200 from the update "store" or "server". Redirects are
   // never followed: the signed address is the only one.
@@ -55,7 +59,7 @@ class HttpFetch final : public QObject {
   void settled();
 
  private:
-  HttpFetch(Limits limits, ChunkHandler onChunk);
+  HttpFetch(Limits limits, ChunkHandler onChunk, ByteBudget* budget);
 
   void start(QNetworkAccessManager& network, const QUrl& url);
   void arm(std::chrono::milliseconds limit);
@@ -66,6 +70,9 @@ class HttpFetch final : public QObject {
 
   Limits m_limits;
   ChunkHandler m_onChunk;
+  QPointer<ByteBudget> m_budget;
+  // The reply has ended without an error; what it still buffers waits for the budget's room.
+  bool m_replyDone = false;
   QPointer<QNetworkReply> m_reply;
   QTimer m_timer;
   QTimer m_deadline;

@@ -21,6 +21,7 @@
 #include "update/bundle_plist.h"
 #include "update/bundle_signature.h"
 #include "update/bundle_unpack.h"
+#include "update/byte_budget.h"
 #include "update/file_digest.h"
 #include "update/helper_script.h"
 #include "update/off_thread.h"
@@ -47,12 +48,14 @@ UpdateException folderNotCreated(const QString& path) {
 
 // The download's file, written by a thread of its own so that neither a slow disk nor the closing
 // fsync holds the UI thread. Chunks are written in the order they arrive; the first failure is
-// kept, and the next chunk stops the download with it.
+// kept, and the next chunk stops the download with it. What waits to be written counts against the
+// budget until it is written, so a disk slower than the network holds the download back.
 class DownloadFile final {
  public:
   using Step = std::function<void(const char*)>;
 
-  DownloadFile(const QString& path, Step step) : m_state(std::make_shared<State>()) {
+  DownloadFile(const QString& path, Step step, qint64 writeAhead)
+      : m_state(std::make_shared<State>()), m_budget(writeAhead) {
     m_state->step = std::move(step);
     m_pool.setMaxThreadCount(1);
     // A plain descriptor: a write the disk refuses fails at once, not in a later flush.
@@ -71,20 +74,13 @@ class DownloadFile final {
   // The system's error number of the first failure, 0 while there is none.
   int error() const { return m_state->error; }
 
+  ByteBudget* budget() { return &m_budget; }
+
   void write(const QByteArray& chunk) {
-    m_pool.start([state = m_state, chunk] {
-      if (state->error != 0) return;
-      if (state->step) state->step("write");
-      for (qsizetype done = 0; done < chunk.size();) {
-        const ssize_t wrote =
-            ::write(state->fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-          state->error = wrote < 0 && errno != 0 ? errno : ENOSPC;
-          return;
-        }
-        done += wrote;
-      }
+    m_budget.take(chunk.size());
+    m_pool.start([state = m_state, budget = &m_budget, chunk] {
+      writeOut(*state, chunk);
+      budget->give(chunk.size());
     });
   }
 
@@ -108,7 +104,24 @@ class DownloadFile final {
     Step step;
   };
 
+  static void writeOut(State& state, const QByteArray& chunk) {
+    if (state.error != 0) return;
+    if (state.step) state.step("write");
+    for (qsizetype done = 0; done < chunk.size();) {
+      const ssize_t wrote =
+          ::write(state.fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        state.error = wrote < 0 && errno != 0 ? errno : ENOSPC;
+        return;
+      }
+      done += wrote;
+    }
+  }
+
   std::shared_ptr<State> m_state;
+  // Before the pool: the pool's writes give their bytes back to it until the pool is gone.
+  ByteBudget m_budget;
   QThreadPool m_pool;
 };
 
@@ -139,7 +152,7 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
     return UpdateException::failed(
         QStringLiteral("the download could not be written (%1)").arg(systemErrorText(systemError)));
   };
-  DownloadFile partial(partialPath, m_options.diskStep);
+  DownloadFile partial(partialPath, m_options.diskStep, m_options.writeAhead);
   if (partial.error() != 0) throw notWritten(partial.error());
 
   qint64 received = 0;
@@ -154,7 +167,7 @@ QCoro::Task<QString> Installer::download(const Release& release, const Progress&
   };
   HttpFetch::Limits limits = m_options.limits;
   limits.overall = downloadDeadline(release.zipSize);
-  const auto result = co_await HttpFetch::get(*m_options.network, url, limits, onChunk);
+  const auto result = co_await HttpFetch::get(*m_options.network, url, limits, onChunk, partial.budget());
   const int writeError = co_await partial.finish();
   // A partial file that will not become the archive goes at once: on a full disk it holds the space.
   const bool whole =

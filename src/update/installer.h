@@ -38,6 +38,8 @@ class Installer final {
     // For tests: told the name of each step that may wait on the disk ("write", "sync", "links")
     // on the thread that runs it, which is never the UI thread.
     std::function<void(const char* step)> diskStep{};
+    // The most the download holds in memory waiting for the disk; past it, it stops reading.
+    qint64 writeAhead = kWriteAhead;
   };
 
   static constexpr HttpFetch::Limits kDownloadLimits{.connect = std::chrono::seconds(15),
@@ -45,6 +47,7 @@ class Installer final {
                                                      .betweenChunks = std::chrono::seconds(60),
                                                      .overall = std::chrono::minutes(10)};
   static constexpr qint64 kSlowestRate = 64 * 1024;
+  static constexpr qint64 kWriteAhead = 4 * 1024 * 1024;
 
   using Progress = std::function<void(qint64 received, qint64 announced)>;
 

@@ -1,8 +1,13 @@
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -598,6 +603,54 @@ class InstallerTest final : public QObject {
                  steps.contains(QStringLiteral("links")) &&
                  steps.filter(QStringLiteral(" on the UI")).isEmpty(),
              qPrintable(steps.join(QStringLiteral(", "))));
+  }
+
+  // A disk slower than the network: the stand-in writer takes the next chunk only once the
+  // download holds its whole allowance waiting (or has all of it), so an unbounded download runs
+  // ahead of it. What waits to be written reaches the allowance and never passes it, and the file
+  // is whole and verified at the end.
+  void downloadHoldsBackForASlowDisk() {
+    QByteArray archive(4 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(archive.data()), archive.size() / 4);
+    m_server.serve(QStringLiteral("/big.zip"), archive);
+    // Not a multiple of any read's size: the download's reads must end on it exactly.
+    const qint64 writeAhead = 256 * 1024 + 1000;
+    const QString part = updateDir() + QStringLiteral("/orvel-12.zip.part");
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::atomic<qint64> received{0};
+    Installer slowDisk({.identity = testIdentity(),
+                        .updateDir = updateDir(),
+                        .tools = m_tools->paths(),
+                        .network = &m_network,
+                        .processId = 0,
+                        .helperWaitTicks = 600,
+                        .limits = Installer::kDownloadLimits,
+                        .slowestRate = Installer::kSlowestRate,
+                        .diskStep =
+                            [&](const char* step) {
+                              if (qstrcmp(step, "write") != 0) return;
+                              std::unique_lock lock(mutex);
+                              moved.wait(lock, [&] {
+                                const qint64 now = received;
+                                return now == archive.size() || now - QFileInfo(part).size() >= writeAhead;
+                              });
+                            },
+                        .writeAhead = writeAhead});
+    qint64 mostWaiting = 0;
+    const Installer::Progress progress = [&](qint64 got, qint64) {
+      // The writer is between chunks here: it moves only once it hears of this one.
+      mostWaiting = std::max(mostWaiting, got - QFileInfo(part).size());
+      {
+        const std::lock_guard lock(mutex);
+        received = got;
+      }
+      moved.notify_all();
+    };
+    const QString path = WaitFor::result(
+        slowDisk.download(releaseFor(archive, m_server.url(QStringLiteral("/big.zip"))), progress));
+    QCOMPARE(mostWaiting, writeAhead);
+    QCOMPARE(readAll(path), archive);
   }
 
   // A folder left read-only in staging by an earlier archive is cleared like any other.

@@ -54,8 +54,9 @@ AppTextField::AppTextField(const Options& options, QWidget* parent)
   column->setSpacing(6);
 
   if (!options.label.isEmpty()) {
-    auto* label = new StyledLabel(options.label,
-                                  StyledLabel::Options{.role = TextRole::Footnote, .weight = QFont::Medium});
+    auto* label = new StyledLabel(
+        options.label,
+        StyledLabel::Options{.role = TextRole::Footnote, .weight = QFont::Medium, .wrap = true});
     label->setObjectName(QStringLiteral("field-label"));
     label->setBuddy(m_edit);
     column->addWidget(label);

@@ -59,7 +59,7 @@ QWidget* padded(QWidget* content, Qt::Alignment alignment) {
 }  // namespace
 
 SimpleTable::SimpleTable(const Options& options, QWidget* parent)
-    : QScrollArea(parent), m_grid(new TableGrid) {
+    : QScrollArea(parent), m_grid(new TableGrid), m_pinnedBar(new QScrollBar(Qt::Horizontal, this)) {
   // While it scrolls sideways it takes the focus; a screen reader then hears a table of its columns.
   setAccessibleRole(this, QAccessible::Table);
   setAccessibleName(QStringLiteral("Table: ") + options.columns.join(QStringLiteral(", ")));
@@ -101,7 +101,69 @@ SimpleTable::SimpleTable(const Options& options, QWidget* parent)
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
           [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::NoFocus); });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_grid, qOverload<>(&QWidget::update));
+
+  // The pinned bar is the table's own bar seen elsewhere: one range, one value.
+  m_pinnedBar->setObjectName(QStringLiteral("table-pinned-scroll"));
+  m_pinnedBar->setAccessibleName(QStringLiteral("Table columns"));
+  m_pinnedBar->setFocusPolicy(Qt::NoFocus);
+  // Opaque: it lies over the rows.
+  m_pinnedBar->setAutoFillBackground(true);
+  m_pinnedBar->hide();
+  QScrollBar* own = horizontalScrollBar();
+  connect(own, &QScrollBar::rangeChanged, m_pinnedBar, [this, own](int minimum, int maximum) {
+    m_pinnedBar->setRange(minimum, maximum);
+    m_pinnedBar->setPageStep(own->pageStep());
+    m_pinnedBar->setSingleStep(own->singleStep());
+    placePinnedBar();
+  });
+  connect(own, &QScrollBar::valueChanged, m_pinnedBar, &QScrollBar::setValue);
+  connect(m_pinnedBar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
   fitHeight();
+}
+
+void SimpleTable::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  followPage();
+  placePinnedBar();
+}
+
+void SimpleTable::followPage() {
+  QAbstractScrollArea* page = nullptr;
+  for (QWidget* above = parentWidget(); above && !page; above = above->parentWidget())
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(above); area && area->viewport()->isAncestorOf(this))
+      page = area;
+  if (page == m_page) return;
+  if (m_page) {
+    m_page->viewport()->removeEventFilter(this);
+    m_page->verticalScrollBar()->disconnect(this);
+  }
+  m_page = page;
+  if (!page) return;
+  page->viewport()->installEventFilter(this);
+  connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePinnedBar(); });
+}
+
+bool SimpleTable::eventFilter(QObject* watched, QEvent* event) {
+  if (m_page && watched == m_page->viewport() && event->type() == QEvent::Resize) placePinnedBar();
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void SimpleTable::placePinnedBar() {
+  const bool overflow = horizontalScrollBar()->maximum() > 0;
+  const int bar = horizontalScrollBar()->sizeHint().height();
+  QRect shown = rect();
+  if (m_page) {
+    const QWidget* pageView = m_page->viewport();
+    shown &= QRect(mapFrom(pageView, QPoint(0, 0)), pageView->size());
+  }
+  // Pinned only while the table's own bar is out of sight and some rows above it are in sight.
+  const bool pinned = overflow && shown.bottom() < height() - 1 && shown.height() > 2 * bar;
+  if (pinned) {
+    const QRect place(viewport()->x(), shown.bottom() + 1 - bar, viewport()->width(), bar);
+    if (m_pinnedBar->geometry() != place) m_pinnedBar->setGeometry(place);
+    m_pinnedBar->raise();
+  }
+  if (m_pinnedBar->isVisibleTo(this) != pinned) m_pinnedBar->setVisible(pinned);
 }
 
 void SimpleTable::fitHeight() {
@@ -115,6 +177,7 @@ void SimpleTable::fitHeight() {
 void SimpleTable::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   fitHeight();
+  placePinnedBar();
 }
 
 QWidget* SimpleTable::cell(int row, int column) const {

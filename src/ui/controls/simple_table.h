@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QStringList>
 
 class QGridLayout;
+class QScrollBar;
 
 // A plain table: a header row with the column titles upper-cased, then one row per data row, each
 // row underlined by a separator line. Columns whose index is in rightAligned are right-aligned.
-// Cells are padded 10 by 9. The table scrolls horizontally when it is wider than the space.
+// Cells are padded 10 by 9. The table scrolls horizontally when it is wider than the space; on a
+// page that scrolls, while the table's foot (and its scroll bar) is below the page's fold, a second
+// scroll bar of the same range stays at the bottom of the part in view.
 class SimpleTable final : public QScrollArea {
   Q_OBJECT
 
@@ -34,11 +38,18 @@ class SimpleTable final : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void fitHeight();
+  void followPage();
+  void placePinnedBar();
 
   QWidget* m_grid;
   QGridLayout* m_layout;
+  QScrollBar* m_pinnedBar;
+  // The page's scroll area around the table, if any.
+  QPointer<QAbstractScrollArea> m_page;
   int m_rows = 0;
 };

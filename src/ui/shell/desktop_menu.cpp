@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QVBoxLayout>
 
 #include "core/session.h"
 #include "core/shell_navigation.h"
+#include "ui/controls/styled_label.h"
+#include "ui/screens/common/alert_dialog.h"
 #include "ui/screens/device/dialogs/open_device_dialog.h"
 #include "ui/shell/shell_destination.h"
 #include "update/app_identity.h"
@@ -88,8 +90,19 @@ void DesktopMenu::buildApplicationMenu(const ItemsProvider& updateItems) {
   about->setMenuRole(QAction::AboutRole);
   const QString aboutText =
       identity.versionLine() + QStringLiteral("\nOperator console of the Varnet device activation service.");
-  connect(about, &QAction::triggered, this,
-          [this, aboutTitle, aboutText] { QMessageBox::about(window(), aboutTitle, aboutText); });
+  connect(about, &QAction::triggered, this, [this, aboutTitle, aboutText] {
+    // The console's own dialog rather than the system's message box: it keeps within a narrow
+    // window, and it opens without a nested event loop.
+    auto* box = new AlertDialog(AlertDialog::Options{.title = aboutTitle,
+                                                     .confirmLabel = QStringLiteral("OK"),
+                                                     .confirmKey = QStringLiteral("about-ok"),
+                                                     .cancelKey = QString()},
+                                window());
+    box->setObjectName(QStringLiteral("about-dialog"));
+    box->body()->addWidget(new StyledLabel(aboutText, StyledLabel::Options{.wrap = true}));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  });
 
   const QList<QAction*> updates = updateItems ? updateItems(app) : QList<QAction*>();
   if (!updates.isEmpty()) {

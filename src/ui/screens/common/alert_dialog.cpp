@@ -13,6 +13,7 @@
 #include "ui/controls/primary_button.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/styled_label.h"
+#include "ui/screens/common/dialog_fit.h"
 
 namespace {
 
@@ -62,10 +63,12 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
   actions->addStretch(1);
-  auto* cancel = new SecondaryButton(
-      SecondaryButton::Options{.label = QStringLiteral("Cancel"), .onPressed = [this] { reject(); }});
-  cancel->setObjectName(options.cancelKey);
-  actions->addWidget(cancel);
+  if (!options.cancelKey.isEmpty()) {
+    auto* cancel = new SecondaryButton(
+        SecondaryButton::Options{.label = QStringLiteral("Cancel"), .onPressed = [this] { reject(); }});
+    cancel->setObjectName(options.cancelKey);
+    actions->addWidget(cancel);
+  }
   m_confirm = new PrimaryButton(PrimaryButton::Options{
       .label = options.confirmLabel, .onPressed = [this] { confirm(); }, .destructive = options.destructive});
   m_confirm->setObjectName(options.confirmKey);
@@ -73,6 +76,8 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
   layout->addSpacing(4);
   layout->addLayout(actions);
 
+  // A window narrowed while the dialog is open narrows the dialog with it.
+  if (parent) parent->window()->installEventFilter(this);
   applyAppearance();
   fitToContent();
 }
@@ -80,20 +85,29 @@ AlertDialog::AlertDialog(const Options& options, QWidget* parent) : QDialog(pare
 void AlertDialog::fitToContent() {
   // A fixed width, and the height the content needs at that width: wrapped texts and wrapping
   // rows then break where they should instead of widening the dialog.
-  const int inner = kWidth - kMarginH * 2;
+  const int width = dialogWidthOver(parentWidget(), kWidth);
+  const int inner = width - kMarginH * 2;
   const int wanted =
       m_body->hasHeightForWidth() ? m_body->totalHeightForWidth(inner) : m_body->totalSizeHint().height();
   const QScreen* screen = this->screen();
-  const int room = screen ? screen->availableGeometry().height() - kChromeHeight : wanted;
+  int room = screen ? screen->availableGeometry().height() - kChromeHeight : wanted;
+  // Nor taller than the window it opens over.
+  if (parentWidget()) room = qMin(room, parentWidget()->window()->height() - kChromeHeight);
   m_scroll->setFixedHeight(qMin(wanted, qMax(kMinContentHeight, room)));
   QLayout* column = layout();
   const int height =
-      column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
-  setFixedSize(kWidth, height);
+      column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+  setFixedSize(width, height);
 }
 
 bool AlertDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_content && event->type() == QEvent::LayoutRequest) fitToContent();
+  if (parentWidget() && watched == parentWidget()->window() && event->type() == QEvent::Resize &&
+      isVisible()) {
+    fitToContent();
+    // Centred again over the window, as at its opening.
+    move(parentWidget()->window()->geometry().center() - rect().center());
+  }
   return QDialog::eventFilter(watched, event);
 }
 

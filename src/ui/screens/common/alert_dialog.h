@@ -20,6 +20,7 @@ class AlertDialog : public QDialog {
     IconGlyph icon = IconGlyph::None;
     QString confirmLabel{};
     QString confirmKey = QStringLiteral("dialog-confirm");
+    // Empty: no "Cancel", for a dialog that only tells (Escape still closes it).
     QString cancelKey = QStringLiteral("dialog-cancel");
     bool destructive = false;
   };

@@ -1,5 +1,7 @@
 #include "ui/screens/devices/devices_screen.h"
 
+#include <utility>
+
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -141,6 +143,10 @@ void DevicesScreen::buildList() {
   m_list->setAccessibleName(QStringLiteral("Devices"));
   m_delegate = new DeviceRowDelegate(m_list);
   m_list->setItemDelegate(m_delegate);
+  // Before the view's own connections: the view moves its current row away as the row goes.
+  connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { noteLeavingRow(first, last); });
+  connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DevicesScreen::passFocusOn);
   m_list->setModel(m_model);
   m_list->viewport()->installEventFilter(this);
   connect(m_list, &DeviceListView::openRequested, this, &DevicesScreen::openRow);
@@ -162,6 +168,37 @@ void DevicesScreen::buildList() {
   m_body->addWidget(m_loadingPage);
   m_body->addWidget(m_emptyPage);
   m_body->addWidget(m_list);
+}
+
+void DevicesScreen::noteLeavingRow(int first, int last) {
+  m_focusAfterRemoval.reset();
+  const int current = m_list->currentIndex().row();
+  if (!m_list->hasFocus() || current < first || current > last) return;
+  // As on the proposals' list: the next device takes the place, the one before it when the last
+  // went. The view alone would move to the one before.
+  if (last + 1 < m_model->shownCount())
+    m_focusAfterRemoval = m_model->idAt(last + 1);
+  else if (first > 0)
+    m_focusAfterRemoval = m_model->idAt(first - 1);
+  else
+    m_focusAfterRemoval = QString();
+}
+
+void DevicesScreen::passFocusOn() {
+  if (!m_focusAfterRemoval) return;
+  const QString id = *std::exchange(m_focusAfterRemoval, std::nullopt);
+  if (!id.isEmpty()) {
+    m_list->setCurrentIndex(m_model->index(m_model->rowOf(id)));
+    return;
+  }
+  // The list is empty: the page's first control takes the focus before the list gives way.
+  for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+    if (next != m_list && isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+        (next->focusPolicy() & Qt::TabFocus)) {
+      next->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }
 
 void DevicesScreen::installShortcuts() {

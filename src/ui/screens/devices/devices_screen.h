@@ -78,6 +78,9 @@ class DevicesScreen final : public QWidget {
   void updateSearchCount();
   void relayoutRows();
   void installFooter();
+  // The row with the keyboard focus leaving the list: noted before it goes, passed on after.
+  void noteLeavingRow(int first, int last);
+  void passFocusOn();
 
   AppContext m_context;
   DeviceListModel* m_model;
@@ -94,6 +97,9 @@ class DevicesScreen final : public QWidget {
   QWidget* m_loadingPage;
   QWidget* m_emptyPage;
   DeviceListView* m_list;
+  // Where the focus goes once the focused row has left: the device after it, or before it, or
+  // (empty) the page's first control.
+  std::optional<QString> m_focusAfterRemoval;
   DeviceRowDelegate* m_delegate;
   QPointer<DevicesFooter> m_footer;
 

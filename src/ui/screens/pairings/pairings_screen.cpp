@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 #include "ui/controls/large_title.h"
 #include "ui/controls/mono.h"
 #include "ui/controls/page_body.h"
+#include "ui/controls/pressable.h"
 #include "ui/controls/refreshable_scroll.h"
 #include "ui/controls/styled_label.h"
 #include "ui/controls/tile_group.h"
@@ -160,8 +162,46 @@ QCoro::Task<> PairingsScreen::load(bool silent) {
 void PairingsScreen::redraw() {
   if (!m_answer) return;
   const QDateTime now = m_options.clock();
+  PairingTile* focused = focusedTile();
+  const bool focusedWasOpen = focused && !focused->isExpired();
   for (const auto& [code, tile] : m_tiles)
     if (tile) tile->redraw(now);
+  if (focusedWasOpen && focused->isExpired()) passFocusOn(shownTiles(), focused);
+}
+
+PairingTile* PairingsScreen::focusedTile() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus) return nullptr;
+  for (const auto& [code, tile] : m_tiles)
+    if (tile && tile->isAncestorOf(focus)) return tile;
+  return nullptr;
+}
+
+QList<QPointer<PairingTile>> PairingsScreen::shownTiles() const {
+  QList<QPointer<PairingTile>> order;
+  for (int i = 0; i < m_tileColumn->count(); ++i)
+    if (auto* tile = qobject_cast<PairingTile*>(m_tileColumn->itemAt(i)->widget())) order.append(tile);
+  return order;
+}
+
+void PairingsScreen::passFocusOn(const QList<QPointer<PairingTile>>& before, const PairingTile* leaving) {
+  const auto takes = [this](const PairingTile* tile) {
+    return tile && tile->isVisibleTo(this) && tile->pressable()->focusPolicy() != Qt::NoFocus;
+  };
+  const int from = int(before.indexOf(leaving));
+  for (int i = from + 1; i < before.size(); ++i) {
+    if (takes(before.at(i))) {
+      before.at(i)->pressable()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  for (int i = from - 1; i >= 0; --i) {
+    if (takes(before.at(i))) {
+      before.at(i)->pressable()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  if (m_refreshAction) m_refreshAction->setFocus(Qt::OtherFocusReason);
 }
 
 void PairingsScreen::setClock(Clock clock) {
@@ -177,6 +217,7 @@ QWidget* PairingsScreen::buildPage() {
   auto* refresh = new IconAction(IconAction::Options{
       .icon = IconGlyph::Refresh, .hint = QStringLiteral("Refresh"), .onPressed = [this] { load(); }});
   refresh->setObjectName(QStringLiteral("pairings-refresh"));
+  m_refreshAction = refresh;
   body->addWidget(new LargeTitle(LargeTitle::Options{
       .title = QStringLiteral("Pending pairings"),
       .subtitle = QStringLiteral(
@@ -239,6 +280,8 @@ void PairingsScreen::showAnswer() {
 
 void PairingsScreen::showTiles() {
   const bool stale = !m_answer->gateway_reachable();
+  const QList<QPointer<PairingTile>> before = shownTiles();
+  PairingTile* focused = focusedTile();
   QList<PairingTile*> order;
   std::map<QString, QPointer<PairingTile>> kept;
   for (const pb::PendingPairing& pairing : m_answer->pairings()) {
@@ -271,6 +314,7 @@ void PairingsScreen::showTiles() {
     }
   }
   m_empty->setVisible(order.isEmpty());
+  if (focused && !m_tiles.contains(focused->code())) passFocusOn(before, focused);
 }
 
 void PairingsScreen::showCompleted() {

@@ -71,6 +71,12 @@ class PairingsScreen final : public QWidget {
   void showTiles();
   void showCompleted();
   QWidget* buildPage();
+  // The tile holding the keyboard focus, or null; the tiles in the order shown.
+  PairingTile* focusedTile() const;
+  QList<QPointer<PairingTile>> shownTiles() const;
+  // A tile that had the focus left the list or can no longer take it: the next tile that can, in
+  // the order before, takes it, else the one before it, else the page's first control.
+  void passFocusOn(const QList<QPointer<PairingTile>>& before, const PairingTile* leaving);
 
   AppContext m_context;
   Options m_options;
@@ -82,6 +88,7 @@ class PairingsScreen final : public QWidget {
   bool m_loading = true;
 
   LoadStates* m_states;
+  QWidget* m_refreshAction = nullptr;
   QWidget* m_staleCard;
   StyledLabel* m_failureLine;
   StyledLabel* m_empty;

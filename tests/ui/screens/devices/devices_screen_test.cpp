@@ -136,6 +136,8 @@ class DevicesScreenTest final : public QObject {
   void chipHintShowsOnHover();
   void reloadKeyStartsOverOnlyWhenIdle();
   void clickOrReturnOpensTheRowOnce();
+  void focusedRowThatLeavesPassesItsPlaceOn_data();
+  void focusedRowThatLeavesPassesItsPlaceOn();
 };
 
 void DevicesScreenTest::firstPageListsAndEndsWithTheCount() {
@@ -682,6 +684,52 @@ void DevicesScreenTest::clickOrReturnOpensTheRowOnce() {
   QTRY_COMPARE(rig.pages.depth(), 1);
   // The list beneath was not reloaded.
   QCOMPARE(rig.api().pageRequests.size(), size_t(1));
+}
+
+// The keyboard's row leaves the list (the watch reports the device removed): the next row becomes
+// the current one, or the one before when it was the last, and Return opens it; with no row left,
+// the page's first control takes the focus.
+void DevicesScreenTest::focusedRowThatLeavesPassesItsPlaceOn_data() {
+  QTest::addColumn<int>("devices");
+  QTest::addColumn<QString>("leaving");
+  QTest::addColumn<QString>("currentAfter");  // empty: the page's first control (reload) has the focus
+  QTest::newRow("a middle row: the next") << 3 << "d02"
+                                          << "d01";
+  QTest::newRow("the last row: the one before") << 3 << "d01"
+                                                << "d02";
+  QTest::newRow("the only row: the first control") << 1 << "d01"
+                                                   << "";
+}
+
+void DevicesScreenTest::focusedRowThatLeavesPassesItsPlaceOn() {
+  QFETCH(int, devices);
+  QFETCH(QString, leaving);
+  QFETCH(QString, currentAfter);
+  Rig rig(worldOf(devices));
+  rig.open();
+  QTRY_VERIFY(!rig.screen->isLoading());
+  QTRY_VERIFY(rig.loop()->isLive());
+  auto* list = rig.key<DeviceListView>("devices-list");
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Home);
+  for (int i = 0; i < devices && rig.model()->idAt(list->currentIndex().row()) != leaving; ++i)
+    QTest::keyClick(list, Qt::Key_Down);
+  QCOMPARE(rig.model()->idAt(list->currentIndex().row()), leaving);
+
+  rig.api().sendEvent(1, deviceOf(leaving, pb::DEVICE_STATUS_REMOVED, 9));
+  QTRY_COMPARE(rig.loop()->eventCount(), qint64(1));
+  QVERIFY(!rig.rows().contains(leaving));
+  QWidget* focus = QApplication::focusWidget();
+  QVERIFY(focus);
+  if (currentAfter.isEmpty()) {
+    // The page's first control, in its title.
+    QCOMPARE(focus, rig.key("devices-reload"));
+    return;
+  }
+  QCOMPARE(focus, list);
+  QCOMPARE(rig.model()->idAt(list->currentIndex().row()), currentAfter);
+  QTest::keyClick(list, Qt::Key_Return);
+  QTRY_COMPARE(rig.pages.depth(), 1);
 }
 
 QTEST_MAIN(DevicesScreenTest)

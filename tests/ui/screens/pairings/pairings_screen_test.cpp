@@ -312,6 +312,75 @@ class PairingsScreenTest final : public QObject {
              QStringLiteral("222222"));
   }
 
+  // The keyboard's tile leaves the list (its code was claimed) or expires: the focus goes to the
+  // next tile, or the one before when it was the last, or the page's first control when none is
+  // left, and Return there opens that tile's code.
+  void focusPassesOnWhenTheFocusedTileLeaves_data() {
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("leaving");
+    QTest::addColumn<bool>("claimed");  // else it expires
+    QTest::addColumn<QString>("focusedAfter");
+    const QStringList three{"111111", "222222", "333333"};
+    QTest::newRow("claimed, the next takes it") << three << "222222" << true << "pairing-333333";
+    QTest::newRow("claimed, the last: the one before") << three << "333333" << true << "pairing-222222";
+    QTest::newRow("claimed, the only one: refresh")
+        << QStringList{"111111"} << "111111" << true << "pairings-refresh";
+    QTest::newRow("expired, the next takes it") << three << "222222" << false << "pairing-333333";
+    QTest::newRow("expired, the last: the one before") << three << "333333" << false << "pairing-222222";
+    QTest::newRow("expired, the only one: refresh")
+        << QStringList{"111111"} << "111111" << false << "pairings-refresh";
+  }
+  void focusPassesOnWhenTheFocusedTileLeaves() {
+    QFETCH(QStringList, codes);
+    QFETCH(QString, leaving);
+    QFETCH(bool, claimed);
+    QFETCH(QString, focusedAfter);
+    const QDateTime now = start();
+    const auto listed = [&](bool left) {
+      QList<pb::PendingPairing> pairings;
+      for (const QString& code : codes) {
+        const QByteArray name = code.toLatin1();
+        const bool goes = code == leaving;
+        const QDateTime expires = goes && !claimed ? now.addMSecs(1500) : now.addSecs(600);
+        pairings.append(pairing(name.constData(), now.addSecs(-60), expires, goes && left ? "dev_9" : ""));
+      }
+      return pairings;
+    };
+    // The silent reload brings the claim, as it does while the operator's hands are on the keys.
+    Rig rig(listed(false), true, 1ms, 1ms);
+    QVERIFY(rig.waitList());
+    QVERIFY(QTest::qWaitForWindowActive(&rig.host));
+    // Tab from the page's first control to the tile that is to leave.
+    PairingTile* tile = rig.screen->tile(leaving);
+    auto* refresh = rig.key(QStringLiteral("pairings-refresh"));
+    refresh->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && !tile->pressable()->hasFocus(); ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(tile->pressable()->hasFocus());
+
+    if (claimed) {
+      pb::ListPendingPairingsResponse answer;
+      for (const pb::PendingPairing& p : listed(true)) *answer.add_pairings() = p;
+      answer.set_gateway_reachable(true);
+      rig.api().pairings = answer;
+      QTRY_VERIFY(!rig.screen->tile(leaving));
+    } else {
+      rig.now = rig.now.addSecs(2);
+      QTRY_VERIFY(tile->isExpired());
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QWidget* expected = rig.key(focusedAfter);
+    QVERIFY2(focus == expected || expected->isAncestorOf(focus), qPrintable(focus->objectName()));
+    if (auto* next = qobject_cast<PairingTile*>(expected)) {
+      QTest::keyClick(focus, Qt::Key_Return);
+      QCOMPARE(rig.pages->depth(), 1);
+      QLineEdit* code = nullptr;
+      QTRY_VERIFY((code = rig.pages->top()->findChild<QLineEdit*>(QStringLiteral("activate-code"))));
+      QCOMPARE(code->text(), next->code());
+    }
+  }
+
   void completedAndPendingStayApart() {
     const QDateTime now = start();
     Rig rig({pairing("111111", now, now.addSecs(600)),

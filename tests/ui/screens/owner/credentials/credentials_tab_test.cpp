@@ -1,6 +1,8 @@
+#include <QScrollBar>
 #include <QTest>
 
 #include "ui/controls/app_colors.h"
+#include "ui/controls/page_scroll.h"
 #include "ui/controls/pill_toggle.h"
 #include "ui/controls/simple_table.h"
 #include "ui/controls/styled_label.h"
@@ -126,6 +128,60 @@ class CredentialsTabTest final : public QObject {
     auto* subject = qobject_cast<QLabel*>(table->cell(0, kSubject));
     QCOMPARE(subject->text(), QStringLiteral("<b>console</b>"));
     QCOMPARE(subject->textFormat(), Qt::PlainText);
+  }
+
+  // In a window as narrow as the console allows, the table is wider than the page and its foot is
+  // below the page's fold: a scroll bar for its columns stays in sight, and the keys scroll them too.
+  void everyColumnIsReachableInANarrowWindow_data() {
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("by the pointer") << false;
+    QTest::newRow("by keys") << true;
+  }
+  void everyColumnIsReachableInANarrowWindow() {
+    QFETCH(bool, byKeys);
+    OwnerTabRig rig;
+    pb::ListCredentialsResponse answer;
+    for (int i = 0; i < 14; ++i)
+      *answer.add_credentials() =
+          credential(QStringLiteral("reader-%1@demo-a").arg(i), "agent", "active", 90 * 86400);
+    rig.api().credentials = answer;
+    auto* tab = rig.open<CredentialsTab>(makeCredentialsTab, {400, 600});
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.host));
+    QTRY_VERIFY(tab->loader()->content());
+    auto* table = tab->findChild<SimpleTable*>(QStringLiteral("credentials-table"));
+    auto* page = tab->findChild<PageScroll*>();
+    QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0 && table->horizontalScrollBar()->maximum() > 0);
+    const auto inSight = [page](const QWidget* widget) {
+      const QRect place(widget->mapTo(page->viewport(), QPoint(0, 0)), widget->size());
+      return widget->isVisible() && page->viewport()->rect().contains(place);
+    };
+    QWidget* lastColumn = table->cell(0, kFrom);
+    QVERIFY(!inSight(lastColumn));
+    QScrollBar* own = table->horizontalScrollBar();
+    const auto atTheEnd = [own] { return own->value() == own->maximum(); };
+
+    if (byKeys) {
+      auto* toggle = tab->findChild<PillToggle*>(QStringLiteral("credentials-include-revoked"));
+      toggle->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(toggle, Qt::Key_Tab);
+      QTRY_COMPARE(QApplication::focusWidget(), table);
+      for (int i = 0; i < 200 && !atTheEnd(); ++i) QTest::keyClick(table, Qt::Key_Right);
+    } else {
+      QScrollBar* bar = nullptr;
+      for (QScrollBar* candidate : table->findChildren<QScrollBar*>())
+        if (candidate->orientation() == Qt::Horizontal && inSight(candidate)) bar = candidate;
+      QVERIFY2(bar, "no scroll bar for the columns in sight");
+      // Presses on the groove to the right of the handle, a page at a time.
+      for (int i = 0; i < 100 && !atTheEnd(); ++i)
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    }
+    QVERIFY(atTheEnd());
+    QVERIFY(inSight(lastColumn));
+
+    // With the table's foot in sight, its own bar serves and the pinned one goes.
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QTRY_VERIFY(inSight(own));
+    QVERIFY(!table->findChild<QScrollBar*>(QStringLiteral("table-pinned-scroll"))->isVisible());
   }
 
   void failureBeforeAnythingShowsThePaneWithRetry() {
