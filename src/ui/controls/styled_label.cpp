@@ -183,15 +183,13 @@ const StyledLabel::Measured::Natural& StyledLabel::natural() const {
 
 std::pair<QTextLayout*, qreal> StyledLabel::linesFor(qreal width) const {
   const int alignment = int(QStyle::visualAlignment(layoutDirection(), this->alignment()));
-  if (!m_measured.lines || m_measured.linesWidth != width || m_measured.linesAlignment != alignment ||
-      m_measured.linesDirection != layoutDirection()) {
+  if (!m_measured.lines || m_measured.linesWidth != width || m_measured.linesAlignment != alignment) {
     auto lines = std::make_shared<QTextLayout>();
     lines->setCacheEnabled(true);
     m_measured.linesHeight = layOut(*lines, width);
     m_measured.lines = std::move(lines);
     m_measured.linesWidth = width;
     m_measured.linesAlignment = alignment;
-    m_measured.linesDirection = layoutDirection();
   }
   return {m_measured.lines.get(), m_measured.linesHeight};
 }

@@ -100,8 +100,7 @@ class StyledLabel : public QLabel {
     // width draws them without shaping the text again.
     std::shared_ptr<QTextLayout> lines{};
     qreal linesWidth = -1;
-    int linesAlignment = 0;
-    Qt::LayoutDirection linesDirection = Qt::LeftToRight;
+    int linesAlignment = 0;  // as drawn: the layout direction is part of it
     qreal linesHeight = 0;
   };
   // Whether m_measured still holds for the label's inputs; when not, it starts it again.
