@@ -247,9 +247,8 @@ QSize StyledLabel::minimumSizeHint() const {
     // the text on one line per paragraph, as a word-wrapped QLabel asks.
     const Measured::Natural& line = natural();
     const int words = int(std::ceil(line.widestWord)) + horizontalExtra();
-    m_measured.minimumSizeHint =
-        QSize(qMin(words, fontMetrics().averageCharWidth() * 12 + horizontalExtra()),
-              int(std::ceil(line.height)) + verticalExtra());
+    m_measured.minimumSizeHint = QSize(qMin(words, fontMetrics().averageCharWidth() * 12 + horizontalExtra()),
+                                       int(std::ceil(line.height)) + verticalExtra());
     return *m_measured.minimumSizeHint;
   }
   if (!m_options.elide) return QLabel::minimumSizeHint();

@@ -60,7 +60,8 @@ class PaintCount final : public QObject {
 
 // What a wrapping label in a window is made with, for comparing a changed label with a fresh one.
 struct LabelSetup {
-  QString text = QStringLiteral("Operators: demo-a (Aurora Cable), demo-b (Borealis Fibre); any 6-digit code.");
+  QString text =
+      QStringLiteral("Operators: demo-a (Aurora Cable), demo-b (Borealis Fibre); any 6-digit code.");
   int windowWidth = 320;
   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
   int maximumWidth = QWIDGETSIZE_MAX;
@@ -271,8 +272,8 @@ void StyledLabelTest::heightFollowsWhatChangesIt() {
 void StyledLabelTest::keptHintsAndLinesFollowWhatChangesThem_data() {
   QTest::addColumn<QString>("change");
   QTest::addColumn<bool>("selectable");
-  for (const char* change : {"text", "font", "window width", "alignment", "maximum width", "margins",
-                             "right to left"})
+  for (const char* change :
+       {"text", "font", "window width", "alignment", "maximum width", "margins", "right to left"})
     QTest::newRow(change) << QString::fromLatin1(change) << false;
   QTest::newRow("selectable, text") << QStringLiteral("text") << true;
   QTest::newRow("selectable, window width") << QStringLiteral("window width") << true;
@@ -325,7 +326,8 @@ void StyledLabelTest::keptHintsAndLinesFollowWhatChangesThem() {
   const QImage picture = label->grab().toImage();
   QVERIFY2(picture == fresh->grab().toImage(), "the label should draw what a fresh one draws");
   // The change moved something, or the comparison shows nothing.
-  QVERIFY(picture != pictureBefore || label->sizeHint() != hintBefore || label->minimumSizeHint() != minimumBefore);
+  QVERIFY(picture != pictureBefore || label->sizeHint() != hintBefore ||
+          label->minimumSizeHint() != minimumBefore);
 }
 
 void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
