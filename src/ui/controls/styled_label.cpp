@@ -39,7 +39,7 @@ void StyledLabel::applyStyle() {
   QFont font = style.font;
   if (m_options.pixelSize && m_options.role != TextRole::Mono)
     font = AppText::systemFont(*m_options.pixelSize, font.weight(), font.letterSpacing());
-  if (m_options.weight) font.setWeight(QFont::Weight(*m_options.weight));
+  if (m_options.weight) AppText::setWeight(font, *m_options.weight);
   if (m_options.letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *m_options.letterSpacing);
   setFont(font);
 
