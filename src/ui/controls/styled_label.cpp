@@ -116,13 +116,13 @@ QTextDocument* StyledLabel::documentForInput() {
   return document;
 }
 
-qreal StyledLabel::layOut(QTextLayout& layout, qreal width) const {
+qreal StyledLabel::layOut(QTextLayout& layout, qreal width, QTextOption::WrapMode wrap) const {
   QString shown = text();
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout.setText(shown);
   layout.setFont(font());
   QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(wrap);
   option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   layout.setTextOption(option);
   const qreal leading = fontMetrics().leading();
@@ -168,11 +168,12 @@ bool StyledLabel::measuredInputsCurrent() const {
 
 const StyledLabel::Measured::Natural& StyledLabel::natural() const {
   if (!m_measured.natural) {
-    // Wide enough for every paragraph to stay on one line.
-    constexpr qreal kUnbounded = 1e6;
+    // Wide enough for every paragraph to stay on one line; broken at words only, so that the
+    // layout's minimum width is that of the widest word rather than of the widest character.
+    constexpr qreal kUnbounded = QWIDGETSIZE_MAX;
     QTextLayout layout;
     Measured::Natural natural;
-    natural.height = layOut(layout, kUnbounded);
+    natural.height = layOut(layout, kUnbounded, QTextOption::WordWrap);
     for (int i = 0; i < layout.lineCount(); ++i)
       natural.width = qMax(natural.width, layout.lineAt(i).naturalTextWidth());
     natural.widestWord = layout.minimumWidth();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QLabel>
+#include <QTextOption>
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
@@ -58,9 +59,10 @@ class StyledLabel : public QLabel {
   // sets the document up again only when one of those changed since. The label always draws its
   // lines itself: a paint never touches the document, whose every new layout asks for a paint.
   QTextDocument* documentForInput();
-  // Lays the text out in lines of the given width, breaking inside words where needed; returns the
-  // height of the lines.
-  qreal layOut(QTextLayout& layout, qreal width) const;
+  // Lays the text out in lines of the given width, breaking inside words where needed (or as the
+  // wrap mode says); returns the height of the lines.
+  qreal layOut(QTextLayout& layout, qreal width,
+               QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) const;
   // The indent QLabel leaves on the sides the text is aligned to.
   QMargins indentMargins() const;
   int horizontalExtra() const;

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -24,6 +25,8 @@ class StyledLabelTest final : public QObject {
   void heightFollowsWhatChangesIt();
   void keptHintsAndLinesFollowWhatChangesThem_data();
   void keptHintsAndLinesFollowWhatChangesThem();
+  void narrowsToItsWidestWordOrADozenCharacters_data();
+  void narrowsToItsWidestWordOrADozenCharacters();
   void keyValueRowIsAsHighAsItsWrappedValue();
   void bannerIsAsHighAsItsWrappedText();
   void shownLabelPaintsOnlyWhenItChanges_data();
@@ -328,6 +331,42 @@ void StyledLabelTest::keptHintsAndLinesFollowWhatChangesThem() {
   // The change moved something, or the comparison shows nothing.
   QVERIFY(picture != pictureBefore || label->sizeHint() != hintBefore ||
           label->minimumSizeHint() != minimumBefore);
+}
+
+// A wrapping label asks for no more width than its widest word, as a word-wrapped QLabel does, and
+// never for more than about a dozen characters, since it breaks a longer word anywhere; it is as high
+// as its text on one line per paragraph.
+void StyledLabelTest::narrowsToItsWidestWordOrADozenCharacters_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("selectable");
+  const QString shortWords = QStringLiteral("Sign in to see the devices");
+  const QString longWord = QStringLiteral("Hash ") + QStringLiteral("0123456789abcdef").repeated(3);
+  QTest::newRow("short words") << shortWords << false;
+  QTest::newRow("short words, selectable") << shortWords << true;
+  QTest::newRow("a long word") << longWord << false;
+  QTest::newRow("two paragraphs") << shortWords + QLatin1Char('\n') + QStringLiteral("and the pairings")
+                                  << false;
+}
+
+void StyledLabelTest::narrowsToItsWidestWordOrADozenCharacters() {
+  QFETCH(QString, text);
+  QFETCH(bool, selectable);
+  StyledLabel label(text, {.role = TextRole::Footnote, .wrap = true});
+  if (selectable) label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QLabel plain(text);
+  plain.setFont(label.font());
+  plain.setWordWrap(true);
+  const QSize words = plain.minimumSizeHint();
+  const int dozen = label.fontMetrics().averageCharWidth() * 12;
+  const QSize minimum = label.minimumSizeHint();
+  QVERIFY2(
+      qAbs(minimum.width() - qMin(words.width(), dozen)) <= 1,
+      qPrintable(
+          QStringLiteral("%1 against word %2, dozen %3").arg(minimum.width()).arg(words.width()).arg(dozen)));
+  QVERIFY2(qAbs(minimum.height() - words.height()) <= 1,
+           qPrintable(QStringLiteral("%1 against %2").arg(minimum.height()).arg(words.height())));
+  // At that width every character is still drawn.
+  QVERIFY(label.heightForWidth(minimum.width()) >= minimum.height());
 }
 
 void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
