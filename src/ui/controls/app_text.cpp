@@ -1,6 +1,8 @@
 #include "ui/controls/app_text.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -12,6 +14,49 @@ namespace {
 constexpr qreal kBodySize = 17;
 constexpr qreal kBodySpacing = -0.41;
 
+// The weight a font of the application's family is drawn in for a requested weight. A family without
+// that weight is drawn in its nearest upright one, as the font matching picks it; asking for that
+// one instead lets two requests that draw the same face share one font engine rather than set up
+// one each. A weight is moved only while it stays on the same side of bold, below which no bold is
+// synthesised, and never to break a tie.
+int drawnWeight(int weight) {
+  const QFont base = QApplication::font();
+  struct Weights {
+    QString key;
+    QList<int> upright;
+  };
+  static Weights known;
+  const QString key = base.key();
+  if (known.key != key) {
+    // The family the application's font resolves to (a generic name such as "Sans Serif" has no
+    // styles of its own); its engine is the one every default-font widget draws with.
+    const QString family = QFontInfo(base).family();
+    known = Weights{.key = key, .upright = {}};
+    const QStringList styles = QFontDatabase::styles(family);
+    for (const QString& style : styles) {
+      if (QFontDatabase::italic(family, style)) continue;
+      const int available = QFontDatabase::weight(family, style);
+      if (available > 0 && !known.upright.contains(available)) known.upright.append(available);
+    }
+  }
+  if (known.upright.isEmpty() || known.upright.contains(weight)) return weight;
+  int nearest = weight;
+  int distance = INT_MAX;
+  bool tie = false;
+  for (const int available : std::as_const(known.upright)) {
+    const int d = qAbs(available - weight);
+    if (d < distance) {
+      nearest = available;
+      distance = d;
+      tie = false;
+    } else if (d == distance) {
+      tie = true;
+    }
+  }
+  if (tie || (nearest >= QFont::Bold) != (weight >= QFont::Bold)) return weight;
+  return nearest;
+}
+
 }  // namespace
 
 QFont AppText::systemFont(qreal pixelSize, int weight, qreal letterSpacing) {
@@ -21,9 +66,16 @@ QFont AppText::systemFont(qreal pixelSize, int weight, qreal letterSpacing) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
   font.setPointSizeF(pixelSize * 72.0 / (dpi > 0 ? dpi : 96.0));
-  font.setWeight(QFont::Weight(weight));
+  font.setWeight(QFont::Weight(drawnWeight(weight)));
   font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return font;
+}
+
+void AppText::setWeight(QFont& font, int weight) {
+  // Only a font of the application's family is drawn in that family's weights.
+  const bool system =
+      font.families() == QApplication::font().families() && font.family() == QApplication::font().family();
+  font.setWeight(QFont::Weight(system ? drawnWeight(weight) : weight));
 }
 
 QFont AppText::monoFont(qreal pixelSize) {

@@ -34,6 +34,8 @@ struct AppText {
   // The system UI font at a size (logical pixels), weight and absolute letter spacing.
   static QFont systemFont(qreal pixelSize, int weight = QFont::Normal, qreal letterSpacing = 0);
   static QFont monoFont(qreal pixelSize);
+  // Sets a weight as systemFont does: a weight the family lacks becomes the one it is drawn in.
+  static void setWeight(QFont& font, int weight);
 
  private:
   QColor m_label{};

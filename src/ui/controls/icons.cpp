@@ -24,16 +24,20 @@ namespace {
 constexpr auto kFontResource = ":/orvel/fonts/MaterialIcons-Regular.ttf";
 
 // The embedded font opened from its bytes, one per pixel size: drawing a glyph this way matches no
-// font through fontconfig and registers nothing with the font database.
+// font through fontconfig and registers nothing with the font database. The bytes are opened once;
+// every other size is that font resized, which keeps its face and its rendering settings instead of
+// looking them up again.
 QRawFont rawFont(int pixelSize) {
-  static const QByteArray data = [] {
-    initIconResources();
-    QFile file(QString::fromLatin1(kFontResource));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }();
+  pixelSize = qMax(1, pixelSize);
   static QHash<int, QRawFont> fonts;
   if (const auto found = fonts.constFind(pixelSize); found != fonts.constEnd()) return *found;
-  QRawFont font(data, qMax(1, pixelSize));
+  static const QRawFont opened = [pixelSize] {
+    initIconResources();
+    QFile file(QString::fromLatin1(kFontResource));
+    return QRawFont(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), pixelSize);
+  }();
+  QRawFont font = opened;
+  if (font.isValid()) font.setPixelSize(pixelSize);
   fonts.insert(pixelSize, font);
   return font;
 }

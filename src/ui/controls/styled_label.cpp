@@ -39,7 +39,7 @@ void StyledLabel::applyStyle() {
   QFont font = style.font;
   if (m_options.pixelSize && m_options.role != TextRole::Mono)
     font = AppText::systemFont(*m_options.pixelSize, font.weight(), font.letterSpacing());
-  if (m_options.weight) font.setWeight(QFont::Weight(*m_options.weight));
+  if (m_options.weight) AppText::setWeight(font, *m_options.weight);
   if (m_options.letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *m_options.letterSpacing);
   setFont(font);
 
@@ -116,13 +116,13 @@ QTextDocument* StyledLabel::documentForInput() {
   return document;
 }
 
-qreal StyledLabel::layOut(QTextLayout& layout, qreal width) const {
+qreal StyledLabel::layOut(QTextLayout& layout, qreal width, QTextOption::WrapMode wrap) const {
   QString shown = text();
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout.setText(shown);
   layout.setFont(font());
   QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(wrap);
   option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   layout.setTextOption(option);
   const qreal leading = fontMetrics().leading();
@@ -144,49 +144,70 @@ bool StyledLabel::hasHeightForWidth() const {
   return wrapsAnywhere() || QLabel::hasHeightForWidth();
 }
 
+bool StyledLabel::measuredInputsCurrent() const {
+  const bool selectable = findChild<QTextDocument*>() != nullptr;
+  const bool same = m_measured.horizontal == horizontalExtra() && m_measured.vertical == verticalExtra() &&
+                    m_measured.minimumWidth == minimumWidth() && m_measured.maximumWidth == maximumWidth() &&
+                    m_measured.indent == indent() && m_measured.format == textFormat() &&
+                    m_measured.wordWrap == wordWrap() && m_measured.selectable == selectable &&
+                    m_measured.dpi == logicalDpiY() && m_measured.text == text() && m_measured.font == font();
+  if (same) return true;
+  m_measured = Measured{.text = text(),
+                        .font = font(),
+                        .horizontal = horizontalExtra(),
+                        .vertical = verticalExtra(),
+                        .minimumWidth = minimumWidth(),
+                        .maximumWidth = maximumWidth(),
+                        .indent = indent(),
+                        .format = textFormat(),
+                        .wordWrap = wordWrap(),
+                        .selectable = selectable,
+                        .dpi = logicalDpiY()};
+  return false;
+}
+
+const StyledLabel::Measured::Natural& StyledLabel::natural() const {
+  if (!m_measured.natural) {
+    // Wide enough for every paragraph to stay on one line; broken at words only, so that the
+    // layout's minimum width is that of the widest word rather than of the widest character.
+    constexpr qreal kUnbounded = QWIDGETSIZE_MAX;
+    QTextLayout layout;
+    Measured::Natural natural;
+    natural.height = layOut(layout, kUnbounded, QTextOption::WordWrap);
+    for (int i = 0; i < layout.lineCount(); ++i)
+      natural.width = qMax(natural.width, layout.lineAt(i).naturalTextWidth());
+    natural.widestWord = layout.minimumWidth();
+    m_measured.natural = natural;
+  }
+  return *m_measured.natural;
+}
+
+std::pair<QTextLayout*, qreal> StyledLabel::linesFor(qreal width) const {
+  const int alignment = int(QStyle::visualAlignment(layoutDirection(), this->alignment()));
+  if (!m_measured.lines || m_measured.linesWidth != width || m_measured.linesAlignment != alignment) {
+    auto lines = std::make_shared<QTextLayout>();
+    lines->setCacheEnabled(true);
+    m_measured.linesHeight = layOut(*lines, width);
+    m_measured.lines = std::move(lines);
+    m_measured.linesWidth = width;
+    m_measured.linesAlignment = alignment;
+  }
+  return {m_measured.lines.get(), m_measured.linesHeight};
+}
+
 int StyledLabel::heightForWidth(int width) const {
   if (!wrapsAnywhere()) return QLabel::heightForWidth(width);
   if (const std::optional<int> known = measuredHeight(width)) return *known;
-  int height = 0;
-  if (auto* document = findChild<QTextDocument*>()) {
-    // Measuring first and priming only when the measurement reset the mode lays the document out
-    // half as often: each QLabel measurement is two layouts.
-    height = QLabel::heightForWidth(width);
-    QTextOption option = document->defaultTextOption();
-    if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
-      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-      document->setDefaultTextOption(option);
-      height = QLabel::heightForWidth(width);
-    }
-  } else {
-    const int available = qMax(width, minimumWidth()) - horizontalExtra();
-    QTextLayout layout;
-    height = int(std::ceil(layOut(layout, available))) + verticalExtra();
-  }
+  // Measured from the lines the label draws, also while a document is kept for selection: that
+  // document is set up for input only (documentForInput), with the same breaks.
+  const int available = qMax(width, minimumWidth()) - horizontalExtra();
+  const int height = int(std::ceil(linesFor(available).second)) + verticalExtra();
   rememberHeight(width, height);
   return height;
 }
 
 std::optional<int> StyledLabel::measuredHeight(int width) const {
-  const bool selectable = findChild<QTextDocument*>() != nullptr;
-  const bool same = m_measured.horizontal == horizontalExtra() && m_measured.vertical == verticalExtra() &&
-                    m_measured.minimumWidth == minimumWidth() && m_measured.indent == indent() &&
-                    m_measured.format == textFormat() && m_measured.wordWrap == wordWrap() &&
-                    m_measured.selectable == selectable && m_measured.dpi == logicalDpiY() &&
-                    m_measured.text == text() && m_measured.font == font();
-  if (!same) {
-    m_measured = Measured{.text = text(),
-                          .font = font(),
-                          .horizontal = horizontalExtra(),
-                          .vertical = verticalExtra(),
-                          .minimumWidth = minimumWidth(),
-                          .indent = indent(),
-                          .format = textFormat(),
-                          .wordWrap = wordWrap(),
-                          .selectable = selectable,
-                          .dpi = logicalDpiY()};
-    return std::nullopt;
-  }
+  if (!measuredInputsCurrent()) return std::nullopt;
   for (const auto& [measuredWidth, height] : m_measured.heights)
     if (measuredWidth == width) return height;
   return std::nullopt;
@@ -199,21 +220,37 @@ void StyledLabel::rememberHeight(int width, int height) const {
 
 QSize StyledLabel::sizeHint() const {
   if (!wrapsAnywhere()) return QLabel::sizeHint();
+  measuredInputsCurrent();
+  if (m_measured.sizeHint) return *m_measured.sizeHint;
   // As wide as the text on one line, up to about 80 characters, and as high as it then wraps.
-  qreal natural = 0;
-  const QStringList paragraphs = text().split(QLatin1Char('\n'));
-  for (const QString& paragraph : paragraphs)
-    natural = qMax<qreal>(natural, fontMetrics().horizontalAdvance(paragraph));
-  int width = int(std::ceil(qMin<qreal>(natural, fontMetrics().averageCharWidth() * 80))) + horizontalExtra();
-  width = qMin(width, maximumWidth());
-  return {width, heightForWidth(width)};
+  const Measured::Natural& line = natural();
+  const qreal capped = qMin<qreal>(line.width, fontMetrics().averageCharWidth() * 80);
+  const int width = qMin(int(std::ceil(capped)) + horizontalExtra(), maximumWidth());
+  int height = 0;
+  if (const std::optional<int> known = measuredHeight(width)) {
+    height = *known;
+  } else if (qMax(width, minimumWidth()) - horizontalExtra() >= line.width) {
+    // Every paragraph fits on its line: the one-line measurement is the height.
+    height = int(std::ceil(line.height)) + verticalExtra();
+    rememberHeight(width, height);
+  } else {
+    height = heightForWidth(width);
+  }
+  m_measured.sizeHint = QSize(width, height);
+  return *m_measured.sizeHint;
 }
 
 QSize StyledLabel::minimumSizeHint() const {
   if (wrapsAnywhere()) {
-    // Any width down to a dozen characters works, since even a single long word wraps.
-    const QSize hint = QLabel::minimumSizeHint();
-    return {qMin(hint.width(), fontMetrics().averageCharWidth() * 12 + horizontalExtra()), hint.height()};
+    measuredInputsCurrent();
+    if (m_measured.minimumSizeHint) return *m_measured.minimumSizeHint;
+    // Any width down to a dozen characters works, since even a single long word wraps; as high as
+    // the text on one line per paragraph, as a word-wrapped QLabel asks.
+    const Measured::Natural& line = natural();
+    const int words = int(std::ceil(line.widestWord)) + horizontalExtra();
+    m_measured.minimumSizeHint = QSize(qMin(words, fontMetrics().averageCharWidth() * 12 + horizontalExtra()),
+                                       int(std::ceil(line.height)) + verticalExtra());
+    return *m_measured.minimumSizeHint;
   }
   if (!m_options.elide) return QLabel::minimumSizeHint();
   const QSize hint = QLabel::minimumSizeHint();
@@ -246,8 +283,9 @@ void StyledLabel::paintEvent(QPaintEvent* event) {
     // label measures or schedule another paint.
     const QRect area =
         contentsRect().adjusted(margin(), margin(), -margin(), -margin()).marginsRemoved(indentMargins());
-    QTextLayout layout;
-    const qreal height = layOut(layout, area.width());
+    measuredInputsCurrent();
+    const auto [lines, height] = linesFor(area.width());
+    const QTextLayout& layout = *lines;
     qreal top = area.top();
     if (alignment() & Qt::AlignVCenter)
       top += qMax<qreal>(0, (area.height() - height) / 2);

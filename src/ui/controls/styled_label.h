@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include <QLabel>
+#include <QTextOption>
 
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
@@ -57,9 +59,10 @@ class StyledLabel : public QLabel {
   // sets the document up again only when one of those changed since. The label always draws its
   // lines itself: a paint never touches the document, whose every new layout asks for a paint.
   QTextDocument* documentForInput();
-  // Lays the text out in lines of the given width, breaking inside words where needed; returns the
-  // height of the lines.
-  qreal layOut(QTextLayout& layout, qreal width) const;
+  // Lays the text out in lines of the given width, breaking inside words where needed (or as the
+  // wrap mode says); returns the height of the lines.
+  qreal layOut(QTextLayout& layout, qreal width,
+               QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) const;
   // The indent QLabel leaves on the sides the text is aligned to.
   QMargins indentMargins() const;
   int horizontalExtra() const;
@@ -67,15 +70,17 @@ class StyledLabel : public QLabel {
 
   Options m_options;
   bool m_applying = false;
-  // Heights measured for the last few widths while the text, font and margins stay as they were:
-  // layouts ask again and again for the same two or three widths while a page is first laid out,
-  // and a page of many labels is laid out anew whenever one of its rows changes size.
+  // What the label measured while its text, font and margins stay as they were: layouts ask again
+  // and again for the same two or three widths while a page is first laid out, and a page of many
+  // labels is laid out anew whenever one of its rows changes size. A change of any input drops it
+  // all (see measuredInputsCurrent).
   struct Measured {
     QString text;
     QFont font;
     int horizontal = -1;
     int vertical = -1;
     int minimumWidth = -1;
+    int maximumWidth = -1;
     int indent = 0;
     Qt::TextFormat format = Qt::PlainText;
     bool wordWrap = false;
@@ -84,7 +89,27 @@ class StyledLabel : public QLabel {
     std::array<std::pair<int, int>, 4> heights{
         {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};  // width, height; unused: -1
     int next = 0;
+    // The text on one line per paragraph: its widest line, its widest unbreakable run, its height.
+    struct Natural {
+      qreal width = 0;
+      qreal widestWord = 0;
+      qreal height = 0;
+    };
+    std::optional<Natural> natural{};
+    std::optional<QSize> sizeHint{};
+    std::optional<QSize> minimumSizeHint{};
+    // The lines last laid out for a width, kept with their shaped glyphs so that painting at that
+    // width draws them without shaping the text again.
+    std::shared_ptr<QTextLayout> lines{};
+    qreal linesWidth = -1;
+    int linesAlignment = 0;  // as drawn: the layout direction is part of it
+    qreal linesHeight = 0;
   };
+  // Whether m_measured still holds for the label's inputs; when not, it starts it again.
+  bool measuredInputsCurrent() const;
+  const Measured::Natural& natural() const;
+  // The lines at a width (shaped once per width while the inputs stay) and their height.
+  std::pair<QTextLayout*, qreal> linesFor(qreal width) const;
   std::optional<int> measuredHeight(int width) const;
   void rememberHeight(int width, int height) const;
   mutable Measured m_measured;

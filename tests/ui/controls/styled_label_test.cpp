@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -22,6 +23,10 @@ class StyledLabelTest final : public QObject {
   void selectableLabelGivenNewTextStillBreaksLongWords();
   void heightFollowsWhatChangesIt_data();
   void heightFollowsWhatChangesIt();
+  void keptHintsAndLinesFollowWhatChangesThem_data();
+  void keptHintsAndLinesFollowWhatChangesThem();
+  void narrowsToItsWidestWordOrADozenCharacters_data();
+  void narrowsToItsWidestWordOrADozenCharacters();
   void keyValueRowIsAsHighAsItsWrappedValue();
   void bannerIsAsHighAsItsWrappedText();
   void shownLabelPaintsOnlyWhenItChanges_data();
@@ -55,6 +60,53 @@ class PaintCount final : public QObject {
     return false;
   }
 };
+
+// What a wrapping label in a window is made with, for comparing a changed label with a fresh one.
+struct LabelSetup {
+  QString text =
+      QStringLiteral("Operators: demo-a (Aurora Cable), demo-b (Borealis Fibre); any 6-digit code.");
+  int windowWidth = 320;
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  int maximumWidth = QWIDGETSIZE_MAX;
+  QMargins margins{};
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  bool selectable = false;
+  int pixelSize = 0;  // the style's when 0
+};
+
+// A window holding one wrapping label, shown and laid out.
+std::unique_ptr<QWidget> labelWindow(const LabelSetup& setup) {
+  auto window = std::make_unique<QWidget>();
+  window->setPalette(AppPalette::light());
+  window->setLayoutDirection(setup.direction);
+  auto* layout = new QVBoxLayout(window.get());
+  layout->setContentsMargins(20, 16, 20, 16);
+  auto* label = new StyledLabel(setup.text, {.role = TextRole::Footnote, .wrap = true});
+  label->setObjectName(QStringLiteral("label"));
+  if (setup.selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setAlignment(setup.alignment);
+  label->setMaximumWidth(setup.maximumWidth);
+  label->setContentsMargins(setup.margins);
+  layout->addWidget(label, 0, Qt::AlignTop);
+  // After the label has its parent, whose appearance it takes its style from.
+  if (setup.pixelSize > 0) {
+    QFont font = label->font();
+    font.setPixelSize(setup.pixelSize);
+    label->setFont(font);
+  }
+  layout->addStretch(1);
+  window->resize(setup.windowWidth, 400);
+  window->show();
+  return window;
+}
+
+// Lets posted layout requests and resizes run.
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
 
 }  // namespace
 
@@ -215,6 +267,106 @@ void StyledLabelTest::heightFollowsWhatChangesIt() {
   QCOMPARE(after, fresh->heightForWidth(width));
   if (change != QLatin1String("made selectable"))
     QVERIFY2(after != before, "the change should move the lines");
+}
+
+// A label keeps its size hints and the lines it last laid out until an input changes. Each change,
+// made the way the program makes it after the label was measured and drawn, must give what a fresh
+// label made with the changed setting measures and draws.
+void StyledLabelTest::keptHintsAndLinesFollowWhatChangesThem_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<bool>("selectable");
+  for (const char* change :
+       {"text", "font", "window width", "alignment", "maximum width", "margins", "right to left"})
+    QTest::newRow(change) << QString::fromLatin1(change) << false;
+  QTest::newRow("selectable, text") << QStringLiteral("text") << true;
+  QTest::newRow("selectable, window width") << QStringLiteral("window width") << true;
+}
+
+void StyledLabelTest::keptHintsAndLinesFollowWhatChangesThem() {
+  QFETCH(QString, change);
+  QFETCH(bool, selectable);
+  const LabelSetup before{.selectable = selectable};
+  LabelSetup after = before;
+  if (change == QLatin1String("text")) after.text = QStringLiteral("Users: anvik (agent), borel (approver).");
+  if (change == QLatin1String("font")) after.pixelSize = 17;
+  if (change == QLatin1String("window width")) after.windowWidth = 200;
+  if (change == QLatin1String("alignment")) after.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+  if (change == QLatin1String("maximum width")) after.maximumWidth = 150;
+  if (change == QLatin1String("margins")) after.margins = QMargins(40, 0, 40, 0);
+  if (change == QLatin1String("right to left")) after.direction = Qt::RightToLeft;
+
+  const std::unique_ptr<QWidget> window = labelWindow(before);
+  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  auto* label = window->findChild<StyledLabel*>(QStringLiteral("label"));
+  // Measured and drawn once, so that every kept result is in place.
+  const QSize hintBefore = label->sizeHint();
+  const QSize minimumBefore = label->minimumSizeHint();
+  const QImage pictureBefore = label->grab().toImage();
+  QVERIFY(ink(pictureBefore) > 0);
+
+  if (change == QLatin1String("text")) label->setStyledText(after.text);
+  if (change == QLatin1String("font")) {
+    QFont font = label->font();
+    font.setPixelSize(after.pixelSize);
+    label->setFont(font);
+  }
+  if (change == QLatin1String("window width")) window->resize(after.windowWidth, 400);
+  if (change == QLatin1String("alignment")) label->setAlignment(after.alignment);
+  if (change == QLatin1String("maximum width")) label->setMaximumWidth(after.maximumWidth);
+  if (change == QLatin1String("margins")) label->setContentsMargins(after.margins);
+  if (change == QLatin1String("right to left")) window->setLayoutDirection(after.direction);
+  settle();
+
+  const std::unique_ptr<QWidget> freshWindow = labelWindow(after);
+  QVERIFY(QTest::qWaitForWindowExposed(freshWindow.get()));
+  settle();
+  auto* fresh = freshWindow->findChild<StyledLabel*>(QStringLiteral("label"));
+  QCOMPARE(label->font(), fresh->font());
+  QCOMPARE(label->sizeHint(), fresh->sizeHint());
+  QCOMPARE(label->minimumSizeHint(), fresh->minimumSizeHint());
+  QCOMPARE(label->size(), fresh->size());
+  QCOMPARE(label->heightForWidth(label->width()), fresh->heightForWidth(fresh->width()));
+  const QImage picture = label->grab().toImage();
+  QVERIFY2(picture == fresh->grab().toImage(), "the label should draw what a fresh one draws");
+  // The change moved something, or the comparison shows nothing.
+  QVERIFY(picture != pictureBefore || label->sizeHint() != hintBefore ||
+          label->minimumSizeHint() != minimumBefore);
+}
+
+// A wrapping label asks for no more width than its widest word, as a word-wrapped QLabel does, and
+// never for more than about a dozen characters, since it breaks a longer word anywhere; it is as high
+// as its text on one line per paragraph.
+void StyledLabelTest::narrowsToItsWidestWordOrADozenCharacters_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("selectable");
+  const QString shortWords = QStringLiteral("Sign in to see the devices");
+  const QString longWord = QStringLiteral("Hash ") + QStringLiteral("0123456789abcdef").repeated(3);
+  QTest::newRow("short words") << shortWords << false;
+  QTest::newRow("short words, selectable") << shortWords << true;
+  QTest::newRow("a long word") << longWord << false;
+  QTest::newRow("two paragraphs") << shortWords + QLatin1Char('\n') + QStringLiteral("and the pairings")
+                                  << false;
+}
+
+void StyledLabelTest::narrowsToItsWidestWordOrADozenCharacters() {
+  QFETCH(QString, text);
+  QFETCH(bool, selectable);
+  StyledLabel label(text, {.role = TextRole::Footnote, .wrap = true});
+  if (selectable) label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QLabel plain(text);
+  plain.setFont(label.font());
+  plain.setWordWrap(true);
+  const QSize words = plain.minimumSizeHint();
+  const int dozen = label.fontMetrics().averageCharWidth() * 12;
+  const QSize minimum = label.minimumSizeHint();
+  QVERIFY2(
+      qAbs(minimum.width() - qMin(words.width(), dozen)) <= 1,
+      qPrintable(
+          QStringLiteral("%1 against word %2, dozen %3").arg(minimum.width()).arg(words.width()).arg(dozen)));
+  QVERIFY2(qAbs(minimum.height() - words.height()) <= 1,
+           qPrintable(QStringLiteral("%1 against %2").arg(minimum.height()).arg(words.height())));
+  // At that width every character is still drawn.
+  QVERIFY(label.heightForWidth(minimum.width()) >= minimum.height());
 }
 
 void StyledLabelTest::keyValueRowIsAsHighAsItsWrappedValue() {
