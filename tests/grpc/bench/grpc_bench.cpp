@@ -1,17 +1,16 @@
-// Benchmark, not a test: the live client's overhead over plain grpc++ on loopback TLS.
-//   unary: 1,000 sequential GetDevice reads through GrpcActivationApi (session token, call
-//          support, hand-off to the UI thread) next to the same read on a plain grpc++ stub, in
-//          alternating blocks of 100;
-//   watch: 100,000 device events to a DeviceWatch subscriber on the UI thread next to a plain
-//          grpc++ stream reader (and, for reference, a callback reader that only counts on
-//          grpc++'s thread), in interleaved rounds, with the process's resident memory before and
-//          after the first of each.
+// Benchmark, not a test: the live watch's overhead over plain grpc++ on loopback TLS. 100,000
+// device events (for 40 devices) to a DeviceWatch subscriber on the UI thread next to a plain
+// grpc++ stream reader (and, for reference, a callback reader that only counts on grpc++'s thread),
+// in interleaved rounds. Each round reports the live rate against the plain reader of the same
+// round, and the growth of the process's resident memory over the live run: at its peak and at its
+// end, from what was resident at its start (freed memory handed back to the system first).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -29,13 +28,9 @@
 #include "settle.h"
 
 namespace v1 = varnet::activation::v1;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kReads = 1000;
-// Reads per block; the live and the plain blocks alternate.
-constexpr int kReadBlock = 100;
 constexpr int kEvents = 100'000;
 constexpr int kDefaultWatchRounds = 5;
 
@@ -54,13 +49,23 @@ std::shared_ptr<const std::vector<std::string>> events() {
   return out;
 }
 
-long residentKiB() {
+// A field of /proc/self/status, in KiB.
+long statusKiB(const QByteArray& field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').first().toLong();
   }
   return -1;
+}
+
+// Hands freed memory back to the system and starts the peak (VmHWM) over from what is resident
+// now, so that each run's growth is its own.
+long startMemoryRun() {
+  malloc_trim(0);
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  return statusKiB("VmRSS:");
 }
 
 // Processor time of the whole process (every thread, user and system), in seconds.
@@ -69,22 +74,6 @@ double processorSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void report(const char* name, std::vector<double> micros) {
-  std::sort(micros.begin(), micros.end());
-  std::printf("%-28s median %8.1f us   p99 %8.1f us\n", name, micros[micros.size() / 2],
-              micros[micros.size() * 99 / 100]);
-}
-
-QCoro::Task<std::vector<double>> liveReads(ActivationApi* api, int count) {
-  std::vector<double> micros;
-  for (int i = 0; i < count; ++i) {
-    const auto start = Clock::now();
-    co_await api->getDevice(QStringLiteral("dev-1"));
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
-  co_return micros;
 }
 
 // The stream read through grpc++'s callback API, counting on grpc++'s own thread: what the live
@@ -114,10 +103,17 @@ class CountingReader final : public grpc::ClientReadReactor<v1::DeviceEvent> {
 };
 
 struct WatchRun {
+  // The service's events the run took in.
   int events = 0;
   double seconds = 0;
   // Every thread of the process, the test server's included.
   double processorSeconds = 0;
+  // The live run only: what the subscriber was handed, the last seq, and the resident memory.
+  int delivered = 0;
+  qint64 lastSeq = 0;
+  long residentBefore = 0;
+  long residentPeak = 0;
+  long residentAfter = 0;
 
   double rate() const { return events / seconds; }
 };
@@ -141,6 +137,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
 // Kept out of line, so that callgrind can split its counts at each (--dump-before=*run*Watch*).
 [[gnu::noinline]] WatchRun runLiveWatch(ActivationApi* api) {
   WatchRun run;
+  run.residentBefore = startMemoryRun();
   // Waits as the console does, in an event loop that sleeps until there is work: processEvents()
   // with a time limit never sleeps, and its spinning took a core from the reader.
   QEventLoop untilEnded;
@@ -148,12 +145,20 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   clock.start();
   const double processor = processorSeconds();
   auto watch = api->watchDevices(0);
-  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(), [&run] { ++run.events; });
+  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(), [&run](const v1::DeviceEvent& event) {
+    ++run.events;
+    ++run.delivered;
+    run.lastSeq = event.seq();
+  });
   QObject::connect(watch.get(), &DeviceWatch::completed, &untilEnded, &QEventLoop::quit);
   QObject::connect(watch.get(), &DeviceWatch::failed, &untilEnded, &QEventLoop::quit);
   untilEnded.exec();
   run.seconds = clock.nsecsElapsed() / 1e9;
   run.processorSeconds = processorSeconds() - processor;
+  watch.reset();
+  QCoreApplication::processEvents();
+  run.residentPeak = statusKiB("VmHWM:");
+  run.residentAfter = statusKiB("VmRSS:");
   return run;
 }
 
@@ -189,7 +194,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // --rounds N: fewer rounds for a run under callgrind.
+  // --rounds N: fewer rounds for a run under callgrind, more for a series.
   const QStringList commandLine = QCoreApplication::arguments();
   const qsizetype roundsAt = commandLine.indexOf(QStringLiteral("--rounds"));
   const int watchRounds = roundsAt > 0 && roundsAt + 1 < commandLine.size()
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
   auto stub = v1::ActivationService::NewStub(grpc::CreateCustomChannel(
       "127.0.0.1:" + std::to_string(fixture.activation.port()), grpc::SslCredentials(tls), arguments));
 
-  // Warm both connections.
+  // Both connections open before the first round.
   settle(api->getDevice(QStringLiteral("dev-1")));
   {
     grpc::ClientContext context;
@@ -229,62 +234,34 @@ int main(int argc, char** argv) {
     stub->GetDevice(&context, request, &device);
   }
 
-  // The two kinds of read alternate in blocks, so both see the same moments of a noisy machine.
-  // waitFor sleeps in an event loop between completions, as the console does.
-  std::vector<double> liveReadTimes;
-  std::vector<double> plain;
-  for (int block = 0; block < kReads / kReadBlock; ++block) {
-    try {
-      const std::vector<double> times = QCoro::waitFor(liveReads(api, kReadBlock));
-      liveReadTimes.insert(liveReadTimes.end(), times.begin(), times.end());
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "live reads failed: %s\n", error.what());
-      return 1;
-    }
-    for (int i = 0; i < kReadBlock; ++i) {
-      const auto start = Clock::now();
-      grpc::ClientContext context;
-      context.AddMetadata("authorization", "Bearer bench-token");
-      context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-      v1::GetDeviceRequest request;
-      request.mutable_meta()->set_operator_id("demo-b");
-      request.set_device_id("dev-1");
-      v1::Device device;
-      stub->GetDevice(&context, request, &device);
-      plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-  }
-  report("unary, GrpcActivationApi", liveReadTimes);
-  report("unary, plain grpc++ stub", plain);
-
-  // The first live run, over a fresh stream, is the one whose memory growth counts.
-  const long before = residentKiB();
-  std::vector<WatchRun> live = {runLiveWatch(api)};
-  QCoreApplication::processEvents();
-  const long after = residentKiB();
-  const long plainBefore = residentKiB();
-  std::vector<WatchRun> plainStream = {runPlainWatch(stub.get())};
-  const long plainAfter = residentKiB();
-  std::vector<WatchRun> callback = {runCallbackWatch(stub.get())};
-  // This machine is shared: interleaved rounds, and medians.
-  for (int round = 1; round < watchRounds; ++round) {
+  // This machine is shared: interleaved rounds, each live run against the plain run next to it.
+  std::vector<WatchRun> live;
+  std::vector<WatchRun> plainStream;
+  std::vector<WatchRun> callback;
+  std::vector<double> ratios;
+  long worstGrowth = 0;
+  std::printf("round  live/plain  peak growth  end growth  delivered  last seq\n");
+  for (int round = 0; round < watchRounds; ++round) {
     live.push_back(runLiveWatch(api));
     plainStream.push_back(runPlainWatch(stub.get()));
     callback.push_back(runCallbackWatch(stub.get()));
+    const WatchRun& run = live.back();
+    ratios.push_back(run.rate() / plainStream.back().rate());
+    worstGrowth = std::max(worstGrowth, run.residentPeak - run.residentBefore);
+    std::printf("%5d  %10.2f  %+7ld KiB  %+6ld KiB  %9d  %8lld\n", round + 1, ratios.back(),
+                run.residentPeak - run.residentBefore, run.residentAfter - run.residentBefore, run.delivered,
+                static_cast<long long>(run.lastSeq));
+    if (run.events != kEvents || run.lastSeq != kEvents)
+      std::printf("       the live run took in %d of %d events, up to seq %lld\n", run.events, kEvents,
+                  static_cast<long long>(run.lastSeq));
   }
-  std::vector<double> ratios;
-  for (int round = 0; round < watchRounds; ++round)
-    ratios.push_back(live[round].rate() / plainStream[round].rate());
 
   report("watch, DeviceWatch on UI", live);
   report("watch, plain grpc++ reader", plainStream);
   report("watch, plain callback reader", callback);
-  std::printf("watch rate against the plain reader, median of %d rounds: %.2f (min %.2f, max %.2f)\n",
+  std::printf("watch rate against the plain reader over %d rounds: median %.2f (min %.2f, max %.2f)\n",
               watchRounds, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
-  std::printf("resident memory around the first DeviceWatch: %ld KiB before, %ld KiB after (%+ld KiB)\n",
-              before, after, after - before);
-  std::printf("resident memory around the first plain reader: %ld KiB before, %ld KiB after (%+ld KiB)\n",
-              plainBefore, plainAfter, plainAfter - plainBefore);
+  std::printf("resident memory growth over a live run, the largest peak: %+ld KiB\n", worstGrowth);
   return 0;
 }
