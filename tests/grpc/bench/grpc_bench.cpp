@@ -145,11 +145,12 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   clock.start();
   const double processor = processorSeconds();
   auto watch = api->watchDevices(0);
-  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(), [&run](const v1::DeviceEvent& event) {
-    ++run.events;
-    ++run.delivered;
-    run.lastSeq = event.seq();
-  });
+  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
+                   [&run](const v1::DeviceEvent& event, qint64 count) {
+                     run.events += int(count);
+                     ++run.delivered;
+                     run.lastSeq = event.seq();
+                   });
   QObject::connect(watch.get(), &DeviceWatch::completed, &untilEnded, &QEventLoop::quit);
   QObject::connect(watch.get(), &DeviceWatch::failed, &untilEnded, &QEventLoop::quit);
   untilEnded.exec();

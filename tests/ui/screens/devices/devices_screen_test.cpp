@@ -306,7 +306,7 @@ void DevicesScreenTest::watchResumesAfterTheLastEventAndIsLiveOnceOpen() {
   QCOMPARE(rig.key<LiveChip>("devices-live")->options().hint,
            QStringLiteral("live updates connected (0 events)"));
   QCOMPARE(rig.loop()->eventCount(), qint64(0));
-  QVERIFY(rig.api().seqsSeen.empty());
+  QVERIFY(rig.api().seen.seqs.empty());
   QTRY_VERIFY(!rig.screen->isLoading());
   rig.api().sendEvent(41, deviceOf(QStringLiteral("d01"), pb::DEVICE_STATUS_ACTIVE));
   rig.api().sendEvent(42, deviceOf(QStringLiteral("d02"), pb::DEVICE_STATUS_ACTIVE));
