@@ -1,9 +1,11 @@
-// Benchmark, not a test: the live watch's overhead over plain grpc++ on loopback TLS. 100,000
-// device events (for 40 devices) to a DeviceWatch subscriber on the UI thread next to a plain
-// grpc++ stream reader (and, for reference, a callback reader that only counts on grpc++'s thread),
-// in interleaved rounds. Each round reports the live rate against the plain reader of the same
-// round, and the growth of the process's resident memory over the live run: at its peak and at its
-// end, from what was resident at its start (freed memory handed back to the system first).
+// Benchmark, not a test: the live watch's overhead over plain grpc++ on loopback TLS. Device
+// events (for 40 devices) to a DeviceWatch subscriber on the UI thread next to a plain grpc++
+// stream reader (and, for reference, a callback reader that only counts on grpc++'s thread). Each
+// round reports:
+//   - the live rate against the plain reader's in the same round, from 100,000 events each, read
+//     as five streams of 20,000 in turn, so that both see the same moments of a noisy machine;
+//   - the growth of the process's resident memory over one live stream of 100,000 events, at its
+//     peak and at its end, from what was resident at its start (freed memory handed back first).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,10 @@ namespace v1 = varnet::activation::v1;
 namespace {
 
 constexpr int kEvents = 100'000;
+// The rate's streams: the last kSliceEvents of the events, kSlices times for each reader.
+constexpr int kSlices = 5;
+constexpr int kSliceEvents = kEvents / kSlices;
+constexpr qint64 kSliceFrom = kEvents - kSliceEvents;
 constexpr int kDefaultWatchRounds = 5;
 
 std::shared_ptr<const std::vector<std::string>> events() {
@@ -80,8 +86,9 @@ double processorSeconds() {
 // client's reader costs before any hand-off to the UI thread.
 class CountingReader final : public grpc::ClientReadReactor<v1::DeviceEvent> {
  public:
-  int run(v1::ActivationService::Stub* stub) {
+  int run(v1::ActivationService::Stub* stub, qint64 fromSeq) {
     m_context.AddMetadata("authorization", "Bearer bench-token");
+    m_request.set_from_seq(fromSeq);
     stub->async()->WatchDevices(&m_context, &m_request, this);
     StartRead(&m_event);
     StartCall();
@@ -116,6 +123,11 @@ struct WatchRun {
   long residentAfter = 0;
 
   double rate() const { return events / seconds; }
+  void add(const WatchRun& slice) {
+    events += slice.events;
+    seconds += slice.seconds;
+    processorSeconds += slice.processorSeconds;
+  }
 };
 
 double median(std::vector<double> values) {
@@ -135,7 +147,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
 }
 
 // Kept out of line, so that callgrind can split its counts at each (--dump-before=*run*Watch*).
-[[gnu::noinline]] WatchRun runLiveWatch(ActivationApi* api) {
+[[gnu::noinline]] WatchRun runLiveWatch(ActivationApi* api, qint64 fromSeq) {
   WatchRun run;
   run.residentBefore = startMemoryRun();
   // Waits as the console does, in an event loop that sleeps until there is work: processEvents()
@@ -144,7 +156,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   QElapsedTimer clock;
   clock.start();
   const double processor = processorSeconds();
-  auto watch = api->watchDevices(0);
+  auto watch = api->watchDevices(fromSeq);
   QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
                    [&run](const v1::DeviceEvent& event, qint64 count) {
                      run.events += int(count);
@@ -163,7 +175,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   return run;
 }
 
-[[gnu::noinline]] WatchRun runPlainWatch(v1::ActivationService::Stub* stub) {
+[[gnu::noinline]] WatchRun runPlainWatch(v1::ActivationService::Stub* stub, qint64 fromSeq) {
   WatchRun run;
   QElapsedTimer clock;
   clock.start();
@@ -171,6 +183,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   grpc::ClientContext context;
   context.AddMetadata("authorization", "Bearer bench-token");
   v1::WatchDevicesRequest request;
+  request.set_from_seq(fromSeq);
   auto reader = stub->WatchDevices(&context, request);
   v1::DeviceEvent event;
   while (reader->Read(&event)) ++run.events;
@@ -180,12 +193,12 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   return run;
 }
 
-[[gnu::noinline]] WatchRun runCallbackWatch(v1::ActivationService::Stub* stub) {
+[[gnu::noinline]] WatchRun runCallbackWatch(v1::ActivationService::Stub* stub, qint64 fromSeq) {
   WatchRun run;
   QElapsedTimer clock;
   clock.start();
   const double processor = processorSeconds();
-  run.events = CountingReader().run(stub);
+  run.events = CountingReader().run(stub, fromSeq);
   run.seconds = clock.nsecsElapsed() / 1e9;
   run.processorSeconds = processorSeconds() - processor;
   return run;
@@ -202,11 +215,13 @@ int main(int argc, char** argv) {
                               ? std::max(1, commandLine.at(roundsAt + 1).toInt())
                               : kDefaultWatchRounds;
   const auto stream = events();
-  BackendFixture fixture([&stream](const GrpcTestServer::Call& call) {
+  const auto slice =
+      std::make_shared<const std::vector<std::string>>(stream->begin() + kSliceFrom, stream->end());
+  BackendFixture fixture([&stream, &slice](const GrpcTestServer::Call& call) {
     if (call.method == "/varnet.activation.v1.ActivationService/WatchDevices") {
       GrpcTestServer::Reply reply;
       // Shared, not copied: the memory figures are the client's.
-      reply.stream = stream;
+      reply.stream = BackendFixture::request<v1::WatchDevicesRequest>(call).from_seq() == 0 ? stream : slice;
       return reply;
     }
     v1::Device device;
@@ -235,26 +250,33 @@ int main(int argc, char** argv) {
     stub->GetDevice(&context, request, &device);
   }
 
-  // This machine is shared: interleaved rounds, each live run against the plain run next to it.
+  // This machine is shared: the readers take turns, in slices, within each round.
   std::vector<WatchRun> live;
   std::vector<WatchRun> plainStream;
   std::vector<WatchRun> callback;
   std::vector<double> ratios;
   long worstGrowth = 0;
-  std::printf("round  live/plain  peak growth  end growth  delivered  last seq\n");
+  // callback/plain: grpc++'s callback API against its blocking one, the floor of the live reader.
+  std::printf("round  live/plain  callback/plain  peak growth  end growth  delivered  last seq\n");
   for (int round = 0; round < watchRounds; ++round) {
-    live.push_back(runLiveWatch(api));
-    plainStream.push_back(runPlainWatch(stub.get()));
-    callback.push_back(runCallbackWatch(stub.get()));
-    const WatchRun& run = live.back();
-    ratios.push_back(run.rate() / plainStream.back().rate());
-    worstGrowth = std::max(worstGrowth, run.residentPeak - run.residentBefore);
-    std::printf("%5d  %10.2f  %+7ld KiB  %+6ld KiB  %9d  %8lld\n", round + 1, ratios.back(),
-                run.residentPeak - run.residentBefore, run.residentAfter - run.residentBefore, run.delivered,
-                static_cast<long long>(run.lastSeq));
-    if (run.events != kEvents || run.lastSeq != kEvents)
-      std::printf("       the live run took in %d of %d events, up to seq %lld\n", run.events, kEvents,
-                  static_cast<long long>(run.lastSeq));
+    const WatchRun full = runLiveWatch(api, 0);
+    live.emplace_back();
+    plainStream.emplace_back();
+    callback.emplace_back();
+    for (int turn = 0; turn < kSlices; ++turn) {
+      live.back().add(runLiveWatch(api, kSliceFrom));
+      plainStream.back().add(runPlainWatch(stub.get(), kSliceFrom));
+      callback.back().add(runCallbackWatch(stub.get(), kSliceFrom));
+    }
+    ratios.push_back(live.back().rate() / plainStream.back().rate());
+    worstGrowth = std::max(worstGrowth, full.residentPeak - full.residentBefore);
+    std::printf("%5d  %10.2f  %14.2f  %+7ld KiB  %+6ld KiB  %9d  %8lld\n", round + 1, ratios.back(),
+                callback.back().rate() / plainStream.back().rate(), full.residentPeak - full.residentBefore,
+                full.residentAfter - full.residentBefore, full.delivered,
+                static_cast<long long>(full.lastSeq));
+    if (full.events != kEvents || full.lastSeq != kEvents || live.back().events != kEvents)
+      std::printf("       the live reader took in %d of %d events up to seq %lld, and %d of %d in slices\n",
+                  full.events, kEvents, static_cast<long long>(full.lastSeq), live.back().events, kEvents);
   }
 
   report("watch, DeviceWatch on UI", live);
@@ -263,6 +285,7 @@ int main(int argc, char** argv) {
   std::printf("watch rate against the plain reader over %d rounds: median %.2f (min %.2f, max %.2f)\n",
               watchRounds, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
-  std::printf("resident memory growth over a live run, the largest peak: %+ld KiB\n", worstGrowth);
+  std::printf("resident memory growth over a live stream of %d events, the largest peak: %+ld KiB\n", kEvents,
+              worstGrowth);
   return 0;
 }
