@@ -58,7 +58,7 @@ void DeviceWatchReader::OnReadDone(bool ok) {
   // Emptied before the push: once it returns false, resume may fill it on the UI thread.
   varnet::activation::v1::DeviceEvent event = std::move(m_event);
   m_event = varnet::activation::v1::DeviceEvent();
-  if (m_relay->push(std::move(event))) {
+  if (m_relay->pushOrStop(std::move(event))) {
     StartRead(&m_event);
     return;
   }

@@ -41,7 +41,7 @@ void releaseOnUiThread(std::shared_ptr<void> keep);
 // carry them: push() keeps items in a Queue under a mutex, and while any wait exactly one queued
 // invocation is pending on the target's thread. When it runs, it hands everything that waits by
 // then to the sink, as one batch (Queue::take(), which may have merged items). The queue is bounded:
-// once it holds cap items, push() tells the producer to stop, and the relay calls resume when the
+// once it holds cap items, pushOrStop() tells the producer to stop, and the relay calls resume when the
 // target's thread has taken the batch, or at detach() so that a stopped stream can end; between
 // the two the producer starts nothing, and nothing waits for anything. The same detach rule holds:
 // after detach() nothing more reaches the sink, and a pending invocation dies with the target.
@@ -52,7 +52,7 @@ class UiBatchRelay final : public std::enable_shared_from_this<UiBatchRelay<Queu
   using Batch = typename Queue::Batch;
   // Runs on the target's thread, only while the target lives and the relay is attached.
   using Sink = std::function<void(Batch)>;
-  // Runs once after each push() that returned false, on the target's thread, outside the mutex.
+  // Runs once after each pushOrStop() that returned false, on the target's thread, outside the mutex.
   using Resume = std::function<void()>;
 
   UiBatchRelay(QObject* target, Sink sink, std::size_t cap, Resume resume)
@@ -62,19 +62,18 @@ class UiBatchRelay final : public std::enable_shared_from_this<UiBatchRelay<Queu
     return std::make_shared<UiBatchRelay>(target, std::move(sink), cap, std::move(resume));
   }
 
-  // Any thread. False when the queue is at its cap: the producer then waits for resume. Once
-  // detached, items are dropped and the producer may go on.
-  bool push(Item item) {
-    // Held while queueing, so the target can not be destroyed half-way through.
+  // Any thread. Never stops the producer: for what it hands over besides what it reads (a
+  // stream's confirmation and its end), past the cap.
+  void push(Item item) {
     std::lock_guard lock(m_mutex);
-    if (!m_target) return true;
-    m_waiting.push(std::move(item));
-    if (!m_drainQueued) {
-      m_drainQueued = true;
-      QMetaObject::invokeMethod(
-          m_target, [self = this->shared_from_this()] { self->drain(); }, Qt::QueuedConnection);
-    }
-    if (m_waiting.size() < m_cap) return true;
+    queue(std::move(item));
+  }
+
+  // Any thread. False when the queue is at its cap: the producer then starts nothing until resume
+  // runs. Once detached, items are dropped and the producer may go on.
+  bool pushOrStop(Item item) {
+    std::lock_guard lock(m_mutex);
+    if (!queue(std::move(item)) || m_waiting.size() < m_cap) return true;
     m_stopped = true;
     return false;
   }
@@ -92,6 +91,19 @@ class UiBatchRelay final : public std::enable_shared_from_this<UiBatchRelay<Queu
   }
 
  private:
+  // Under m_mutex, held while queueing so that the target can not be destroyed half-way through.
+  // False once detached.
+  bool queue(Item item) {
+    if (!m_target) return false;
+    m_waiting.push(std::move(item));
+    if (!m_drainQueued) {
+      m_drainQueued = true;
+      QMetaObject::invokeMethod(
+          m_target, [self = this->shared_from_this()] { self->drain(); }, Qt::QueuedConnection);
+    }
+    return true;
+  }
+
   void drain() {
     Batch batch;
     bool resume = false;

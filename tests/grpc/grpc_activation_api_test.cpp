@@ -164,6 +164,7 @@ class GrpcActivationApiTest final : public QObject {
   void laggingUiThreadGetsTheNewestRecordOfEachDeviceOnce();
   void manyDevicesStopTheReadsUntilTheUiThreadTakesThem();
   void cancelWhileReadsAreStoppedEndsTheStream();
+  void endThatFillsTheBacklogResumesNoFinishedReader();
 
  private:
   std::unique_ptr<BackendFixture> m_fixture;
@@ -471,6 +472,25 @@ void GrpcActivationApiTest::cancelWhileReadsAreStoppedEndsTheStream() {
   QTRY_COMPARE(m_fixture->activation.cancelled(), 1);
   QCOMPARE(subscriber->delivered, 0);
   QVERIFY(!subscriber->ended);
+}
+
+void GrpcActivationApiTest::endThatFillsTheBacklogResumesNoFinishedReader() {
+  // The confirmation and one event for each of cap - 2 devices, then the end as the last place.
+  const std::vector<v1::DeviceEvent> sent = deviceEvents(
+      int(DeviceWatchReader::kBacklogCap) - 2, [](int seq) { return "dev-" + std::to_string(seq); });
+  HeldStream stream(sent);
+  m_fixture->activation.setScript(stream.script());
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  Subscriber subscriber(watch.get());
+  QTRY_COMPARE(m_fixture->activation.calls(kService + "WatchDevices").size(), std::size_t(1));
+
+  const int stops = DeviceWatchReader::stopCount();
+  stream.letGo();
+  QVERIFY(holdUiThreadUntil([] { return DeviceWatchReader::openCount() == 0; }));
+  QTRY_VERIFY(subscriber.ended);
+  QCOMPARE(subscriber.delivered, int(sent.size()));
+  QCOMPARE(DeviceWatchReader::stopCount(), stops);
+  QVERIFY(subscriber.holdsTheNewestOf(sent));
 }
 
 QTEST_GUILESS_MAIN(GrpcActivationApiTest)
