@@ -64,8 +64,8 @@ void DeviceWatch::emitPending() {
   while (!m_pending.empty() && !m_cancelled) {
     Item item = std::move(m_pending.front());
     m_pending.pop_front();
-    if (const auto* event = std::get_if<DeviceEvent>(&item)) {
-      emit received(*event);
+    if (const auto* event = std::get_if<Event>(&item)) {
+      emit received(event->event, event->count);
     } else if (std::holds_alternative<Opened>(item)) {
       emit opened();
     } else if (const auto& failure = std::get<End>(item).failure) {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,7 +29,9 @@
 // thread): it emits them at once, in order. After the end (a failure or completion) is handed
 // over, further items are ignored. A handler may cancel or destroy the watch, or run a nested
 // event loop, mid-batch: the rest of the batch is then dropped, or emitted in order by the
-// nested loop.
+// nested loop. A source whose items wait may merge them: it hands over the newest event of a
+// device in place of older ones that it supersedes (DeviceWatchBacklog), and received() says how
+// many events it stands for.
 class DeviceWatch final : public QObject {
   Q_OBJECT
 
@@ -41,8 +44,16 @@ class DeviceWatch final : public QObject {
   };
   // The service's confirmation that the stream is open.
   struct Opened {};
+  // An event, standing for count of the service's events: itself and the older events of its
+  // device that it replaced while they waited for this thread (DeviceWatchBacklog).
+  struct Event {
+    // Implicit, so that a plain event is an item as it is.
+    Event(DeviceEvent event, qint64 count = 1) : event(std::move(event)), count(count) {}  // NOLINT
+    DeviceEvent event;
+    qint64 count;
+  };
   // One thing a source hands over: the confirmation, an event, or the end.
-  using Item = std::variant<DeviceEvent, Opened, End>;
+  using Item = std::variant<Event, Opened, End>;
 
   explicit DeviceWatch(QObject* parent = nullptr);
   ~DeviceWatch() override;
@@ -66,7 +77,9 @@ class DeviceWatch final : public QObject {
 
  signals:
   void opened();
-  void received(const varnet::activation::v1::DeviceEvent& event);
+  // count is how many of the service's events this one stands for (see Event); 1 unless the source
+  // replaced older events of the device that waited.
+  void received(const varnet::activation::v1::DeviceEvent& event, qint64 count);
   void failed(const ApiException& error);
   void completed();
 

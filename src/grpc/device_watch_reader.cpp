@@ -12,7 +12,8 @@ DeviceWatchReader::DeviceWatchReader(std::shared_ptr<varnet::activation::v1::Act
       m_request(std::move(request)),
       // The relay runs the sink only while the watch lives.
       m_relay(Relay::create(
-          watch, [watch](std::vector<DeviceWatch::Item> batch) { watch->handOver(std::move(batch)); })) {
+          watch, [watch](DeviceWatchBacklog::Batch batch) { watch->handOver(std::move(batch)); }, kBacklogCap,
+          [this] { resume(); })) {
   ++s_open;
 }
 
@@ -26,6 +27,9 @@ void DeviceWatchReader::open(std::shared_ptr<varnet::activation::v1::ActivationS
     context->TryCancel();
   });
   stub->async()->WatchDevices(context.get(), &reader->m_request, reader);
+  // A read may start from the UI thread (resume), outside any reaction: the hold keeps the stream
+  // from finishing until the reads are over.
+  reader->AddHold();
   reader->StartRead(&reader->m_event);
   reader->StartCall();
 }
@@ -41,14 +45,29 @@ void DeviceWatchReader::confirmOnce() {
 }
 
 void DeviceWatchReader::OnReadDone(bool ok) {
-  if (!ok) return;  // the stream ended; OnDone follows
+  if (!ok) {
+    // The stream ended: no read follows, and OnDone may come.
+    RemoveHold();
+    return;
+  }
   {
     // The headers came before the event, though their reaction may run after this one.
     std::lock_guard lock(m_confirmLock);
     confirmOnce();
   }
-  m_relay->push(std::move(m_event));
+  // Emptied before the push: once it returns false, resume may fill it on the UI thread.
+  varnet::activation::v1::DeviceEvent event = std::move(m_event);
   m_event = varnet::activation::v1::DeviceEvent();
+  if (m_relay->pushOrStop(std::move(event))) {
+    StartRead(&m_event);
+    return;
+  }
+  ++s_stops;
+}
+
+void DeviceWatchReader::resume() {
+  // Called only while stopped, which holds the stream open: this is still alive. Nothing of it is
+  // touched after the read starts.
   StartRead(&m_event);
 }
 

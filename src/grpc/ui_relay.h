@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,58 +38,93 @@ class UiRelay final {
 void releaseOnUiThread(std::shared_ptr<void> keep);
 
 // UiRelay's form for a stream, whose items come faster than one queued invocation each would
-// carry them: push() keeps items in order under a mutex, and while any wait exactly one queued
-// invocation is pending on the target's thread. When it runs, it hands every item that arrived
-// by then to the sink, as one batch. The same detach rule holds: after detach() nothing more
-// reaches the sink, and a pending invocation dies with the target.
-template <typename Item>
-class UiBatchRelay final : public std::enable_shared_from_this<UiBatchRelay<Item>> {
+// carry them: push() keeps items in a Queue under a mutex, and while any wait exactly one queued
+// invocation is pending on the target's thread. When it runs, it hands everything that waits by
+// then to the sink, as one batch (Queue::take(), which may have merged items). The queue is bounded:
+// once it holds cap items, pushOrStop() tells the producer to stop, and the relay calls resume when the
+// target's thread has taken the batch, or at detach() so that a stopped stream can end; between
+// the two the producer starts nothing, and nothing waits for anything. The same detach rule holds:
+// after detach() nothing more reaches the sink, and a pending invocation dies with the target.
+template <typename Queue>
+class UiBatchRelay final : public std::enable_shared_from_this<UiBatchRelay<Queue>> {
  public:
+  using Item = typename Queue::Item;
+  using Batch = typename Queue::Batch;
   // Runs on the target's thread, only while the target lives and the relay is attached.
-  using Sink = std::function<void(std::vector<Item>)>;
+  using Sink = std::function<void(Batch)>;
+  // Runs once after each pushOrStop() that returned false, on the target's thread, outside the mutex.
+  using Resume = std::function<void()>;
 
-  UiBatchRelay(QObject* target, Sink sink) : m_target(target), m_sink(std::move(sink)) {}
+  UiBatchRelay(QObject* target, Sink sink, std::size_t cap, Resume resume)
+      : m_target(target), m_sink(std::move(sink)), m_cap(cap), m_resume(std::move(resume)) {}
 
-  static std::shared_ptr<UiBatchRelay> create(QObject* target, Sink sink) {
-    return std::make_shared<UiBatchRelay>(target, std::move(sink));
+  static std::shared_ptr<UiBatchRelay> create(QObject* target, Sink sink, std::size_t cap, Resume resume) {
+    return std::make_shared<UiBatchRelay>(target, std::move(sink), cap, std::move(resume));
   }
 
-  // Any thread. Returns how many items wait, this one included (none once detached).
-  std::size_t push(Item item) {
-    // Held while queueing, so the target can not be destroyed half-way through.
+  // Any thread. Never stops the producer: for what it hands over besides what it reads (a
+  // stream's confirmation and its end), past the cap.
+  void push(Item item) {
     std::lock_guard lock(m_mutex);
-    if (!m_target) return 0;
-    m_waiting.push_back(std::move(item));
+    queue(std::move(item));
+  }
+
+  // Any thread. False when the queue is at its cap: the producer then starts nothing until resume
+  // runs. Once detached, items are dropped and the producer may go on.
+  bool pushOrStop(Item item) {
+    std::lock_guard lock(m_mutex);
+    if (!queue(std::move(item)) || m_waiting.size() < m_cap) return true;
+    m_stopped = true;
+    return false;
+  }
+
+  // The target's thread only.
+  void detach() {
+    bool resume = false;
+    {
+      std::lock_guard lock(m_mutex);
+      m_target = nullptr;
+      m_waiting = Queue();
+      resume = std::exchange(m_stopped, false);
+    }
+    if (resume) m_resume();
+  }
+
+ private:
+  // Under m_mutex, held while queueing so that the target can not be destroyed half-way through.
+  // False once detached.
+  bool queue(Item item) {
+    if (!m_target) return false;
+    m_waiting.push(std::move(item));
     if (!m_drainQueued) {
       m_drainQueued = true;
       QMetaObject::invokeMethod(
           m_target, [self = this->shared_from_this()] { self->drain(); }, Qt::QueuedConnection);
     }
-    return m_waiting.size();
+    return true;
   }
 
-  // The target's thread only.
-  void detach() {
-    std::lock_guard lock(m_mutex);
-    m_target = nullptr;
-    m_waiting.clear();
-  }
-
- private:
   void drain() {
-    std::vector<Item> batch;
+    Batch batch;
+    bool resume = false;
     {
       std::lock_guard lock(m_mutex);
       m_drainQueued = false;
       if (!m_target) return;
-      batch.swap(m_waiting);
+      batch = m_waiting.take();
+      resume = std::exchange(m_stopped, false);
     }
+    // First, so that the producer goes on while the sink works through the batch.
+    if (resume) m_resume();
     if (!batch.empty()) m_sink(std::move(batch));
   }
 
   std::mutex m_mutex;
   QObject* m_target;
   Sink m_sink;
-  std::vector<Item> m_waiting;
+  const std::size_t m_cap;
+  Resume m_resume;
+  Queue m_waiting;
   bool m_drainQueued = false;
+  bool m_stopped = false;
 };

@@ -106,8 +106,9 @@ class DevicesScreenIntegrationTest final : public QObject {
     QVERIFY(rig.api().watchCount() >= 2);
 
     History history(other);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
-    QCOMPARE(rig.screen->watchLoop()->eventCount(), qint64(history.seqs.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.api().seen.sameInEffect(history.seen), 10'000);
+    QVERIFY(rig.api().seen.increasing());
+    QCOMPARE(rig.screen->watchLoop()->eventCount(), history.seen.events);
   }
 
   void expiredTokenEndsTheWatchWithOneRefreshAndResume() {
@@ -129,7 +130,8 @@ class DevicesScreenIntegrationTest final : public QObject {
                              10'000);
     QCOMPARE(rig.console.auth->refreshes, 1);
     History history(other);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.api().seen.sameInEffect(history.seen), 10'000);
+    QVERIFY(rig.api().seen.increasing());
   }
 
   // A quiet service: nothing is written, yet its headers confirm the stream at once.
@@ -138,7 +140,7 @@ class DevicesScreenIntegrationTest final : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(rig.live(), QStringLiteral("LIVE"), 10'000);
     QCOMPARE(rig.chip().hint, QStringLiteral("live updates connected (0 events)"));
     QCOMPARE(rig.screen->watchLoop()->eventCount(), qint64(0));
-    QVERIFY(rig.api().seqsSeen.empty());
+    QVERIFY(rig.api().seen.seqs.empty());
     QCOMPARE(rig.api().watchCount(), 1);
   }
 
@@ -184,7 +186,8 @@ class DevicesScreenIntegrationTest final : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.screen->model()->device(id)->status() == v1::DEVICE_STATUS_SUSPENDED,
                              10'000);
     History history(other);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.api().seqsSeen, history.seqs, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.api().seen.sameInEffect(history.seen), 10'000);
+    QVERIFY(rig.api().seen.increasing());
     QCOMPARE(rig.screen->model()->shownCount(), rows);
     std::set<QString> ids;
     for (int row = 0; row < rows; ++row) ids.insert(rig.screen->model()->idAt(row));

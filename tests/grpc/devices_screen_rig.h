@@ -89,15 +89,15 @@ struct ScreenRig {
   std::unique_ptr<DevicesScreen> screen;
 };
 
-// Every seq the service keeps for the operator, read by a watch of its own from the start and
+// Every event the service keeps for the operator, read by a watch of its own from the start and
 // still growing while the service goes on.
 struct History {
   explicit History(Console& console) : watch(console.backend->activation()->watchDevices(0)) {
     QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
-                     [this](const v1::DeviceEvent& event) { seqs.push_back(event.seq()); });
+                     [this](const v1::DeviceEvent& event, qint64 count) { seen.take(event, count); });
   }
   std::unique_ptr<DeviceWatch> watch;
-  std::vector<qint64> seqs;
+  WatchedEvents seen;
 };
 
 }  // namespace devices_rig

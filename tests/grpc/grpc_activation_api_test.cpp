@@ -1,3 +1,9 @@
+#include <chrono>
+#include <future>
+#include <map>
+#include <thread>
+
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -5,6 +11,7 @@
 #include "api/activation_api.h"
 #include "api/device_watch.h"
 #include "backend_fixture.h"
+#include "grpc/device_watch_reader.h"
 #include "settle.h"
 
 namespace v1 = varnet::activation::v1;
@@ -42,6 +49,100 @@ GrpcTestServer::Reply serve(const GrpcTestServer::Call& call) {
   return reply;
 }
 
+// Keeps the UI thread out of its event loop until ready holds, as a thread busy elsewhere does;
+// false if it does not within 20 s.
+bool holdUiThreadUntil(const std::function<bool()>& ready) {
+  QDeadlineTimer deadline(20'000);
+  while (!ready()) {
+    if (deadline.hasExpired()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A stream of count events, seq 1 to count, for the devices deviceOf names; each record's version
+// is its event's seq, and the flapping device is suspended in every other group of four events.
+std::vector<v1::DeviceEvent> deviceEvents(int count, const std::function<std::string(int)>& deviceOf,
+                                          const std::string& flapping = {}) {
+  std::vector<v1::DeviceEvent> out;
+  for (int seq = 1; seq <= count; ++seq) {
+    v1::DeviceEvent event;
+    event.set_seq(seq);
+    event.set_kind(seq % 3 ? "push.retry" : "push.synced");
+    v1::Device* device = event.mutable_device();
+    device->set_id(deviceOf(seq));
+    device->set_version(seq);
+    device->set_status(device->id() == flapping && (seq / 4) % 2 ? v1::DEVICE_STATUS_SUSPENDED
+                                                                 : v1::DEVICE_STATUS_ACTIVE);
+    out.push_back(event);
+  }
+  return out;
+}
+
+// A watch's script that sends the events once the test lets it, and then ends the stream.
+struct HeldStream {
+  explicit HeldStream(const std::vector<v1::DeviceEvent>& events)
+      : encoded(std::make_shared<std::vector<std::string>>()), released(release.get_future().share()) {
+    for (const v1::DeviceEvent& event : events) encoded->push_back(event.SerializeAsString());
+  }
+  // A failed check must not leave the server's thread waiting.
+  ~HeldStream() { letGo(); }
+  void letGo() {
+    if (!std::exchange(let, true)) release.set_value();
+  }
+  GrpcTestServer::Script script() {
+    return [encoded = encoded, released = released](const GrpcTestServer::Call&) {
+      released.wait();
+      GrpcTestServer::Reply reply;
+      reply.stream = encoded;
+      return reply;
+    };
+  }
+
+  std::shared_ptr<std::vector<std::string>> encoded;
+  std::promise<void> release;
+  std::shared_future<void> released;
+  bool let = false;
+};
+
+// What a subscriber took in: the last record of each device, every seq, and the service's events
+// that the handed-over ones stand for.
+struct Subscriber {
+  explicit Subscriber(DeviceWatch* watch) {
+    QObject::connect(
+        watch, &DeviceWatch::received, watch, [this](const v1::DeviceEvent& event, qint64 count) {
+          if (ended) afterEnd = true;
+          ++delivered;
+          events += count;
+          increasing = increasing && event.seq() > lastSeq;
+          lastSeq = event.seq();
+          increasingPerDevice = increasingPerDevice && event.seq() > records[event.device().id()].version();
+          records[event.device().id()] = event.device();
+        });
+    QObject::connect(watch, &DeviceWatch::completed, watch, [this] { ended = true; });
+    QObject::connect(watch, &DeviceWatch::failed, watch, [this] { ended = true; });
+  }
+
+  // The newest record of every device in the stream, as the subscriber holds it.
+  bool holdsTheNewestOf(const std::vector<v1::DeviceEvent>& sent) const {
+    std::map<std::string, std::string> newest;
+    for (const v1::DeviceEvent& event : sent)
+      newest[event.device().id()] = event.device().SerializeAsString();
+    std::map<std::string, std::string> held;
+    for (const auto& [id, device] : records) held[id] = device.SerializeAsString();
+    return held == newest;
+  }
+
+  std::map<std::string, v1::Device> records;
+  qint64 events = 0;
+  int delivered = 0;
+  qint64 lastSeq = 0;
+  bool increasing = true;
+  bool increasingPerDevice = true;
+  bool ended = false;
+  bool afterEnd = false;
+};
+
 }  // namespace
 
 class GrpcActivationApiTest final : public QObject {
@@ -60,6 +161,10 @@ class GrpcActivationApiTest final : public QObject {
   void watchOpensWithTheServicesHeaders_data();
   void watchOpensWithTheServicesHeaders();
   void watchCancelledBeforeItOpensNeverOpens();
+  void laggingUiThreadGetsTheNewestRecordOfEachDeviceOnce();
+  void manyDevicesStopTheReadsUntilTheUiThreadTakesThem();
+  void cancelWhileReadsAreStoppedEndsTheStream();
+  void endThatFillsTheBacklogResumesNoFinishedReader();
 
  private:
   std::unique_ptr<BackendFixture> m_fixture;
@@ -295,6 +400,97 @@ void GrpcActivationApiTest::watchCancelledBeforeItOpensNeverOpens() {
   QTRY_COMPARE(m_fixture->auth.refreshCalls, 1);
   QVERIFY(!settle(m_api->getDevice(QStringLiteral("dev-1"))).error);
   QVERIFY(m_fixture->activation.calls(kService + "WatchDevices").empty());
+}
+
+void GrpcActivationApiTest::laggingUiThreadGetsTheNewestRecordOfEachDeviceOnce() {
+  // Four devices, one of them going back and forth between two statuses.
+  const std::vector<v1::DeviceEvent> sent = deviceEvents(
+      20'000, [](int seq) { return "dev-" + std::to_string(seq % 4); }, "dev-3");
+  HeldStream stream(sent);
+  m_fixture->activation.setScript(stream.script());
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  Subscriber subscriber(watch.get());
+  QSignalSpy opened(watch.get(), &DeviceWatch::opened);
+  QTRY_COMPARE(m_fixture->activation.calls(kService + "WatchDevices").size(), std::size_t(1));
+
+  // The whole stream arrives while the UI thread is busy.
+  stream.letGo();
+  QVERIFY(holdUiThreadUntil([] { return DeviceWatchReader::openCount() == 0; }));
+  QTRY_VERIFY(subscriber.ended);
+  QCOMPARE(opened.count(), 1);
+  QVERIFY(subscriber.holdsTheNewestOf(sent));
+  // One event for each device, and two for the one in two statuses.
+  QCOMPARE(subscriber.delivered, 5);
+  QCOMPARE(subscriber.events, qint64(sent.size()));
+  QVERIFY(subscriber.increasing);
+  QVERIFY(subscriber.increasingPerDevice);
+  QCOMPARE(subscriber.lastSeq, sent.back().seq());
+  QVERIFY(!subscriber.afterEnd);
+}
+
+void GrpcActivationApiTest::manyDevicesStopTheReadsUntilTheUiThreadTakesThem() {
+  // More devices than the backlog holds, each changing more than once.
+  constexpr int kDevices = int(DeviceWatchReader::kBacklogCap) * 2;
+  const std::vector<v1::DeviceEvent> sent =
+      deviceEvents(kDevices * 3, [](int seq) { return "dev-" + std::to_string(seq % kDevices); });
+  HeldStream stream(sent);
+  m_fixture->activation.setScript(stream.script());
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  Subscriber subscriber(watch.get());
+  QTRY_COMPARE(m_fixture->activation.calls(kService + "WatchDevices").size(), std::size_t(1));
+
+  const int stops = DeviceWatchReader::stopCount();
+  stream.letGo();
+  // The reader stops at the cap instead of reading on while the UI thread is busy.
+  QVERIFY(holdUiThreadUntil([stops] { return DeviceWatchReader::stopCount() > stops; }));
+  QCOMPARE(DeviceWatchReader::openCount(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(subscriber.ended, 20'000);
+  QTRY_COMPARE(DeviceWatchReader::openCount(), 0);
+  QVERIFY(subscriber.holdsTheNewestOf(sent));
+  QCOMPARE(subscriber.events, qint64(sent.size()));
+  QVERIFY(subscriber.increasing);
+  QCOMPARE(subscriber.lastSeq, sent.back().seq());
+  QVERIFY(!subscriber.afterEnd);
+}
+
+void GrpcActivationApiTest::cancelWhileReadsAreStoppedEndsTheStream() {
+  constexpr int kDevices = int(DeviceWatchReader::kBacklogCap) * 2;
+  const std::vector<v1::DeviceEvent> sent =
+      deviceEvents(kDevices, [](int seq) { return "dev-" + std::to_string(seq); });
+  HeldStream stream(sent);
+  m_fixture->activation.setScript(stream.script());
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  auto subscriber = std::make_unique<Subscriber>(watch.get());
+  QTRY_COMPARE(m_fixture->activation.calls(kService + "WatchDevices").size(), std::size_t(1));
+
+  const int stops = DeviceWatchReader::stopCount();
+  stream.letGo();
+  QVERIFY(holdUiThreadUntil([stops] { return DeviceWatchReader::stopCount() > stops; }));
+  // While the backlog waits, full: nothing of it may arrive, and the stopped stream must end.
+  watch->cancel();
+  QTRY_COMPARE(DeviceWatchReader::openCount(), 0);
+  QTRY_COMPARE(m_fixture->activation.cancelled(), 1);
+  QCOMPARE(subscriber->delivered, 0);
+  QVERIFY(!subscriber->ended);
+}
+
+void GrpcActivationApiTest::endThatFillsTheBacklogResumesNoFinishedReader() {
+  // The confirmation and one event for each of cap - 2 devices, then the end as the last place.
+  const std::vector<v1::DeviceEvent> sent = deviceEvents(
+      int(DeviceWatchReader::kBacklogCap) - 2, [](int seq) { return "dev-" + std::to_string(seq); });
+  HeldStream stream(sent);
+  m_fixture->activation.setScript(stream.script());
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  Subscriber subscriber(watch.get());
+  QTRY_COMPARE(m_fixture->activation.calls(kService + "WatchDevices").size(), std::size_t(1));
+
+  const int stops = DeviceWatchReader::stopCount();
+  stream.letGo();
+  QVERIFY(holdUiThreadUntil([] { return DeviceWatchReader::openCount() == 0; }));
+  QTRY_VERIFY(subscriber.ended);
+  QCOMPARE(subscriber.delivered, int(sent.size()));
+  QCOMPARE(DeviceWatchReader::stopCount(), stops);
+  QVERIFY(subscriber.holdsTheNewestOf(sent));
 }
 
 QTEST_GUILESS_MAIN(GrpcActivationApiTest)

@@ -1,17 +1,18 @@
-// Benchmark, not a test: the live client's overhead over plain grpc++ on loopback TLS.
-//   unary: 1,000 sequential GetDevice reads through GrpcActivationApi (session token, call
-//          support, hand-off to the UI thread) next to the same read on a plain grpc++ stub, in
-//          alternating blocks of 100;
-//   watch: 100,000 device events to a DeviceWatch subscriber on the UI thread next to a plain
-//          grpc++ stream reader (and, for reference, a callback reader that only counts on
-//          grpc++'s thread), in interleaved rounds, with the process's resident memory before and
-//          after the first of each.
+// Benchmark, not a test: the live watch's overhead over plain grpc++ on loopback TLS. Device
+// events (for 40 devices) to a DeviceWatch subscriber on the UI thread next to a plain grpc++
+// stream reader (and, for reference, a callback reader that only counts on grpc++'s thread). Each
+// round reports:
+//   - the live rate against the plain reader's in the same round, from 100,000 events each, read
+//     as five streams of 20,000 in turn, so that both see the same moments of a noisy machine;
+//   - the growth of the process's resident memory over one live stream of 100,000 events, at its
+//     peak and at its end, from what was resident at its start (freed memory handed back first).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -29,14 +30,14 @@
 #include "settle.h"
 
 namespace v1 = varnet::activation::v1;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kReads = 1000;
-// Reads per block; the live and the plain blocks alternate.
-constexpr int kReadBlock = 100;
 constexpr int kEvents = 100'000;
+// The rate's streams: the last kSliceEvents of the events, kSlices times for each reader.
+constexpr int kSlices = 5;
+constexpr int kSliceEvents = kEvents / kSlices;
+constexpr qint64 kSliceFrom = kEvents - kSliceEvents;
 constexpr int kDefaultWatchRounds = 5;
 
 std::shared_ptr<const std::vector<std::string>> events() {
@@ -54,13 +55,23 @@ std::shared_ptr<const std::vector<std::string>> events() {
   return out;
 }
 
-long residentKiB() {
+// A field of /proc/self/status, in KiB.
+long statusKiB(const QByteArray& field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').first().toLong();
   }
   return -1;
+}
+
+// Hands freed memory back to the system and starts the peak (VmHWM) over from what is resident
+// now, so that each run's growth is its own.
+long startMemoryRun() {
+  malloc_trim(0);
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  return statusKiB("VmRSS:");
 }
 
 // Processor time of the whole process (every thread, user and system), in seconds.
@@ -71,28 +82,13 @@ double processorSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void report(const char* name, std::vector<double> micros) {
-  std::sort(micros.begin(), micros.end());
-  std::printf("%-28s median %8.1f us   p99 %8.1f us\n", name, micros[micros.size() / 2],
-              micros[micros.size() * 99 / 100]);
-}
-
-QCoro::Task<std::vector<double>> liveReads(ActivationApi* api, int count) {
-  std::vector<double> micros;
-  for (int i = 0; i < count; ++i) {
-    const auto start = Clock::now();
-    co_await api->getDevice(QStringLiteral("dev-1"));
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
-  co_return micros;
-}
-
 // The stream read through grpc++'s callback API, counting on grpc++'s own thread: what the live
 // client's reader costs before any hand-off to the UI thread.
 class CountingReader final : public grpc::ClientReadReactor<v1::DeviceEvent> {
  public:
-  int run(v1::ActivationService::Stub* stub) {
+  int run(v1::ActivationService::Stub* stub, qint64 fromSeq) {
     m_context.AddMetadata("authorization", "Bearer bench-token");
+    m_request.set_from_seq(fromSeq);
     stub->async()->WatchDevices(&m_context, &m_request, this);
     StartRead(&m_event);
     StartCall();
@@ -114,12 +110,24 @@ class CountingReader final : public grpc::ClientReadReactor<v1::DeviceEvent> {
 };
 
 struct WatchRun {
+  // The service's events the run took in.
   int events = 0;
   double seconds = 0;
   // Every thread of the process, the test server's included.
   double processorSeconds = 0;
+  // The live run only: what the subscriber was handed, the last seq, and the resident memory.
+  int delivered = 0;
+  qint64 lastSeq = 0;
+  long residentBefore = 0;
+  long residentPeak = 0;
+  long residentAfter = 0;
 
   double rate() const { return events / seconds; }
+  void add(const WatchRun& slice) {
+    events += slice.events;
+    seconds += slice.seconds;
+    processorSeconds += slice.processorSeconds;
+  }
 };
 
 double median(std::vector<double> values) {
@@ -139,25 +147,35 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
 }
 
 // Kept out of line, so that callgrind can split its counts at each (--dump-before=*run*Watch*).
-[[gnu::noinline]] WatchRun runLiveWatch(ActivationApi* api) {
+[[gnu::noinline]] WatchRun runLiveWatch(ActivationApi* api, qint64 fromSeq) {
   WatchRun run;
+  run.residentBefore = startMemoryRun();
   // Waits as the console does, in an event loop that sleeps until there is work: processEvents()
   // with a time limit never sleeps, and its spinning took a core from the reader.
   QEventLoop untilEnded;
   QElapsedTimer clock;
   clock.start();
   const double processor = processorSeconds();
-  auto watch = api->watchDevices(0);
-  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(), [&run] { ++run.events; });
+  auto watch = api->watchDevices(fromSeq);
+  QObject::connect(watch.get(), &DeviceWatch::received, watch.get(),
+                   [&run](const v1::DeviceEvent& event, qint64 count) {
+                     run.events += int(count);
+                     ++run.delivered;
+                     run.lastSeq = event.seq();
+                   });
   QObject::connect(watch.get(), &DeviceWatch::completed, &untilEnded, &QEventLoop::quit);
   QObject::connect(watch.get(), &DeviceWatch::failed, &untilEnded, &QEventLoop::quit);
   untilEnded.exec();
   run.seconds = clock.nsecsElapsed() / 1e9;
   run.processorSeconds = processorSeconds() - processor;
+  watch.reset();
+  QCoreApplication::processEvents();
+  run.residentPeak = statusKiB("VmHWM:");
+  run.residentAfter = statusKiB("VmRSS:");
   return run;
 }
 
-[[gnu::noinline]] WatchRun runPlainWatch(v1::ActivationService::Stub* stub) {
+[[gnu::noinline]] WatchRun runPlainWatch(v1::ActivationService::Stub* stub, qint64 fromSeq) {
   WatchRun run;
   QElapsedTimer clock;
   clock.start();
@@ -165,6 +183,7 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   grpc::ClientContext context;
   context.AddMetadata("authorization", "Bearer bench-token");
   v1::WatchDevicesRequest request;
+  request.set_from_seq(fromSeq);
   auto reader = stub->WatchDevices(&context, request);
   v1::DeviceEvent event;
   while (reader->Read(&event)) ++run.events;
@@ -174,12 +193,12 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
   return run;
 }
 
-[[gnu::noinline]] WatchRun runCallbackWatch(v1::ActivationService::Stub* stub) {
+[[gnu::noinline]] WatchRun runCallbackWatch(v1::ActivationService::Stub* stub, qint64 fromSeq) {
   WatchRun run;
   QElapsedTimer clock;
   clock.start();
   const double processor = processorSeconds();
-  run.events = CountingReader().run(stub);
+  run.events = CountingReader().run(stub, fromSeq);
   run.seconds = clock.nsecsElapsed() / 1e9;
   run.processorSeconds = processorSeconds() - processor;
   return run;
@@ -189,18 +208,20 @@ void report(const char* name, const std::vector<WatchRun>& runs) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // --rounds N: fewer rounds for a run under callgrind.
+  // --rounds N: fewer rounds for a run under callgrind, more for a series.
   const QStringList commandLine = QCoreApplication::arguments();
   const qsizetype roundsAt = commandLine.indexOf(QStringLiteral("--rounds"));
   const int watchRounds = roundsAt > 0 && roundsAt + 1 < commandLine.size()
                               ? std::max(1, commandLine.at(roundsAt + 1).toInt())
                               : kDefaultWatchRounds;
   const auto stream = events();
-  BackendFixture fixture([&stream](const GrpcTestServer::Call& call) {
+  const auto slice =
+      std::make_shared<const std::vector<std::string>>(stream->begin() + kSliceFrom, stream->end());
+  BackendFixture fixture([&stream, &slice](const GrpcTestServer::Call& call) {
     if (call.method == "/varnet.activation.v1.ActivationService/WatchDevices") {
       GrpcTestServer::Reply reply;
       // Shared, not copied: the memory figures are the client's.
-      reply.stream = stream;
+      reply.stream = BackendFixture::request<v1::WatchDevicesRequest>(call).from_seq() == 0 ? stream : slice;
       return reply;
     }
     v1::Device device;
@@ -220,7 +241,7 @@ int main(int argc, char** argv) {
   auto stub = v1::ActivationService::NewStub(grpc::CreateCustomChannel(
       "127.0.0.1:" + std::to_string(fixture.activation.port()), grpc::SslCredentials(tls), arguments));
 
-  // Warm both connections.
+  // Both connections open before the first round.
   settle(api->getDevice(QStringLiteral("dev-1")));
   {
     grpc::ClientContext context;
@@ -229,62 +250,42 @@ int main(int argc, char** argv) {
     stub->GetDevice(&context, request, &device);
   }
 
-  // The two kinds of read alternate in blocks, so both see the same moments of a noisy machine.
-  // waitFor sleeps in an event loop between completions, as the console does.
-  std::vector<double> liveReadTimes;
-  std::vector<double> plain;
-  for (int block = 0; block < kReads / kReadBlock; ++block) {
-    try {
-      const std::vector<double> times = QCoro::waitFor(liveReads(api, kReadBlock));
-      liveReadTimes.insert(liveReadTimes.end(), times.begin(), times.end());
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "live reads failed: %s\n", error.what());
-      return 1;
-    }
-    for (int i = 0; i < kReadBlock; ++i) {
-      const auto start = Clock::now();
-      grpc::ClientContext context;
-      context.AddMetadata("authorization", "Bearer bench-token");
-      context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-      v1::GetDeviceRequest request;
-      request.mutable_meta()->set_operator_id("demo-b");
-      request.set_device_id("dev-1");
-      v1::Device device;
-      stub->GetDevice(&context, request, &device);
-      plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-  }
-  report("unary, GrpcActivationApi", liveReadTimes);
-  report("unary, plain grpc++ stub", plain);
-
-  // The first live run, over a fresh stream, is the one whose memory growth counts.
-  const long before = residentKiB();
-  std::vector<WatchRun> live = {runLiveWatch(api)};
-  QCoreApplication::processEvents();
-  const long after = residentKiB();
-  const long plainBefore = residentKiB();
-  std::vector<WatchRun> plainStream = {runPlainWatch(stub.get())};
-  const long plainAfter = residentKiB();
-  std::vector<WatchRun> callback = {runCallbackWatch(stub.get())};
-  // This machine is shared: interleaved rounds, and medians.
-  for (int round = 1; round < watchRounds; ++round) {
-    live.push_back(runLiveWatch(api));
-    plainStream.push_back(runPlainWatch(stub.get()));
-    callback.push_back(runCallbackWatch(stub.get()));
-  }
+  // This machine is shared: the readers take turns, in slices, within each round.
+  std::vector<WatchRun> live;
+  std::vector<WatchRun> plainStream;
+  std::vector<WatchRun> callback;
   std::vector<double> ratios;
-  for (int round = 0; round < watchRounds; ++round)
-    ratios.push_back(live[round].rate() / plainStream[round].rate());
+  long worstGrowth = 0;
+  // callback/plain: grpc++'s callback API against its blocking one, the floor of the live reader.
+  std::printf("round  live/plain  callback/plain  peak growth  end growth  delivered  last seq\n");
+  for (int round = 0; round < watchRounds; ++round) {
+    const WatchRun full = runLiveWatch(api, 0);
+    live.emplace_back();
+    plainStream.emplace_back();
+    callback.emplace_back();
+    for (int turn = 0; turn < kSlices; ++turn) {
+      live.back().add(runLiveWatch(api, kSliceFrom));
+      plainStream.back().add(runPlainWatch(stub.get(), kSliceFrom));
+      callback.back().add(runCallbackWatch(stub.get(), kSliceFrom));
+    }
+    ratios.push_back(live.back().rate() / plainStream.back().rate());
+    worstGrowth = std::max(worstGrowth, full.residentPeak - full.residentBefore);
+    std::printf("%5d  %10.2f  %14.2f  %+7ld KiB  %+6ld KiB  %9d  %8lld\n", round + 1, ratios.back(),
+                callback.back().rate() / plainStream.back().rate(), full.residentPeak - full.residentBefore,
+                full.residentAfter - full.residentBefore, full.delivered,
+                static_cast<long long>(full.lastSeq));
+    if (full.events != kEvents || full.lastSeq != kEvents || live.back().events != kEvents)
+      std::printf("       the live reader took in %d of %d events up to seq %lld, and %d of %d in slices\n",
+                  full.events, kEvents, static_cast<long long>(full.lastSeq), live.back().events, kEvents);
+  }
 
   report("watch, DeviceWatch on UI", live);
   report("watch, plain grpc++ reader", plainStream);
   report("watch, plain callback reader", callback);
-  std::printf("watch rate against the plain reader, median of %d rounds: %.2f (min %.2f, max %.2f)\n",
+  std::printf("watch rate against the plain reader over %d rounds: median %.2f (min %.2f, max %.2f)\n",
               watchRounds, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
-  std::printf("resident memory around the first DeviceWatch: %ld KiB before, %ld KiB after (%+ld KiB)\n",
-              before, after, after - before);
-  std::printf("resident memory around the first plain reader: %ld KiB before, %ld KiB after (%+ld KiB)\n",
-              plainBefore, plainAfter, plainAfter - plainBefore);
+  std::printf("resident memory growth over a live stream of %d events, the largest peak: %+ld KiB\n", kEvents,
+              worstGrowth);
   return 0;
 }

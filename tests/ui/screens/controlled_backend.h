@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QCoro/QCoroSignal>
@@ -12,6 +16,28 @@
 #include "api/device_watch.h"
 #include "core/api_exception.h"
 #include "core/auth_api.h"
+
+// What watches delivered, in effect: a handed-over event stands for count of the service's events,
+// itself and the older ones of its device that it replaced while they waited.
+struct WatchedEvents {
+  void take(const varnet::activation::v1::DeviceEvent& event, qint64 count) {
+    seqs.push_back(event.seq());
+    lastSeqOfDevice[event.device().id()] = event.seq();
+    events += count;
+  }
+  // The same changes, however either side's watches merged them.
+  bool sameInEffect(const WatchedEvents& other) const {
+    return events == other.events && lastSeqOfDevice == other.lastSeqOfDevice;
+  }
+  // No event came twice or out of order.
+  bool increasing() const {
+    return std::adjacent_find(seqs.begin(), seqs.end(), std::greater_equal<>()) == seqs.end();
+  }
+
+  std::vector<qint64> seqs;
+  std::map<std::string, qint64> lastSeqOfDevice;
+  qint64 events = 0;
+};
 
 // The demo backend's activation operations with the test's hand on the device list and the device
 // watch: page requests are recorded and may be held back or refused, and every watch opened is
@@ -36,8 +62,8 @@ class ControlledActivation final : public QObject, public ActivationApi {
   // While set, page requests are refused with this.
   std::optional<ApiException> refusePages;
   std::vector<qint64> watchFromSeqs;
-  // The seq of every event any watch delivered, in order.
-  std::vector<qint64> seqsSeen;
+  // Every event any watch delivered.
+  WatchedEvents seen;
   // The code of every failure that ended a watch, in order.
   std::vector<int> endCodes;
 
@@ -91,8 +117,9 @@ class ControlledActivation final : public QObject, public ActivationApi {
     std::unique_ptr<DeviceWatch> watch = m_inner->watchDevices(fromSeq);
     m_watches.push_back(watch.get());
     // Connected before the caller, so it sees each event first.
-    connect(watch.get(), &DeviceWatch::received, this,
-            [this](const varnet::activation::v1::DeviceEvent& event) { seqsSeen.push_back(event.seq()); });
+    connect(
+        watch.get(), &DeviceWatch::received, this,
+        [this](const varnet::activation::v1::DeviceEvent& event, qint64 count) { seen.take(event, count); });
     connect(watch.get(), &DeviceWatch::failed, this,
             [this](const ApiException& error) { endCodes.push_back(error.code()); });
     return watch;

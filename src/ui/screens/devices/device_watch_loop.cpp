@@ -50,10 +50,10 @@ void DeviceWatchLoop::startWatch() {
   });
 }
 
-void DeviceWatchLoop::onEvent(const varnet::activation::v1::DeviceEvent& event) {
+void DeviceWatchLoop::onEvent(const varnet::activation::v1::DeviceEvent& event, qint64 count) {
   m_fromSeq = event.seq();
   m_attempt = 0;
-  ++m_eventCount;
+  m_eventCount += count;
   setLive(true);
   emit eventReceived(event.device());
 }

@@ -40,7 +40,8 @@ class DeviceWatchLoop final : public QObject {
   // The running stream is confirmed by the service, or has brought an event.
   bool isLive() const { return m_live; }
   qint64 fromSeq() const { return m_fromSeq; }
-  // Events received since the loop was made; never reset.
+  // The service's events received since the loop was made, those the watch merged into a newer one
+  // included; never reset.
   qint64 eventCount() const { return m_eventCount; }
   bool isWatching() const { return m_watch != nullptr; }
   // The wait of the armed reconnect, or none.
@@ -54,7 +55,7 @@ class DeviceWatchLoop final : public QObject {
   void liveChanged(bool live);
 
  private:
-  void onEvent(const varnet::activation::v1::DeviceEvent& event);
+  void onEvent(const varnet::activation::v1::DeviceEvent& event, qint64 count);
   QCoro::Task<> streamEnded(std::optional<ApiException> error);
   void scheduleReconnect();
   void stop();

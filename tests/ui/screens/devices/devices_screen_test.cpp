@@ -123,6 +123,7 @@ class DevicesScreenTest final : public QObject {
   void eventsNeverResetTheModel();
   void reconnectWaitsGrowAndStartOverAfterAnEvent();
   void watchResumesAfterTheLastEventAndIsLiveOnceOpen();
+  void mergedEventCountsEveryEventItStandsFor();
   void unauthenticatedEndForcesOneRefresh_data();
   void unauthenticatedEndForcesOneRefresh();
   void signingOutLeavesNothingArmed();
@@ -300,6 +301,25 @@ void DevicesScreenTest::reconnectWaitsGrowAndStartOverAfterAnEvent() {
   QCOMPARE(*rig.loop()->pendingReconnect(), 1000ms);
 }
 
+// A live source that lagged hands over a device's newest event in place of older ones.
+void DevicesScreenTest::mergedEventCountsEveryEventItStandsFor() {
+  Rig rig(worldOf(2));
+  rig.open();
+  QTRY_COMPARE(rig.liveLabel(), QStringLiteral("LIVE"));
+  QTRY_VERIFY(!rig.screen->isLoading());
+  pb::DeviceEvent event;
+  event.set_seq(44);
+  *event.mutable_device() = deviceOf(QStringLiteral("d01"), pb::DEVICE_STATUS_SUSPENDED);
+  std::vector<DeviceWatch::Item> batch;
+  batch.emplace_back(DeviceWatch::Event(event, 3));
+  rig.api().lastWatch()->handOver(std::move(batch));
+  QCOMPARE(rig.loop()->eventCount(), qint64(3));
+  QCOMPARE(rig.loop()->fromSeq(), qint64(44));
+  QCOMPARE(rig.key<LiveChip>("devices-live")->options().hint,
+           QStringLiteral("live updates connected (3 events)"));
+  QCOMPARE(rig.screen->model()->device(QStringLiteral("d01"))->status(), pb::DEVICE_STATUS_SUSPENDED);
+}
+
 void DevicesScreenTest::watchResumesAfterTheLastEventAndIsLiveOnceOpen() {
   Rig rig(worldOf(2));
   rig.open();
@@ -308,7 +328,7 @@ void DevicesScreenTest::watchResumesAfterTheLastEventAndIsLiveOnceOpen() {
   QCOMPARE(rig.key<LiveChip>("devices-live")->options().hint,
            QStringLiteral("live updates connected (0 events)"));
   QCOMPARE(rig.loop()->eventCount(), qint64(0));
-  QVERIFY(rig.api().seqsSeen.empty());
+  QVERIFY(rig.api().seen.seqs.empty());
   QTRY_VERIFY(!rig.screen->isLoading());
   rig.api().sendEvent(41, deviceOf(QStringLiteral("d01"), pb::DEVICE_STATUS_ACTIVE));
   rig.api().sendEvent(42, deviceOf(QStringLiteral("d02"), pb::DEVICE_STATUS_ACTIVE));
