@@ -39,6 +39,7 @@ expected=$(
   sort <<EOF
 ./$private/libApp.so.${app_version%%.*}
 ./$private/libApp.so.$app_version
+./$private/libAppUpdate.so
 ./usr/bin/$id
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/$package/changelog.gz
@@ -62,6 +63,13 @@ runpath=$(readelf -d "$root/usr/bin/$id" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/
 [ "$runpath" = "\$ORIGIN/../lib/$multiarch/$id" ] || fail "program RUNPATH is '$runpath'"
 readelf -d "$root/usr/bin/$id" | grep -q '(RPATH)' && fail "program has an RPATH besides its RUNPATH"
 readelf -d "$root/$private/libApp.so.$app_version" | grep -Eq '\((RUN)?PATH\)' && fail "App has a run path"
+# The update module, which App opens beside itself, carries no run path either and exports only its
+# factory.
+module="$root/$private/libAppUpdate.so"
+readelf -d "$module" | grep -Eq '\((RUN)?PATH\)' && fail "the update module has a run path"
+exports=$(nm -D --defined-only "$module" | awk '{ print $3 }')
+[ "$exports" = orvelCreateUpdateEngine ] || fail "the update module exports '$exports'"
+ldd "$module" | grep -q 'not found' && fail "the update module lacks a library: $(ldd "$module" | grep 'not found')"
 resolved=$(ldd "$root/usr/bin/$id" | sed -n 's/.*libApp\.so[^ ]* => \([^ ]*\).*/\1/p')
 [ -n "$resolved" ] && [ "$(readlink -f "$resolved")" = "$(readlink -f "$root/$private/libApp.so.$app_version")" ] || fail "App resolves to '$resolved'"
 
@@ -87,7 +95,8 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-for lib in libc6 libqt6widgets6 libstdc++6; do
+# libarchive and OpenSSL only the update module links: Depends is read from it too.
+for lib in libc6 libqt6widgets6 libstdc++6 libarchive13 libssl3; do
   grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib"
 done
 if [ "$backend" = grpc ]; then
