@@ -47,13 +47,15 @@ Loaded load(const QString& path, const AppIdentity& identity) {
   }
   auto create = reinterpret_cast<CreateUpdateEngine>(dlsym(handle, kCreateUpdateEngineSymbol));
   if (!create) {
-    loaded.problem = QStringLiteral("the update module %1 is not one of this program (%2)").arg(path, loaderError());
+    loaded.problem =
+        QStringLiteral("the update module %1 is not one of this program (%2)").arg(path, loaderError());
     dlclose(handle);
     return loaded;
   }
   loaded.engine.reset(create(kUpdateEngineAbi, identity));
   if (!loaded.engine) {
-    loaded.problem = QStringLiteral("the update module %1 belongs to another version of the program").arg(path);
+    loaded.problem =
+        QStringLiteral("the update module %1 belongs to another version of the program").arg(path);
     dlclose(handle);
   }
   return loaded;

@@ -18,8 +18,8 @@
 #include "test_certs.h"
 #include "ui/update/update_host.h"
 #include "update/https_test_server.h"
-#include "update/test_signer.h"
 #include "update/manifest_updater.h"
+#include "update/test_signer.h"
 #include "update/updater.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "host/main_app_window.h"
 #include "main/app_main.h"
 #include "update/app_identity.h"
+#include "update/manifest_updater.h"
 #include "update/manifest_verifier.h"
 #include "update/tool_paths.h"
-#include "update/manifest_updater.h"
 #include "update/updater.h"
 
 namespace {

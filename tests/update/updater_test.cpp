@@ -14,12 +14,12 @@
 
 #include "update/helper_script.h"
 #include "update/https_test_server.h"
+#include "update/manifest_updater.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
 #include "update/test_identity.h"
 #include "update/test_signer.h"
 #include "update/test_zip.h"
-#include "update/manifest_updater.h"
 #include "update/updater.h"
 #include "update/wait_for.h"
 

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "update/https_test_server.h"
+#include "update/manifest_updater.h"
 #include "update/stand_in_tools.h"
 #include "update/test_signer.h"
-#include "update/manifest_updater.h"
 #include "update/updater.h"
 
 // An update store for interface tests and pictures: a loopback HTTPS store with a key made for the
