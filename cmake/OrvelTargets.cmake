@@ -137,7 +137,10 @@ function(orvel_add_app_library)
   if(BACKEND STREQUAL "grpc")
     target_link_libraries(App PUBLIC gRPC::grpc++)
   endif()
-  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}")
+  # The compiler puts static initializers in .text.startup and cold paths in .text.unlikely; kept as
+  # sections of their own they lie together, so the start does not fault in a page (and the kernel's
+  # read-around of it) in every file's code to run its initializer.
+  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}" "LINKER:-z,keep-text-section-prefix")
   set_property(TARGET App APPEND PROPERTY LINK_DEPENDS ${ORVEL_APP_EXPORTS})
   set_target_properties(App PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
@@ -155,7 +158,7 @@ function(orvel_add_app_library)
                                $<TARGET_OBJECTS:orvel_update_engine_objects>)
   target_link_libraries(AppUpdate PRIVATE orvel_update_engine_headers orvel_build_flags)
   target_link_options(AppUpdate PRIVATE "LINKER:--version-script=${ORVEL_UPDATE_MODULE_EXPORTS}"
-                      "LINKER:--no-undefined")
+                      "LINKER:--no-undefined" "LINKER:-z,keep-text-section-prefix")
   set_property(TARGET AppUpdate APPEND PROPERTY LINK_DEPENDS ${ORVEL_UPDATE_MODULE_EXPORTS})
   set_target_properties(AppUpdate PROPERTIES OUTPUT_NAME AppUpdate PREFIX lib SUFFIX .so)
   # Whatever runs App or AppDev from the build folder finds the module there.

@@ -107,7 +107,8 @@ fi
 
 # The packaged App holds the chosen backend and nothing of the other: the live one the gRPC clients
 # of both services and no demo code (whose classes are all named Fake...), the demo one the demo
-# store and no live client; the live one also carries this build's service settings.
+# store and no live client; the live one also carries this build's service settings (the update
+# address and key in its update module).
 app="$root/$private/libApp.so.$app_version"
 # The packaged App is stripped and exports only the host's entry, so its classes are read from the
 # type names it keeps for them (run-time type information, which stripping leaves): mangled, each
@@ -126,7 +127,7 @@ if [ "$backend" = grpc ]; then
     shift
   fi
   for setting in "$@"; do
-    grep -aqF "$setting" "$app" || fail "the live App lacks the build setting '$setting'"
+    grep -aqF "$setting" "$app" "$module" || fail "the live App and its update module lack the build setting '$setting'"
   done
 else
   has '[0-9]FakeStore([^A-Za-z0-9_]|$)' || fail "the demo App lacks the demo store"
