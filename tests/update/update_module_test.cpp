@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,8 @@ class UpdateModuleTest final : public QObject {
     QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("could not be loaded");
     QTest::newRow("not a library") << QStringLiteral("garbage") << QStringLiteral("could not be loaded");
     QTest::newRow("cut short") << QStringLiteral("truncated") << QStringLiteral("could not be loaded");
+    // The loader would wait on it for a writer, with the interface stopped.
+    QTest::newRow("a pipe") << QStringLiteral("pipe") << QStringLiteral("could not be loaded");
     QTest::newRow("another library") << QStringLiteral("foreign")
                                      << QStringLiteral("is not one of this program");
     QTest::newRow("another version") << QStringLiteral("wrong-abi")
@@ -97,6 +100,8 @@ class UpdateModuleTest final : public QObject {
       QFile out(path);
       QVERIFY(out.open(QIODevice::WriteOnly));
       out.write(in.read(2000));
+    } else if (file == QLatin1String("pipe")) {
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (file == QLatin1String("foreign")) {
       Dl_info info{};
       QVERIFY(dladdr(reinterpret_cast<const void*>(&QTest::currentTestFunction), &info) != 0);
