@@ -128,6 +128,15 @@ set(ORVEL_UPDATE_MODULE_FILE libAppUpdate.so)
 function(orvel_add_app_library)
   get_property(libs GLOBAL PROPERTY ORVEL_LIBRARIES)
   add_library(App SHARED)
+  if(BACKEND STREQUAL "grpc")
+    # grpc++ loads OpenSSL and binds many of its symbols. Named first of App's libraries, libcrypto
+    # comes early in the loader's search order, so those look-ups do not walk every grpc and absl
+    # library before it (about a tenth of the loader's work before main).
+    # On the link options, ahead of every library on the command line; App uses none of its symbols
+    # itself, so it is named outside --as-needed.
+    target_link_options(App PRIVATE
+      "SHELL:-Wl,--push-state,--no-as-needed $<TARGET_FILE:OpenSSL::Crypto> -Wl,--pop-state")
+  endif()
   foreach(lib IN LISTS libs)
     target_sources(App PRIVATE $<TARGET_OBJECTS:${lib}_objects>)
     target_link_libraries(App PUBLIC ${lib}_headers)
