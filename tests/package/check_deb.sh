@@ -171,6 +171,21 @@ painted=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=o
   cat "$out/run.log"
 }
 
+# After its first frame the unpacked program opens the update module beside its App, as the loader
+# reports; it is stopped once it has.
+LD_DEBUG=files env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+  "$root/usr/bin/$id" >/dev/null 2>"$out/load.log" &
+program=$!
+opened=""
+for _ in $(seq 300); do
+  grep -qF "file=$root/usr/bin/../${private#usr/}/libAppUpdate.so [0];  dynamically loaded" "$out/load.log" && { opened=yes; break; }
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$program" 2>/dev/null
+wait "$program" 2>/dev/null
+[ -n "$opened" ] || fail "the unpacked program did not open its update module: $(grep -m3 -i 'AppUpdate\|unavailable' "$out/load.log")"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
