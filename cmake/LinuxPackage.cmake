@@ -1,5 +1,6 @@
 # The Debian package (cpack -G DEB in the build folder): the program in /usr/bin, App in a private
-# folder found by the program's run path, the desktop entry, the icon, the manual page and the
+# folder found by the program's run path, the update module beside App (which opens it from there),
+# the desktop entry, the icon, the manual page and the
 # package's documents. Nothing else of the build is installed.
 #
 # A live build (BACKEND=grpc) makes the package named by the program's id ("orvel"), with the
@@ -47,6 +48,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set_target_properties(Orvel PROPERTIES INSTALL_RPATH "$ORIGIN/../${ORVEL_PRIVATE_LIBDIR}")
 install(TARGETS Orvel RUNTIME DESTINATION bin)
 install(TARGETS App LIBRARY DESTINATION ${ORVEL_PRIVATE_LIBDIR} NAMELINK_SKIP)
+install(TARGETS AppUpdate LIBRARY DESTINATION ${ORVEL_PRIVATE_LIBDIR})
 
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/app.desktop.in ${package_dir}/${ORVEL_APP_ID}.desktop @ONLY)

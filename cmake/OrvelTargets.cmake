@@ -60,10 +60,11 @@ endfunction()
 #                 library of every folder's objects. A one-file change relinks AppDev and not each
 #                 executable (executables do not relink when a shared library they use changes).
 # LIVE marks the parts of the live service access, which only a BACKEND=grpc build puts into App;
-# DEMO the demo backend and its marks, which only a BACKEND=fake build puts into App. Both are in
-# AppDev in either configuration, for the tests and tools that link them directly.
+# DEMO the demo backend and its marks, which only a BACKEND=fake build puts into App. MODULE marks
+# the update module's part, which goes into AppUpdate and never into App. All are in AppDev in either
+# configuration, for the tests and tools that link them directly.
 function(orvel_library name)
-  cmake_parse_arguments(ARG "LIVE;DEMO" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "LIVE;DEMO;MODULE" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name}_headers INTERFACE)
   orvel_expose_headers(${name}_headers ${ARG_SOURCES})
   orvel_headers_of(deps ${ARG_DEPENDS})
@@ -73,6 +74,9 @@ function(orvel_library name)
     return()
   endif()
   if(ARG_DEMO AND NOT BACKEND STREQUAL "fake")
+    return()
+  endif()
+  if(ARG_MODULE)
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY ORVEL_LIBRARIES ${name})
@@ -112,6 +116,10 @@ set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
 # App exports only what the host calls; everything else binds inside it.
 set(ORVEL_APP_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/app_exports.map)
+# The update module exports only its factory.
+set(ORVEL_UPDATE_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/update_module_exports.map)
+# The update module's file, which App (and AppDev) open from their own folder after the first frame.
+set(ORVEL_UPDATE_MODULE_FILE libAppUpdate.so)
 
 # The shipped App: the objects of every registered folder library, with only the host's entry
 # exported (the version script hides the rest, so its own calls bind at link time and load with no
@@ -120,16 +128,28 @@ set(ORVEL_APP_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/app_exports.map)
 function(orvel_add_app_library)
   get_property(libs GLOBAL PROPERTY ORVEL_LIBRARIES)
   add_library(App SHARED)
+  if(BACKEND STREQUAL "grpc")
+    # grpc++ loads OpenSSL and binds many of its symbols. Named first of App's libraries, libcrypto
+    # comes early in the loader's search order, so those look-ups do not walk every grpc and absl
+    # library before it (about a tenth of the loader's work before main).
+    # On the link options, ahead of every library on the command line; App uses none of its symbols
+    # itself, so it is named outside --as-needed.
+    target_link_options(App PRIVATE
+      "SHELL:-Wl,--push-state,--no-as-needed $<TARGET_FILE:OpenSSL::Crypto> -Wl,--pop-state")
+  endif()
   foreach(lib IN LISTS libs)
     target_sources(App PRIVATE $<TARGET_OBJECTS:${lib}_objects>)
     target_link_libraries(App PUBLIC ${lib}_headers)
   endforeach()
-  target_link_libraries(App PUBLIC Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network
-                                   protobuf::libprotobuf OpenSSL::Crypto)
+  # No network stack, OpenSSL or libarchive: what needs them is the update module's (AppUpdate).
+  target_link_libraries(App PUBLIC Qt6::Widgets QCoro6::Core protobuf::libprotobuf)
   if(BACKEND STREQUAL "grpc")
     target_link_libraries(App PUBLIC gRPC::grpc++)
   endif()
-  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}")
+  # The compiler puts static initializers in .text.startup and cold paths in .text.unlikely; kept as
+  # sections of their own they lie together, so the start does not fault in a page (and the kernel's
+  # read-around of it) in every file's code to run its initializer.
+  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}" "LINKER:-z,keep-text-section-prefix")
   set_property(TARGET App APPEND PROPERTY LINK_DEPENDS ${ORVEL_APP_EXPORTS})
   set_target_properties(App PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
@@ -139,6 +159,20 @@ function(orvel_add_app_library)
     target_sources(AppDev PRIVATE $<TARGET_OBJECTS:${lib}_objects>)
     target_link_libraries(AppDev PRIVATE ${lib}_headers)
   endforeach()
+
+  # The update module: the updater's engine with the update folder's objects it rests on, its own
+  # copy of them, as App exports nothing it could bind to. Beside App and AppDev in the build folder,
+  # where both look for it; a MODULE library has no name to link against, only to open.
+  add_library(AppUpdate MODULE $<TARGET_OBJECTS:orvel_update_objects>
+                               $<TARGET_OBJECTS:orvel_update_engine_objects>)
+  target_link_libraries(AppUpdate PRIVATE orvel_update_engine_headers orvel_build_flags)
+  target_link_options(AppUpdate PRIVATE "LINKER:--version-script=${ORVEL_UPDATE_MODULE_EXPORTS}"
+                      "LINKER:--no-undefined" "LINKER:-z,keep-text-section-prefix")
+  set_property(TARGET AppUpdate APPEND PROPERTY LINK_DEPENDS ${ORVEL_UPDATE_MODULE_EXPORTS})
+  set_target_properties(AppUpdate PROPERTIES OUTPUT_NAME AppUpdate PREFIX lib SUFFIX .so)
+  # Whatever runs App or AppDev from the build folder finds the module there.
+  add_dependencies(App AppUpdate)
+  add_dependencies(AppDev AppUpdate)
 endfunction()
 
 # orvel_program(NAME SOURCES ... [LIBS ...]): a tool or benchmark of the project.

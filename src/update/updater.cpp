@@ -1,18 +1,7 @@
 #include "update/updater.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
-
-#include "core/build_config.h"
-#include "update/bundle_settings.h"
-#include "update/helper_script.h"
-#include "update/installer.h"
-#include "update/manifest_exception.h"
-#include "update/off_thread.h"
-#include "update/seq_store.h"
-#include "update/update_exception.h"
-#include "update/update_location.h"
 
 namespace {
 
@@ -22,30 +11,17 @@ QPointer<Updater>& registered() {
   return instance;
 }
 
-std::optional<qint64> offeredBuild(const UpdateDecision& decision) {
-  if (!decision.release) return std::nullopt;
-  return decision.release->build;
+// Enough for every call made between the start and the module's load; older sets go first.
+constexpr std::size_t kMostPendingSignals = 64;
+
+QCoro::Task<> done() {
+  co_return;
 }
 
 }  // namespace
 
-Updater::Options Updater::defaults(const AppIdentity& identity) {
-  const QString updateDir = UpdateLocation::updateDirFor(identity.bundleId);
-  return Options{
-      .identity = identity,
-      .manifestUrl =
-          QUrl(BundleSettings::running().manifestUrl.value_or(QString::fromUtf8(buildconfig::kManifestUrl))),
-      .updateDir = updateDir,
-      .verifier = ManifestVerifier::builtIn(),
-      .executablePath = QCoreApplication::applicationFilePath(),
-      .tools = ToolPaths::system(),
-      .processId = QCoreApplication::applicationPid(),
-      .quitApp = [] { QCoreApplication::exit(0); },
-      .helperWaitTicks = 600};
-}
-
 Updater* Updater::install(const AppIdentity& identity) {
-  auto* updater = new Updater(defaults(identity), QCoreApplication::instance());
+  auto* updater = new Updater(identity, &UpdateModule::loadFromFixedPath, QCoreApplication::instance());
   updater->registerInstance();
   return updater;
 }
@@ -54,263 +30,119 @@ Updater* Updater::installed() {
   return registered().data();
 }
 
-// The network client is a child rather than a member: children go only after every QPointer to
-// this object reads null, so a transfer cancelled by the teardown cannot resume into a half-destroyed
-// updater.
-Updater::Updater(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this)) {}
+Updater::Updater(std::unique_ptr<UpdateEngine> engine, QObject* parent)
+    : QObject(parent), m_identity(engine->identity()) {
+  attach(std::move(engine));
+}
+
+Updater::Updater(AppIdentity identity, Loader loader, QObject* parent)
+    : QObject(parent), m_identity(std::move(identity)), m_loader(std::move(loader)) {}
 
 Updater::~Updater() {
   if (registered() == this) registered() = nullptr;
+  // The engine's tasks hold guards of their own; it hears nothing more of this object.
+  if (m_engine) m_engine->setChangeHandler({});
 }
 
 void Updater::registerInstance() {
   registered() = this;
 }
 
-void Updater::set(const Change& change) {
-  if (change.phase) m_phase = *change.phase;
-  m_progress = change.progress;
-  if (change.error || change.clearError) m_error = change.error;
-  if (change.info || change.clearInfo) m_info = change.info;
-  emit changed();
+void Updater::attach(std::unique_ptr<UpdateEngine> engine) {
+  m_engine = std::move(engine);
+  m_engine->setChangeHandler([this] { emit changed(); });
+  for (const ServerSignals& incoming : std::exchange(m_pendingSignals, {})) m_engine->noteSignals(incoming);
 }
 
-void Updater::recompute() {
-  const auto before = offeredBuild(m_decision);
-  m_decision = UpdateDecision::decide(m_options.identity, m_entry, m_serverMinimum, m_serverRefusal);
-  if (offeredBuild(m_decision) != before) m_dismissed = false;
+const UpdateDecision& Updater::decision() const {
+  return m_engine ? m_engine->decision() : m_noDecision;
 }
 
-Installer Updater::makeInstaller() const {
-  return Installer({.identity = m_options.identity,
-                    .updateDir = m_options.updateDir,
-                    .tools = m_options.tools,
-                    .trustedKeys = m_options.verifier.trustedKeys(),
-                    .network = m_network,
-                    .processId = m_options.processId,
-                    .helperWaitTicks = m_options.helperWaitTicks,
-                    .limits = m_options.downloadLimits,
-                    .slowestRate = m_options.slowestDownloadRate});
+UpdatePhase Updater::phase() const {
+  return m_engine ? m_engine->phase() : UpdatePhase::Idle;
+}
+
+std::optional<double> Updater::progress() const {
+  return m_engine ? m_engine->progress() : std::nullopt;
+}
+
+const std::optional<QString>& Updater::error() const {
+  return m_engine ? m_engine->error() : m_error;
+}
+
+const std::optional<QString>& Updater::info() const {
+  return m_engine ? m_engine->info() : m_noInfo;
+}
+
+bool Updater::dismissed() const {
+  return m_engine && m_engine->dismissed();
 }
 
 QCoro::Task<> Updater::start() {
-  m_repairing = true;
-  QPointer guard(this);
-  Installer repairer = makeInstaller();
-  co_await repairer.repairHandOff();
-  if (!guard) co_return;
-  m_repairing = false;
-  const std::optional<QString> handOffNotice = takeHandOffNotice();
-  co_await checkAtLaunch();
-  if (!guard || !handOffNotice || m_error) co_return;
-  // After the launch check, which clears what was shown before it.
-  set({.info = *handOffNotice});
-}
-
-std::optional<QString> Updater::takeHandOffNotice() {
-  QFile log(m_options.updateDir + QStringLiteral("/helper.log"));
-  if (!log.open(QIODevice::ReadWrite | QIODevice::Append)) return std::nullopt;
-  // The log only grows; its last helper run is near the end.
-  constexpr qint64 kTail = 64 * 1024;
-  if (!log.seek(std::max<qint64>(0, log.size() - kTail))) return std::nullopt;
-  const QByteArray tail = log.read(kTail);
-  const qsizetype start = tail.lastIndexOf(" helper start pid=");
-  if (start < 0) return std::nullopt;
-  const QByteArray run = tail.mid(start);
-  if (run.contains(HelperScript::kToldLine)) return std::nullopt;
-  QString notice;
-  if (!run.contains("\n== done")) {
-    notice = QStringLiteral("The update did not complete; %1 stays at %2.")
-                 .arg(m_options.identity.name, m_options.identity.label());
-  } else if (run.contains(HelperScript::kNoPreviousLine)) {
-    notice = QStringLiteral("%1 is updated to %2, but no copy of the version before it could be kept.")
-                 .arg(m_options.identity.name, m_options.identity.label());
-  } else {
-    return std::nullopt;
+  if (!m_engine && m_loader && !m_unavailable) {
+    UpdateModule::Loaded loaded = m_loader(m_identity);
+    if (loaded.engine) {
+      attach(std::move(loaded.engine));
+    } else {
+      m_unavailable = QStringLiteral("Updates are unavailable: %1.").arg(loaded.problem);
+      m_pendingSignals.clear();
+      qWarning("%s", qUtf8Printable(*m_unavailable));
+    }
   }
-  // Told once: the next start finds the line and stays quiet.
-  log.write(QByteArray(HelperScript::kToldLine) + '\n');
-  return notice;
+  // Like a failed launch check, the missing module shows once the operator asks.
+  return m_engine ? m_engine->start() : done();
 }
 
 QCoro::Task<> Updater::checkAtLaunch() {
-  return checkManifest(false);
+  return m_engine ? m_engine->checkAtLaunch() : done();
 }
 
 QCoro::Task<> Updater::checkNow() {
-  return checkManifest(true);
-}
-
-QCoro::Task<> Updater::checkManifest(bool asked) {
-  if (m_checking || (m_phase != UpdatePhase::Idle && m_phase != UpdatePhase::Checking)) co_return;
-  m_checking = true;
-  set({.phase = UpdatePhase::Checking, .clearError = true, .clearInfo = true});
-  QPointer guard(this);
-  std::optional<QString> failure;
-  try {
-    const QString document = co_await httpGet(m_options.manifestUrl);
-    if (!guard) co_return;
-    const Manifest manifest = m_options.verifier.verify(document);
-    const SeqStore store(m_options.updateDir);
-    const qint64 highest = store.highest();
-    if (manifest.seq() < highest)
-      throw ManifestException(
-          QStringLiteral("The update manifest is older than one already seen (%1 < %2); it was "
-                         "refused.")
-              .arg(manifest.seq())
-              .arg(highest));
-    auto entry = manifest.app(m_options.identity.id);
-    // The store's lock may be held by another instance of the program: wait for it elsewhere.
-    auto accept = [store, seq = manifest.seq()] {
-      store.accept(seq);
-      return true;
-    };
-    co_await offThread(accept);
-    if (!guard) co_return;
-    m_entry = std::move(entry);
-    recompute();
-    // Cleared before listeners hear of the result, so one of them may start the next check.
-    m_checking = false;
-    if (asked && m_decision.need == UpdateNeed::None) {
-      set({.phase = UpdatePhase::Idle,
-           .info = QStringLiteral("%1 is up to date (%2).")
-                       .arg(m_options.identity.name, m_options.identity.label())});
-    } else {
-      if (asked && m_decision.need == UpdateNeed::Optional) m_dismissed = false;
-      set({.phase = UpdatePhase::Idle});
-    }
-  } catch (const ManifestException& e) {
-    failure = e.message();
-  } catch (const UpdateException& e) {
-    failure = e.message();
-  } catch (const std::exception& e) {
-    failure = QStringLiteral("Cannot check for updates: %1").arg(QString::fromUtf8(e.what()));
-  }
-  if (!guard) co_return;
-  m_checking = false;
-  if (failure) failCheck(asked, *failure);
-}
-
-void Updater::failCheck(bool asked, const QString& message) {
-  if (asked || m_decision.need == UpdateNeed::Mandatory) {
-    set({.phase = UpdatePhase::Idle, .error = message});
-  } else {
-    set({.phase = UpdatePhase::Idle, .clearError = true});
-  }
-}
-
-QCoro::Task<QString> Updater::httpGet(const QUrl& url) {
-  if (url.scheme() != QLatin1String("https"))
-    throw UpdateException(QStringLiteral("The update address is not a secure web address."));
-  QByteArray body;
-  const HttpFetch::ChunkHandler onChunk = [&body](const QByteArray& chunk) -> std::optional<QString> {
-    body.append(chunk);
-    if (body.size() > kManifestMaxBytes) return QStringLiteral("The update manifest is too large.");
-    return std::nullopt;
-  };
-  const auto result = co_await HttpFetch::get(*m_network, url, m_options.manifestLimits, onChunk);
-  switch (result.outcome) {
-    case HttpFetch::Outcome::Complete:
-      co_return QString::fromUtf8(body);
-    case HttpFetch::Outcome::Stopped:
-      throw UpdateException(result.message);
-    case HttpFetch::Outcome::BadStatus:
-      throw UpdateException(HttpFetch::answered(QStringLiteral("store"), result.status));
-    case HttpFetch::Outcome::TimedOut:
-      throw UpdateException(QStringLiteral("The update store did not answer in time."));
-    case HttpFetch::Outcome::Unreachable:
-      throw UpdateException(QStringLiteral("Cannot reach the update store (%1).").arg(result.message));
-    case HttpFetch::Outcome::Untrusted:
-      throw UpdateException(
-          QStringLiteral("The update store could not be trusted (%1).").arg(result.message));
-    case HttpFetch::Outcome::Failed:
-      break;
-  }
-  throw std::runtime_error(result.message.toStdString());
+  if (m_engine) return m_engine->checkNow();
+  showUnavailable();
+  return done();
 }
 
 QCoro::Task<> Updater::installNow() {
-  if (!m_decision.release || !m_entry) {
-    set({.error = QStringLiteral("There is no newer version in the update store to install.")});
-    co_return;
-  }
-  if (m_phase != UpdatePhase::Idle || m_repairing) co_return;
-  const auto currentApp = UpdateLocation::appPathFromExecutable(m_options.executablePath);
-  if (const auto problem = locationProblem()) {
-    set({.error = *problem});
-    co_return;
-  }
-
-  const Release release = *m_decision.release;
-  const AppEntry entry = *m_entry;
-  Installer installer = makeInstaller();
-  set({.phase = UpdatePhase::Downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
-  QPointer guard(this);
-  std::optional<QString> failure;
-  try {
-    // Named, not a temporary: GCC 12 destroys a temporary of a co_await expression twice when the
-    // awaited task throws.
-    const Installer::Progress onProgress = [this, guard](qint64 received, qint64 announced) {
-      if (guard) set({.progress = static_cast<double>(received) / static_cast<double>(announced)});
-    };
-    const QString archive = co_await installer.download(release, onProgress);
-    if (!guard) co_return;
-    set({.phase = UpdatePhase::Verifying});
-    const QString app = co_await installer.unpack(archive);
-    if (!guard) co_return;
-    co_await installer.check(app, entry, release);
-    if (!guard) co_return;
-    set({.phase = UpdatePhase::Installing});
-    co_await installer.handOff(*currentApp, app);
-    if (!guard) co_return;
-    quit();
-    co_return;
-  } catch (const UpdateException& e) {
-    failure = e.message();
-  } catch (const std::exception& e) {
-    failure = QStringLiteral("The update failed: %1").arg(QString::fromUtf8(e.what()));
-  }
-  if (!guard) co_return;
-  set({.phase = UpdatePhase::Idle, .error = failure});
+  if (m_engine) return m_engine->installNow();
+  showUnavailable();
+  return done();
 }
 
-void Updater::later() {
-  m_dismissed = true;
+void Updater::showUnavailable() {
+  // Before the start the module is not loaded yet: there is nothing to say.
+  if (!m_unavailable) return;
+  m_error = m_unavailable;
   emit changed();
 }
 
+void Updater::later() {
+  if (m_engine) m_engine->later();
+}
+
 void Updater::quit() {
-  if (m_options.quitApp) m_options.quitApp();
+  if (m_engine) m_engine->quit();
 }
 
 void Updater::clearInfoAndError() {
-  set({.clearError = true, .clearInfo = true});
+  if (m_engine) {
+    m_engine->clearInfoAndError();
+    return;
+  }
+  m_error.reset();
+  emit changed();
 }
 
 std::optional<QString> Updater::locationProblem() const {
-  if (auto managed = UpdateLocation::packageManagedProblem(m_options.executablePath, m_options.identity))
-    return managed;
-  return UpdateLocation::installLocationProblem(
-      UpdateLocation::appPathFromExecutable(m_options.executablePath), m_options.identity.name,
-      m_options.processId);
+  return m_engine ? m_engine->locationProblem() : std::nullopt;
 }
 
 void Updater::noteSignals(const ServerSignals& incoming) {
-  if (incoming.isEmpty()) return;
-  bool minimumReplaced = false;
-  if (incoming.minimumBuild && incoming.minimumBuild != m_serverMinimum) {
-    m_serverMinimum = incoming.minimumBuild;
-    minimumReplaced = true;
+  if (m_engine) {
+    m_engine->noteSignals(incoming);
+    return;
   }
-  if ((incoming.refusal && incoming.refusal != m_serverRefusal) || minimumReplaced) {
-    if (incoming.refusal) m_serverRefusal = incoming.refusal;
-    recompute();
-    emit changed();
-  }
-  const qint64 build = m_options.identity.build;
-  if ((incoming.latestBuild && *incoming.latestBuild > build) || m_decision.need == UpdateNeed::Mandatory) {
-    const qint64 followed = incoming.latestBuild.value_or(build);
-    if (m_followedUp.insert(followed).second) checkManifest(false);
-  }
+  if (m_unavailable || incoming.isEmpty()) return;
+  if (m_pendingSignals.size() == kMostPendingSignals) m_pendingSignals.erase(m_pendingSignals.begin());
+  m_pendingSignals.push_back(incoming);
 }

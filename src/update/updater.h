@@ -1,82 +1,60 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <set>
+#include <vector>
 
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QUrl>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include "update/app_entry.h"
 #include "update/app_identity.h"
-#include "update/http_fetch.h"
-#include "update/installer.h"
-#include "update/manifest_verifier.h"
 #include "update/server_signals.h"
-#include "update/tool_paths.h"
 #include "update/update_decision.h"
+#include "update/update_engine.h"
+#include "update/update_module.h"
 #include "update/update_phase.h"
 
-// The program's one owner of update state: checks the signed manifest, keeps the decision, runs
-// an installation, and emits changed() after every change. The update interface reads it; the
-// gRPC channel layer feeds it server signals through installed() (see server_signals.h).
+// The program's one owner of update state, and what the update interface reads: it emits changed()
+// after every change. The work is its engine's, from the update module, which the program's updater
+// loads at start(), after the first frame; until then it reads as idle with nothing to offer, and
+// keeps the server signals the gRPC channel layer feeds it (see server_signals.h) for the engine.
+// Without a module it stays so: a check the operator asks for shows why updates are unavailable.
 class Updater final : public QObject {
   Q_OBJECT
 
  public:
-  struct Options {
-    AppIdentity identity;
-    QUrl manifestUrl;
-    QString updateDir;
-    ManifestVerifier verifier;
-    // Full path of the running executable.
-    QString executablePath;
-    ToolPaths tools;
-    qint64 processId = 0;
-    // Asks the platform to end the program.
-    std::function<void()> quitApp;
-    int helperWaitTicks = 600;
-    HttpFetch::Limits manifestLimits = kManifestLimits;
-    // The archive's limits; its overall deadline grows with its size (see Installer).
-    HttpFetch::Limits downloadLimits = Installer::kDownloadLimits;
-    qint64 slowestDownloadRate = Installer::kSlowestRate;
-  };
+  using Loader = std::function<UpdateModule::Loaded(const AppIdentity&)>;
 
-  static constexpr HttpFetch::Limits kManifestLimits{.connect = std::chrono::seconds(10),
-                                                     .headers = std::chrono::seconds(15),
-                                                     .betweenChunks = std::chrono::seconds(15),
-                                                     .overall = std::chrono::seconds(30)};
-  static constexpr qint64 kManifestMaxBytes = 1'048'576;
-
-  // This build's settings for the identity.
-  static Options defaults(const AppIdentity& identity);
-
-  // Creates the program's updater and registers it. Called once, before the interface starts;
-  // start() follows once the first frame is on screen.
+  // Creates the program's updater, whose engine start() loads from the update module beside App,
+  // and registers it. Called once, before the interface starts.
   static Updater* install(const AppIdentity& identity);
   // The registered updater, or null when none is installed.
   static Updater* installed();
 
-  explicit Updater(Options options, QObject* parent = nullptr);
+  // An updater with its engine from the start (the tests and tools, which link the engine).
+  explicit Updater(std::unique_ptr<UpdateEngine> engine, QObject* parent = nullptr);
+  // An updater whose engine start() makes with loader.
+  Updater(AppIdentity identity, Loader loader, QObject* parent = nullptr);
   ~Updater() override;
 
   // Makes this the updater installed() yields.
   void registerInstance();
 
-  const AppIdentity& identity() const { return m_options.identity; }
-  const UpdateDecision& decision() const { return m_decision; }
-  UpdatePhase phase() const { return m_phase; }
-  std::optional<double> progress() const { return m_progress; }
-  const std::optional<QString>& error() const { return m_error; }
-  const std::optional<QString>& info() const { return m_info; }
-  bool dismissed() const { return m_dismissed; }
+  const AppIdentity& identity() const { return m_identity; }
+  const UpdateDecision& decision() const;
+  UpdatePhase phase() const;
+  std::optional<double> progress() const;
+  const std::optional<QString>& error() const;
+  const std::optional<QString>& info() const;
+  bool dismissed() const;
+  // Why there is no engine after start(), or none.
+  const std::optional<QString>& unavailable() const { return m_unavailable; }
 
-  // What a start of the program runs: the repair of a hand-off stopped half-way, then the launch
-  // check. No installation starts before the repair has ended. When the last hand-off did not swap
-  // (its helper log has no "== done"), the information says the update did not complete.
+  // Loads the engine when there is none yet, then runs its start: the repair of a hand-off stopped
+  // half-way, then the launch check.
   QCoro::Task<> start();
   // A quiet check: failures show only while the update is mandatory.
   QCoro::Task<> checkAtLaunch();
@@ -96,37 +74,16 @@ class Updater final : public QObject {
   void changed();
 
  private:
-  struct Change {
-    std::optional<UpdatePhase> phase = std::nullopt;
-    std::optional<double> progress = std::nullopt;
-    std::optional<QString> error = std::nullopt;
-    std::optional<QString> info = std::nullopt;
-    bool clearError = false;
-    bool clearInfo = false;
-  };
+  void attach(std::unique_ptr<UpdateEngine> engine);
+  void showUnavailable();
 
-  void set(const Change& change);
-  void recompute();
-  QCoro::Task<> checkManifest(bool asked);
-  void failCheck(bool asked, const QString& message);
-  QCoro::Task<QString> httpGet(const QUrl& url);
-  Installer makeInstaller() const;
-  // What the last helper run leaves to tell the operator, once: a hand-off that did not swap, or a
-  // swap that kept no copy of the replaced program.
-  std::optional<QString> takeHandOffNotice();
-
-  Options m_options;
-  QNetworkAccessManager* m_network;
-  UpdateDecision m_decision;
-  UpdatePhase m_phase = UpdatePhase::Idle;
-  std::optional<double> m_progress;
+  AppIdentity m_identity;
+  Loader m_loader;
+  std::unique_ptr<UpdateEngine> m_engine;
+  // Until the engine comes: what reads stay at, and the signals it is to hear.
+  UpdateDecision m_noDecision;
   std::optional<QString> m_error;
-  std::optional<QString> m_info;
-  bool m_dismissed = false;
-  std::optional<AppEntry> m_entry;
-  std::optional<qint64> m_serverMinimum;
-  std::optional<QString> m_serverRefusal;
-  std::set<qint64> m_followedUp;
-  bool m_checking = false;
-  bool m_repairing = false;
+  std::optional<QString> m_noInfo;
+  std::optional<QString> m_unavailable;
+  std::vector<ServerSignals> m_pendingSignals;
 };

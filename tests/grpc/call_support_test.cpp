@@ -11,6 +11,7 @@
 #include "google/rpc/status.pb.h"
 #include "grpc/call_support.h"
 #include "settle.h"
+#include "update/manifest_updater.h"
 #include "update/updater.h"
 
 namespace v1 = varnet::activation::v1;
@@ -44,8 +45,8 @@ std::string statusWithDetail(const v1::ErrorDetail& detail) {
 }
 
 // An updater whose manifest checks fail at once on a closed loopback port.
-Updater::Options quietUpdater() {
-  Updater::Options options = Updater::defaults(AppIdentity::program());
+ManifestUpdater::Options quietUpdater() {
+  ManifestUpdater::Options options = ManifestUpdater::defaults(AppIdentity::program());
   options.manifestUrl = QUrl(QStringLiteral("https://127.0.0.1:1/manifest.json"));
   options.updateDir = QDir::tempPath() + QStringLiteral("/orvel-call-support-test");
   return options;
@@ -82,7 +83,7 @@ class CallSupportTest final : public QObject {
 
 void CallSupportTest::readCarriesTokenOperatorHeaderAndNoKey() {
   BackendFixture fixture([](const auto&) { return device(); });
-  Updater updater(quietUpdater());
+  Updater updater(std::make_unique<ManifestUpdater>(quietUpdater()));
   fixture.updater = &updater;
   fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
 
@@ -277,7 +278,7 @@ void CallSupportTest::updateSignalsReachTheUpdater() {
     reply.headers.emplace("x-varnet-app-minimum", "99");
     return reply;
   });
-  Updater updater(quietUpdater());
+  Updater updater(std::make_unique<ManifestUpdater>(quietUpdater()));
   fixture.updater = &updater;
   fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
 

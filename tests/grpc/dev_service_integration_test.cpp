@@ -17,6 +17,7 @@
 #include "interactive_shell.h"
 #include "settle.h"
 #include "test_certs.h"
+#include "update/manifest_updater.h"
 #include "update/updater.h"
 
 namespace v1 = varnet::activation::v1;
@@ -227,10 +228,10 @@ void DevServiceIntegrationTest::updateSignalsFromTheServiceReachTheUpdater() {
   DevServiceProcess signalling(QStringList{QStringLiteral("--latest"), QStringLiteral("1.1.0+12"),
                                            QStringLiteral("--minimum"), QStringLiteral("11")});
   QVERIFY(signalling.waitReady());
-  Updater::Options updaterOptions = Updater::defaults(AppIdentity::program());
+  ManifestUpdater::Options updaterOptions = ManifestUpdater::defaults(AppIdentity::program());
   updaterOptions.manifestUrl = QUrl(QStringLiteral("https://127.0.0.1:1/manifest.json"));
   updaterOptions.updateDir = QDir::tempPath() + QStringLiteral("/orvel-dev-service-test");
-  Updater updater(updaterOptions);
+  Updater updater(std::make_unique<ManifestUpdater>(updaterOptions));
 
   GrpcBackend::Options options;
   options.activation = Endpoint{.host = QStringLiteral("127.0.0.1"),

@@ -18,6 +18,7 @@
 #include "test_certs.h"
 #include "ui/update/update_host.h"
 #include "update/https_test_server.h"
+#include "update/manifest_updater.h"
 #include "update/test_signer.h"
 #include "update/updater.h"
 
@@ -97,12 +98,12 @@ void UpdateSignalsIntegrationTest::cleanup() {
 }
 
 void UpdateSignalsIntegrationTest::makeUpdater() {
-  Updater::Options options = Updater::defaults(AppIdentity::program());
+  ManifestUpdater::Options options = ManifestUpdater::defaults(AppIdentity::program());
   options.manifestUrl = m_store.url(kManifestPath);
   options.updateDir = m_dir->filePath(QStringLiteral("update"));
   options.verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}});
   options.quitApp = [] { QFAIL("nothing here installs"); };
-  m_updater = std::make_unique<Updater>(options);
+  m_updater = std::make_unique<Updater>(std::make_unique<ManifestUpdater>(options));
   m_updater->registerInstance();
 }
 

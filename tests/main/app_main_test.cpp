@@ -1,9 +1,20 @@
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QTest>
 
 #include "main/app_main.h"
 #include "update/app_identity.h"
+#include "update/updater.h"
+
+namespace {
+
+bool updateModuleMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libAppUpdate.so\n");
+}
+
+}  // namespace
 
 class AppMainTest final : public QObject {
   Q_OBJECT
@@ -11,14 +22,20 @@ class AppMainTest final : public QObject {
  private slots:
   // The window carries the program's icon and names the desktop entry the package installs
   // ("<id>.desktop"), so a desktop matches the window to its entry. The icon comes after the first
-  // frame: decoding it loads image format plugins the first frame does not need.
-  void theWindowGetsItsIconAfterTheFirstFrameAndNamesTheDesktopEntry() {
+  // frame: decoding it loads image format plugins the first frame does not need. So is the update
+  // module, with the network stack it links, opened from beside the program's library.
+  void theWindowGetsItsIconAndTheUpdateModuleAfterTheFirstFrameAndNamesTheDesktopEntry() {
     QVERIFY(QApplication::windowIcon().isNull());
+    QVERIFY(!updateModuleMapped());
     QWidget* view = appMain(AppMainOptions{.certificateAuthority = QStringLiteral(":/assets/no-such.crt")});
     QVERIFY(QApplication::windowIcon().isNull());
+    QVERIFY(Updater::installed());
+    QVERIFY(!updateModuleMapped());
     view->resize(200, 100);
     view->show();
     QTRY_VERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(updateModuleMapped());
+    QVERIFY(!Updater::installed()->unavailable());
     const QIcon icon = QApplication::windowIcon();
     QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
     // Drawn, not blank: the tile is opaque, the corner outside it transparent.

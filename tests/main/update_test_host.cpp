@@ -18,6 +18,7 @@
 #include "host/main_app_window.h"
 #include "main/app_main.h"
 #include "update/app_identity.h"
+#include "update/manifest_updater.h"
 #include "update/manifest_verifier.h"
 #include "update/tool_paths.h"
 #include "update/updater.h"
@@ -97,12 +98,12 @@ int main(int argc, char** argv) {
 
   AppMainOptions options;
   options.installUpdater = [&host] {
-    Updater::Options settings = Updater::defaults(AppIdentity::program());
+    ManifestUpdater::Options settings = ManifestUpdater::defaults(AppIdentity::program());
     settings.manifestUrl = host->manifestUrl;
     settings.updateDir = host->updateDir;
     settings.verifier = ManifestVerifier({{QStringLiteral("apps-1"), host->publicKey}});
     settings.tools = toolsIn(host->toolDir);
-    auto* updater = new Updater(settings, qApp);
+    auto* updater = new Updater(std::make_unique<ManifestUpdater>(settings), qApp);
     updater->registerInstance();
     return updater;
   };

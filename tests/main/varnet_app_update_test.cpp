@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,8 @@
 #include "ui/update/update_host.h"
 #include "ui/update/update_stage.h"
 #include "update/server_signals.h"
+#include "update/test_identity.h"
+#include "update/update_module.h"
 #include "update/wait_for.h"
 
 // The root with the program's updater installed: the layer outside the toasts, the menu's update
@@ -99,6 +102,54 @@ class VarnetAppUpdateTest final : public QObject {
     QVERIFY(m_app->menuBar()->isEnabled());
     m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"))->trigger();
     QTRY_COMPARE(m_stage->manifestRequests(), 2);
+  }
+
+  // The start loads the update module; one that is missing or cannot be loaded leaves the console as
+  // it was (the form signs in) and says why at the first check the operator asks for, on the card.
+  void anUpdateModuleThatCannotLoadLeavesAWorkingConsole_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not a library") << QByteArray(
+                                          "\x7f"
+                                          "ELF",
+                                          4) +
+                                          QByteArray(60, '\0');
+  }
+
+  void anUpdateModuleThatCannotLoadLeavesAWorkingConsole() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString module = dir.filePath(QLatin1String(UpdateModule::kFileName));
+    if (!content.isEmpty()) {
+      QFile file(module);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(content);
+    }
+    m_updater = std::make_unique<Updater>(testIdentity(), [module](const AppIdentity& identity) {
+      return UpdateModule::load(module, identity);
+    });
+    m_updater->registerInstance();
+    makeApp();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Updates are unavailable: ")));
+    QCoro::waitFor(m_updater->start());
+    QVERIFY(m_updater->unavailable());
+    QVERIFY(m_updater->unavailable()->contains(module));
+    // Quiet at the start, like a failed launch check.
+    QVERIFY(!cardShown());
+
+    m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"))->trigger();
+    QTRY_VERIFY(cardShown());
+    auto* error = m_app->findChild<QLabel*>(QStringLiteral("update-error"));
+    QVERIFY(error && error->isVisible());
+    QCOMPARE(error->text(), *m_updater->unavailable());
+    QVERIFY(!m_app->findChild<QWidget*>(QStringLiteral("update-required")));
+
+    for (const auto& [key, text] : {std::pair{"signin-operator", "demo-b"}, std::pair{"signin-user", "anvik"},
+                                    std::pair{"signin-password", "pw"}, std::pair{"signin-totp", "123456"}})
+      m_app->findChild<QLineEdit*>(QLatin1String(key))->setText(QLatin1String(text));
+    QTest::mouseClick(m_app->findChild<QWidget*>(QStringLiteral("signin-submit")), Qt::LeftButton);
+    QTRY_COMPARE(m_backend->signIn.logins.size(), std::size_t(1));
   }
 
  private:

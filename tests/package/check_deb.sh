@@ -39,6 +39,7 @@ expected=$(
   sort <<EOF
 ./$private/libApp.so.${app_version%%.*}
 ./$private/libApp.so.$app_version
+./$private/libAppUpdate.so
 ./usr/bin/$id
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/$package/changelog.gz
@@ -62,6 +63,13 @@ runpath=$(readelf -d "$root/usr/bin/$id" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/
 [ "$runpath" = "\$ORIGIN/../lib/$multiarch/$id" ] || fail "program RUNPATH is '$runpath'"
 readelf -d "$root/usr/bin/$id" | grep -q '(RPATH)' && fail "program has an RPATH besides its RUNPATH"
 readelf -d "$root/$private/libApp.so.$app_version" | grep -Eq '\((RUN)?PATH\)' && fail "App has a run path"
+# The update module, which App opens beside itself, carries no run path either and exports only its
+# factory.
+module="$root/$private/libAppUpdate.so"
+readelf -d "$module" | grep -Eq '\((RUN)?PATH\)' && fail "the update module has a run path"
+exports=$(nm -D --defined-only "$module" | awk '{ print $3 }')
+[ "$exports" = orvelCreateUpdateEngine ] || fail "the update module exports '$exports'"
+ldd "$module" | grep -q 'not found' && fail "the update module lacks a library: $(ldd "$module" | grep 'not found')"
 resolved=$(ldd "$root/usr/bin/$id" | sed -n 's/.*libApp\.so[^ ]* => \([^ ]*\).*/\1/p')
 [ -n "$resolved" ] && [ "$(readlink -f "$resolved")" = "$(readlink -f "$root/$private/libApp.so.$app_version")" ] || fail "App resolves to '$resolved'"
 
@@ -87,7 +95,8 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-for lib in libc6 libqt6widgets6 libstdc++6; do
+# libarchive and OpenSSL only the update module links: Depends is read from it too.
+for lib in libc6 libqt6widgets6 libstdc++6 libarchive13 libssl3; do
   grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib"
 done
 if [ "$backend" = grpc ]; then
@@ -98,7 +107,8 @@ fi
 
 # The packaged App holds the chosen backend and nothing of the other: the live one the gRPC clients
 # of both services and no demo code (whose classes are all named Fake...), the demo one the demo
-# store and no live client; the live one also carries this build's service settings.
+# store and no live client; the live one also carries this build's service settings (the update
+# address and key in its update module).
 app="$root/$private/libApp.so.$app_version"
 # The packaged App is stripped and exports only the host's entry, so its classes are read from the
 # type names it keeps for them (run-time type information, which stripping leaves): mangled, each
@@ -117,7 +127,7 @@ if [ "$backend" = grpc ]; then
     shift
   fi
   for setting in "$@"; do
-    grep -aqF "$setting" "$app" || fail "the live App lacks the build setting '$setting'"
+    grep -aqF "$setting" "$app" "$module" || fail "the live App and its update module lack the build setting '$setting'"
   done
 else
   has '[0-9]FakeStore([^A-Za-z0-9_]|$)' || fail "the demo App lacks the demo store"
@@ -160,6 +170,21 @@ painted=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=o
   fail "the unpacked program did not paint (printed '$painted')"
   cat "$out/run.log"
 }
+
+# After its first frame the unpacked program opens the update module beside its App, as the loader
+# reports; it is stopped once it has.
+LD_DEBUG=files env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+  "$root/usr/bin/$id" >/dev/null 2>"$out/load.log" &
+program=$!
+opened=""
+for _ in $(seq 300); do
+  grep -qF "file=$root/usr/bin/../${private#usr/}/libAppUpdate.so [0];  dynamically loaded" "$out/load.log" && { opened=yes; break; }
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$program" 2>/dev/null
+wait "$program" 2>/dev/null
+[ -n "$opened" ] || fail "the unpacked program did not open its update module: $(grep -m3 -i 'AppUpdate\|unavailable' "$out/load.log")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -14,6 +14,7 @@
 
 #include "update/helper_script.h"
 #include "update/https_test_server.h"
+#include "update/manifest_updater.h"
 #include "update/seq_store.h"
 #include "update/stand_in_tools.h"
 #include "update/test_identity.h"
@@ -434,7 +435,7 @@ class UpdaterTest final : public QObject {
   }
 
   void defaultManifestAddressIsManifestJsonOnTheUpdateHost() {
-    const QUrl address = Updater::defaults(testIdentity()).manifestUrl;
+    const QUrl address = ManifestUpdater::defaults(testIdentity()).manifestUrl;
     QCOMPARE(address.scheme(), QStringLiteral("https"));
     QCOMPARE(address.path(), QStringLiteral("/manifest.json"));
   }
@@ -451,8 +452,8 @@ class UpdaterTest final : public QObject {
 
  private:
   std::unique_ptr<Updater> make(const QUrl& manifestUrl = {}, const QString& executable = {},
-                                const HttpFetch::Limits& manifestLimits = Updater::kManifestLimits) {
-    return std::make_unique<Updater>(Updater::Options{
+                                const HttpFetch::Limits& manifestLimits = ManifestUpdater::kManifestLimits) {
+    return std::make_unique<Updater>(std::make_unique<ManifestUpdater>(ManifestUpdater::Options{
         .identity = testIdentity(),
         .manifestUrl = manifestUrl.isEmpty() ? m_server.url(kManifest) : manifestUrl,
         .updateDir = updateDir(),
@@ -464,7 +465,7 @@ class UpdaterTest final : public QObject {
         .helperWaitTicks = 600,
         .manifestLimits = manifestLimits,
         .downloadLimits = Installer::kDownloadLimits,
-        .slowestDownloadRate = Installer::kSlowestRate});
+        .slowestDownloadRate = Installer::kSlowestRate}));
   }
 
   // How many wait for a flock() on the file with this inode, as the kernel lists them.

@@ -1,18 +1,22 @@
 // Makes a release of the portable copy from a build, in two steps so that the bundle may be looked
 // at (or, in a test, tampered with) before it is published:
 //   orvel_release bundle --program build/src/host/orvel --library build/libApp.so --key maker.pem
-//                        --out DIR [--version V] [--build N] [--manifest-url URL] [--update-key BASE64]
+//                        --out DIR [--module M] [--version V] [--build N] [--manifest-url URL]
+//                        [--update-key BASE64]
 //   orvel_release publish --app DIR/Orvel.app --key maker.pem --archive-url URL --seq N --out DIR
 //                         [--notes TEXT]
-// The version, build, manifest address and update key default to the build's own settings.
+// The update module defaults to the one beside the library; the version, build, manifest address and
+// update key to the build's own settings.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include "core/build_config.h"
 #include "release_bundle.h"
 #include "release_signer.h"
 #include "update/manifest_verifier.h"
+#include "update/update_module.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
   };
   const auto program = option("program", "The built executable.");
   const auto library = option("library", "The built App library.");
+  const auto module = option("module", "The built update module (the one beside the library).");
   const auto out = option("out", "Where the bundle, or the zip and manifest, go.");
   const auto key = option("key", "The Ed25519 signing key (PEM).");
   const auto keyId = option("key-id", "The signing key's id (apps-1).");
@@ -67,6 +72,9 @@ int main(int argc, char** argv) {
     const ReleaseBundle::Layout layout{
         .program = parser.value(program),
         .library = parser.value(library),
+        .module = parser.isSet(module) ? parser.value(module)
+                                       : QFileInfo(parser.value(library)).absolutePath() + QLatin1Char('/') +
+                                             QLatin1String(UpdateModule::kFileName),
         .outDir = parser.value(out),
         .version =
             parser.isSet(version) ? parser.value(version) : QString::fromUtf8(buildconfig::kAppVersion),

@@ -13,6 +13,7 @@
 #include "update/bundle_plist.h"
 #include "update/bundle_settings.h"
 #include "update/bundle_signature.h"
+#include "update/update_module.h"
 
 namespace {
 
@@ -69,8 +70,11 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
   const QString library = macos + QLatin1Char('/') + QString::fromLocal8Bit(soname);
   if (auto problem = copyExecutable(layout.program, executable)) return problem;
   if (auto problem = copyExecutable(layout.library, library)) return problem;
+  // App opens the module by this name in its own folder.
+  const QString module = macos + QLatin1Char('/') + QLatin1String(UpdateModule::kFileName);
+  if (auto problem = copyExecutable(layout.module, module)) return problem;
   // What ships carries no debug information; it stays in the build.
-  for (const QString& binary : {executable, library}) {
+  for (const QString& binary : {executable, library, module}) {
     if (auto problem = run(QStringLiteral("/usr/bin/strip"), {QStringLiteral("--strip-debug"), binary}))
       return problem;
   }
@@ -78,8 +82,10 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
   if (auto problem = run(QStringLiteral("/usr/bin/patchelf"),
                          {QStringLiteral("--set-rpath"), QStringLiteral("$ORIGIN"), executable}))
     return problem;
-  if (auto problem = run(QStringLiteral("/usr/bin/patchelf"), {QStringLiteral("--remove-rpath"), library}))
-    return problem;
+  for (const QString& binary : {library, module}) {
+    if (auto problem = run(QStringLiteral("/usr/bin/patchelf"), {QStringLiteral("--remove-rpath"), binary}))
+      return problem;
+  }
   QMap<QString, QString> plist{{QStringLiteral("CFBundleIdentifier"), identity.bundleId},
                                {QStringLiteral("CFBundleName"), identity.name},
                                {QStringLiteral("CFBundleExecutable"), identity.id},

@@ -12,6 +12,7 @@ class ReleaseBundle final {
   struct Layout {
     QString program;  // the built executable (build/src/host/orvel)
     QString library;  // the built App library (build/libApp.so)
+    QString module;   // the built update module (build/libAppUpdate.so), which App opens beside it
     QString outDir;   // Orvel.app is laid out in it
     QString version;
     qint64 build = 0;
@@ -29,7 +30,8 @@ class ReleaseBundle final {
   };
 
   // Orvel.app with Contents/Info.plist, Contents/MacOS/<id> and App beside it, found through the
-  // executable's run path ($ORIGIN). Yields the bundle's path in app.
+  // executable's run path ($ORIGIN), and the update module beside App. Yields the bundle's path in
+  // app.
   static std::optional<QString> layOut(const Layout& layout, QString* app);
   // Writes the bundle's file list and its detached signature.
   static std::optional<QString> sign(const QString& app, const ReleaseSigner& signer, const QString& keyId);

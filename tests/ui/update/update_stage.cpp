@@ -62,14 +62,14 @@ std::unique_ptr<Updater> UpdateStage::make(Location location) {
                                  ? appsDir() + QStringLiteral("/Orvel.app/Contents/MacOS/Orvel")
                              : location == Location::Loose ? QStringLiteral("/opt/orvel/bin/orvel")
                                                            : QStringLiteral("/usr/bin/orvel");
-  return std::make_unique<Updater>(
-      Updater::Options{.identity = testIdentity(),
-                       .manifestUrl = m_server.url(kManifest),
-                       .updateDir = updateDir(),
-                       .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),
-                       .executablePath = executable,
-                       .tools = m_tools.paths(),
-                       .processId = StandInTools::finishedProcessId(),
-                       .quitApp = [this] { ++m_quits; },
-                       .helperWaitTicks = 600});
+  return std::make_unique<Updater>(std::make_unique<ManifestUpdater>(ManifestUpdater::Options{
+      .identity = testIdentity(),
+      .manifestUrl = m_server.url(kManifest),
+      .updateDir = updateDir(),
+      .verifier = ManifestVerifier({{QStringLiteral("apps-1"), m_signer.publicKeyBase64()}}),
+      .executablePath = executable,
+      .tools = m_tools.paths(),
+      .processId = StandInTools::finishedProcessId(),
+      .quitApp = [this] { ++m_quits; },
+      .helperWaitTicks = 600}));
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "update/https_test_server.h"
+#include "update/manifest_updater.h"
 #include "update/stand_in_tools.h"
 #include "update/test_signer.h"
 #include "update/updater.h"
