@@ -5,7 +5,9 @@
 //   plain: the same read on a synchronous grpc++ stub in a standalone client process with no Qt.
 // Both are warmed up first, then run in alternating blocks (the client process runs a block when
 // told over its standard input and answers with its latencies), so both see the same moments of a
-// noisy machine. Prints the median and p99 of each, and their ratios.
+// noisy machine. Prints the median and p99 of each, and their ratios; then the same again while
+// the live side holds a device watch open, as the devices screen does (the watch's stream runs on
+// grpc++'s callback threads, which then share the connection's polling).
 //
 //   unary_bench [--blocks N] [--block N] [--warm N]
 #include <algorithm>
@@ -16,12 +18,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <QCoro/QCoroTask>
 
 #include "api/activation_api.h"
+#include "api/device_watch.h"
+#include "core/api_exception.h"
 #include "core/session.h"
 #include "grpc/grpc_backend.h"
 #include "test_auth.h"
@@ -101,6 +106,43 @@ const char* verdict(double ratio, double target) {
   return ratio <= target ? "met" : "MISSED";
 }
 
+struct Measure {
+  std::vector<double> live;
+  std::vector<double> plain;
+};
+
+Measure measure(ActivationApi* api, QProcess& client, int blocks, int block) {
+  Measure out;
+  for (int i = 0; i < blocks; ++i) {
+    // Which side goes first alternates too, so neither always follows the other's idle spell.
+    const bool liveFirst = i % 2 == 0;
+    if (liveFirst) {
+      const std::vector<double> times = liveBlock(api, block);
+      out.live.insert(out.live.end(), times.begin(), times.end());
+    }
+    const std::vector<double> plainTimes = plainBlock(client, block);
+    out.plain.insert(out.plain.end(), plainTimes.begin(), plainTimes.end());
+    if (!liveFirst) {
+      const std::vector<double> times = liveBlock(api, block);
+      out.live.insert(out.live.end(), times.begin(), times.end());
+    }
+  }
+  return out;
+}
+
+void report(const char* when, const Measure& measured, int blocks, int block, int warm) {
+  const Figures l = figures(measured.live);
+  const Figures p = figures(measured.plain);
+  const double medianRatio = l.median / p.median;
+  const double p99Ratio = l.p99 / p.p99;
+  std::printf("%d reads of each kind in blocks of %d, after %d warm-up reads%s\n", blocks * block, block,
+              warm, when);
+  std::printf("%-34s median %8.1f us   p99 %8.1f us\n", "unary, GrpcActivationApi", l.median, l.p99);
+  std::printf("%-34s median %8.1f us   p99 %8.1f us\n", "unary, standalone plain grpc++", p.median, p.p99);
+  std::printf("ratio, median %.2f (target <= 1.2, %s), p99 %.2f (target <= 1.5, %s)\n", medianRatio,
+              verdict(medianRatio, 1.2), p99Ratio, verdict(p99Ratio, 1.5));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,32 +195,22 @@ int main(int argc, char** argv) {
   liveBlock(api, warm);
   plainBlock(client, warm);
 
-  std::vector<double> live;
-  std::vector<double> plain;
-  for (int i = 0; i < blocks; ++i) {
-    // Which side goes first alternates too, so neither always follows the other's idle spell.
-    const bool liveFirst = i % 2 == 0;
-    if (liveFirst) {
-      const std::vector<double> times = liveBlock(api, block);
-      live.insert(live.end(), times.begin(), times.end());
-    }
-    const std::vector<double> plainTimes = plainBlock(client, block);
-    plain.insert(plain.end(), plainTimes.begin(), plainTimes.end());
-    if (!liveFirst) {
-      const std::vector<double> times = liveBlock(api, block);
-      live.insert(live.end(), times.begin(), times.end());
-    }
-  }
+  const Measure quiet = measure(api, client, blocks, block);
+  report("", quiet, blocks, block, warm);
+  std::printf("load average: %s\n", qPrintable(loadAverage()));
 
-  const Figures l = figures(live);
-  const Figures p = figures(plain);
-  const double medianRatio = l.median / p.median;
-  const double p99Ratio = l.p99 / p.p99;
-  std::printf("%d reads of each kind in blocks of %d, after %d warm-up reads\n", blocks * block, block, warm);
-  std::printf("%-34s median %8.1f us   p99 %8.1f us\n", "unary, GrpcActivationApi", l.median, l.p99);
-  std::printf("%-34s median %8.1f us   p99 %8.1f us\n", "unary, standalone plain grpc++", p.median, p.p99);
-  std::printf("ratio, median %.2f (target <= 1.2, %s), p99 %.2f (target <= 1.5, %s)\n", medianRatio,
-              verdict(medianRatio, 1.2), p99Ratio, verdict(p99Ratio, 1.5));
+  std::unique_ptr<DeviceWatch> watch = api->watchDevices(0);
+  bool open = false;
+  QObject::connect(watch.get(), &DeviceWatch::opened, watch.get(), [&open] { open = true; });
+  QObject::connect(watch.get(), &DeviceWatch::failed, watch.get(), [](const ApiException& error) {
+    fail(QStringLiteral("the watch failed: ") + error.toString());
+  });
+  QDeadlineTimer limit(10'000);
+  while (!open && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (!open) fail(QStringLiteral("the watch did not open"));
+  const Measure watched = measure(api, client, blocks, block);
+  report(" (a device watch open)", watched, blocks, block, warm);
+  watch.reset();
   std::printf("load average at end: %s\n", qPrintable(loadAverage()));
 
   client.closeWriteChannel();

@@ -1,5 +1,6 @@
 // A standalone plain grpc++ server on loopback TLS for the unary benchmark: answers GetDevice with
-// the same device every time and nothing else. No Qt.
+// the same device every time, and holds a WatchDevices stream open, silent, until the client
+// cancels it. No Qt.
 //
 //   unary_server <chain.pem> <key.pem>
 // Prints "port <n>" once it listens, and shuts down when its standard input ends (the benchmark
@@ -45,6 +46,17 @@ class Service final : public v1::ActivationService::CallbackService {
     grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
     reactor->Finish(grpc::Status::OK);
     return reactor;
+  }
+
+  grpc::ServerWriteReactor<v1::DeviceEvent>* WatchDevices(grpc::CallbackServerContext*,
+                                                          const v1::WatchDevicesRequest*) override {
+    class Held final : public grpc::ServerWriteReactor<v1::DeviceEvent> {
+     public:
+      Held() { StartSendInitialMetadata(); }
+      void OnCancel() override { Finish(grpc::Status::CANCELLED); }
+      void OnDone() override { delete this; }
+    };
+    return new Held();
   }
 
  private:
