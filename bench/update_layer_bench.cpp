@@ -6,6 +6,8 @@
 //   QT_QPA_PLATFORM=offscreen update_layer_bench [--runs N] [--mib SIZE]
 #include <algorithm>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -29,8 +31,18 @@ qint64 residentKib() {
   return -1;
 }
 
+// Processor time of the calling thread, in milliseconds.
+qint64 threadProcessorMs() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 struct Run {
   qint64 toVerifyingMs = 0;
+  // The UI thread's processor time over the same span.
+  qint64 uiProcessorMs = 0;
   qint64 residentGrowthKib = 0;
   int changes = 0;
 };
@@ -55,11 +67,13 @@ Run downloadOnce(UpdateStage& stage, bool withLayer) {
     ++run.changes;
     if (updater->phase() == UpdatePhase::Verifying && run.toVerifyingMs == 0) {
       run.toVerifyingMs = clock.elapsed();
+      run.uiProcessorMs = threadProcessorMs() - run.uiProcessorMs;
       run.residentGrowthKib = residentKib() - run.residentGrowthKib;
     }
     if (updater->phase() == UpdatePhase::Idle) loop.quit();
   });
   run.residentGrowthKib = residentKib();
+  run.uiProcessorMs = threadProcessorMs();
   clock.start();
   updater->installNow();
   loop.exec();
@@ -109,9 +123,11 @@ int main(int argc, char** argv) {
     bareGrowth << none.residentGrowthKib;
     layeredGrowth << shown.residentGrowthKib;
     changes = shown.changes;
-    qInfo("run %d: no layer %lld ms (+%lld KiB), layer %lld ms (+%lld KiB), %d changes", i + 1,
-          none.toVerifyingMs, none.residentGrowthKib, shown.toVerifyingMs, shown.residentGrowthKib,
-          shown.changes);
+    qInfo(
+        "run %d: no layer %lld ms (UI thread %lld ms, %+lld KiB, %d changes), "
+        "layer %lld ms (UI thread %lld ms, %+lld KiB, %d changes)",
+        i + 1, none.toVerifyingMs, none.uiProcessorMs, none.residentGrowthKib, none.changes,
+        shown.toVerifyingMs, shown.uiProcessorMs, shown.residentGrowthKib, shown.changes);
   }
   const qint64 b = median(bare);
   const qint64 l = median(layered);

@@ -26,13 +26,18 @@ QCoro::Task<> fetchToken(Session* session, bool force, Completion<CallSupport::T
 }  // namespace
 
 CallSupport::CallSupport(Session* session, QObject* parent)
-    : QObject(parent), m_session(session), m_relay(UiRelay::create(this)) {}
+    : QObject(parent),
+      m_session(session),
+      m_relay(UiRelay::create(this)),
+      m_completions(std::make_unique<CompletionThread>()) {}
 
 CallSupport::~CallSupport() {
   for (const auto& weak : m_live) {
     if (const auto context = weak.lock()) context->TryCancel();
   }
   m_relay->detach();
+  // The cancelled calls end at once; what they held goes to the UI thread to be released.
+  m_completions.reset();
 }
 
 varnet::activation::v1::RequestMeta CallSupport::meta(std::optional<QString> idempotencyKey,

@@ -19,16 +19,18 @@
 #include "core/api_exception.h"
 #include "core/session.h"
 #include "grpc/completion.h"
+#include "grpc/completion_thread.h"
 #include "grpc/grpc_status.h"
 #include "grpc/ui_relay.h"
-#include "grpc/unary_reactor.h"
+#include "grpc/unary_exchange.h"
 
 // What makes every call alike: a deadline on unary calls, the session's bearer token, one retry
 // with a forced refresh after UNAUTHENTICATED, the request meta, and ApiException for every gRPC
 // error. A unary attempt's deadline runs from the moment the attempt starts, so a token refresh
 // it waits for counts against it. Calls start on the UI thread and their completions come back to
-// it through one queued invocation each. Destroying the object cancels the calls still running;
-// their completions are dropped.
+// it through one queued invocation each; unary calls end on the object's own completion thread.
+// Destroying the object cancels the calls still running and waits for them to end; their
+// completions are dropped.
 class CallSupport final : public QObject {
  public:
   static constexpr std::chrono::milliseconds kUnaryDeadline = std::chrono::seconds(20);
@@ -46,13 +48,19 @@ class CallSupport final : public QObject {
     std::optional<grpc::Status> failure;
   };
 
-  // Binds one unary call on the given context to the reactor, writing the answer into the
-  // response, and returns what must live until the call ends (the request); the caller starts it.
-  // Builds the request when it runs (reads) or uses one built before run() (writes, so the retry
-  // repeats the same idempotency key).
+  // One unary call prepared on a context and a completion queue, not yet started, and what must
+  // live until it ends (the service client, and through it the channel).
   template <typename Response>
-  using UnaryCall =
-      std::function<std::shared_ptr<void>(grpc::ClientContext*, Response*, grpc::ClientUnaryReactor*)>;
+  struct Bound {
+    typename UnaryExchange<Response>::Reader reader;
+    std::shared_ptr<void> keep;
+  };
+
+  // Prepares one unary call on the given context and queue; the caller starts it. Builds the
+  // request when it runs (reads) or uses one built before run() (writes, so the retry repeats the
+  // same idempotency key).
+  template <typename Response>
+  using UnaryCall = std::function<Bound<Response>(grpc::ClientContext*, grpc::CompletionQueue*)>;
 
   explicit CallSupport(Session* session, QObject* parent = nullptr);
   ~CallSupport() override;
@@ -110,6 +118,7 @@ class CallSupport final : public QObject {
   std::optional<QString> m_refusal;
   std::shared_ptr<UiRelay> m_relay;
   std::vector<std::weak_ptr<grpc::ClientContext>> m_live;
+  std::unique_ptr<CompletionThread> m_completions;
 };
 
 template <typename Response>
@@ -145,14 +154,12 @@ QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall
   track(prepared.context);
   auto response = std::make_shared<Response>();
   Completion<Ending> done;
-  auto* reactor = new UnaryReactor(
-      [relay = m_relay, done, context = prepared.context, response](grpc::Status status, bool headers) {
-        relay->post([done, status, headers, context, response] {
-          done.complete(Ending{.status = status, .headersReceived = headers});
-        });
+  Bound<Response> bound = call(prepared.context.get(), m_completions->queue());
+  UnaryExchange<Response>::start(
+      std::move(bound.reader), response.get(), std::move(bound.keep), m_relay,
+      [done, context = prepared.context, response](const grpc::Status& status, bool headers) {
+        done.complete(Ending{.status = status, .headersReceived = headers});
       });
-  reactor->keep(call(prepared.context.get(), response.get(), reactor));
-  reactor->StartCall();
   const Ending ending = co_await done;
   result.status = ending.status;
   result.headersReceived = ending.headersReceived;
@@ -167,17 +174,15 @@ ApiException CallSupport::failureOf(const Attempt<Response>& attempt) {
                                 QString::fromStdString(attempt.status.error_message()));
 }
 
-// Adapts one method of a generated callback stub (its reactor form) to CallSupport::run: build
-// makes the request for each attempt (a read builds it anew; a write returns the one it built
-// before run()), and the request lives until the call completes.
+// Adapts one method of a generated stub (its PrepareAsync form) to CallSupport::run: build makes
+// the request for each attempt (a read builds it anew; a write returns the one it built before
+// run()).
 template <typename Request, typename Response, typename Invoke>
 CallSupport::UnaryCall<Response> unaryCall(std::function<Request()> build, Invoke invoke) {
   return [build = std::move(build), invoke = std::move(invoke)](
-             grpc::ClientContext* context, Response* response,
-             grpc::ClientUnaryReactor* reactor) -> std::shared_ptr<void> {
-    auto request = std::make_shared<Request>(build());
-    invoke(context, request.get(), response, reactor);
+             grpc::ClientContext* context, grpc::CompletionQueue* queue) -> CallSupport::Bound<Response> {
+    const Request request = build();
     // invoke holds the service client, whose channel the call uses until it ends.
-    return std::make_shared<std::pair<std::shared_ptr<Request>, Invoke>>(request, invoke);
+    return {.reader = invoke(context, request, queue), .keep = std::make_shared<Invoke>(invoke)};
   };
 }

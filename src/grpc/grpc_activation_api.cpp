@@ -19,8 +19,8 @@ QCoro::Task<QList<ActivationApi::Package>> GrpcActivationApi::listPackages() {
     return request;
   };
   auto call = unaryCall<v1::ListPackagesRequest, v1::ListPackagesResponse>(
-      std::move(build), [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->ListPackages(context, request, response, std::move(done));
+      std::move(build), [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncListPackages(context, request, queue);
       });
   // Kept out of the co_await expression: GCC 12 destroys temporaries there twice.
   auto pending = m_support->run<v1::ListPackagesResponse>(std::move(call));
@@ -39,8 +39,8 @@ QCoro::Task<v1::ListPendingPairingsResponse> GrpcActivationApi::listPendingPairi
   };
   return m_support->run<v1::ListPendingPairingsResponse>(
       unaryCall<v1::ListPendingPairingsRequest, v1::ListPendingPairingsResponse>(
-          build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-            stub->async()->ListPendingPairings(context, request, response, std::move(done));
+          build, [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+            return stub->PrepareAsyncListPendingPairings(context, request, queue);
           }));
 }
 
@@ -50,8 +50,8 @@ QCoro::Task<v1::ActivateDeviceResponse> GrpcActivationApi::activateDevice(Activa
   return m_support->run<v1::ActivateDeviceResponse>(
       unaryCall<v1::ActivateDeviceRequest, v1::ActivateDeviceResponse>(
           [request] { return request; },
-          [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-            stub->async()->ActivateDevice(context, request, response, std::move(done));
+          [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+            return stub->PrepareAsyncActivateDevice(context, request, queue);
           }));
 }
 
@@ -65,8 +65,8 @@ QCoro::Task<v1::ListDevicesResponse> GrpcActivationApi::listDevices(QString page
         return withMeta;
       };
   return m_support->run<v1::ListDevicesResponse>(unaryCall<v1::ListDevicesRequest, v1::ListDevicesResponse>(
-      build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->ListDevices(context, request, response, std::move(done));
+      build, [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncListDevices(context, request, queue);
       }));
 }
 
@@ -78,8 +78,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::getDevice(QString deviceId
     return withMeta;
   };
   return m_support->run<Device>(unaryCall<v1::GetDeviceRequest, Device>(
-      build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->GetDevice(context, request, response, std::move(done));
+      build, [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncGetDevice(context, request, queue);
       }));
 }
 
@@ -88,8 +88,8 @@ QCoro::Task<v1::SetPackageResponse> GrpcActivationApi::setPackage(SetPackageArgs
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
   return m_support->run<v1::SetPackageResponse>(unaryCall<v1::SetPackageRequest, v1::SetPackageResponse>(
       [request] { return request; },
-      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->SetPackage(context, request, response, std::move(done));
+      [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncSetPackage(context, request, queue);
       }));
 }
 
@@ -98,8 +98,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::suspendDevice(DeviceWriteA
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
   return m_support->run<Device>(unaryCall<v1::SuspendDeviceRequest, Device>(
       [request] { return request; },
-      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->SuspendDevice(context, request, response, std::move(done));
+      [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncSuspendDevice(context, request, queue);
       }));
 }
 
@@ -108,8 +108,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::resumeDevice(DeviceWriteAr
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
   return m_support->run<Device>(unaryCall<v1::ResumeDeviceRequest, Device>(
       [request] { return request; },
-      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->ResumeDevice(context, request, response, std::move(done));
+      [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncResumeDevice(context, request, queue);
       }));
 }
 
@@ -119,8 +119,8 @@ QCoro::Task<v1::ReplaceDeviceResponse> GrpcActivationApi::replaceDevice(ReplaceD
   return m_support->run<v1::ReplaceDeviceResponse>(
       unaryCall<v1::ReplaceDeviceRequest, v1::ReplaceDeviceResponse>(
           [request] { return request; },
-          [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-            stub->async()->ReplaceDevice(context, request, response, std::move(done));
+          [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+            return stub->PrepareAsyncReplaceDevice(context, request, queue);
           }));
 }
 
@@ -129,8 +129,8 @@ QCoro::Task<ActivationApi::Device> GrpcActivationApi::revokeDevice(RevokeDeviceA
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
   return m_support->run<Device>(unaryCall<v1::RevokeDeviceRequest, Device>(
       [request] { return request; },
-      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->RevokeDevice(context, request, response, std::move(done));
+      [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncRevokeDevice(context, request, queue);
       }));
 }
 
@@ -139,8 +139,8 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::removeDevice(DeviceWrite
   *request.mutable_meta() = m_support->meta(args.idempotencyKey, true);
   return m_support->run<Proposal>(unaryCall<v1::RemoveDeviceRequest, Proposal>(
       [request] { return request; },
-      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->RemoveDevice(context, request, response, std::move(done));
+      [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncRemoveDevice(context, request, queue);
       }));
 }
 
@@ -152,8 +152,8 @@ QCoro::Task<v1::ListJournalResponse> GrpcActivationApi::listJournal(QString subj
     return withMeta;
   };
   return m_support->run<v1::ListJournalResponse>(unaryCall<v1::ListJournalRequest, v1::ListJournalResponse>(
-      build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->ListJournal(context, request, response, std::move(done));
+      build, [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncListJournal(context, request, queue);
       }));
 }
 
@@ -166,8 +166,8 @@ QCoro::Task<v1::ListProposalsResponse> GrpcActivationApi::listProposals(QList<Pr
   };
   return m_support->run<v1::ListProposalsResponse>(
       unaryCall<v1::ListProposalsRequest, v1::ListProposalsResponse>(
-          build, [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-            stub->async()->ListProposals(context, request, response, std::move(done));
+          build, [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+            return stub->PrepareAsyncListProposals(context, request, queue);
           }));
 }
 
@@ -177,8 +177,8 @@ QCoro::Task<ActivationApi::Proposal> GrpcActivationApi::decideProposal(QString p
   *request.mutable_meta() = m_support->meta(std::nullopt, true);
   return m_support->run<Proposal>(unaryCall<v1::DecideProposalRequest, Proposal>(
       [request] { return request; },
-      [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) {
-        stub->async()->DecideProposal(context, request, response, std::move(done));
+      [stub = m_stubs()](auto* context, const auto& request, auto* queue) {
+        return stub->PrepareAsyncDecideProposal(context, request, queue);
       }));
 }
 

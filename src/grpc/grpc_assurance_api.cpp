@@ -3,10 +3,10 @@
 namespace v1 = varnet::activation::v1;
 
 // Every operation is the same few lines: a request (built per attempt for a read, once for a
-// write) and one generated method of the callback stub.
-#define ORVEL_STUB_METHOD(Method)                                               \
-  [stub = m_stubs()](auto* context, auto* request, auto* response, auto done) { \
-    stub->async()->Method(context, request, response, std::move(done));         \
+// write) and one generated method of the stub, in its PrepareAsync form.
+#define ORVEL_STUB_METHOD(Method)                                       \
+  [stub = m_stubs()](auto* context, const auto& request, auto* queue) { \
+    return stub->PrepareAsync##Method(context, request, queue);         \
   }
 
 GrpcAssuranceApi::GrpcAssuranceApi(std::function<std::shared_ptr<Stub>()> stubs, CallSupport* support)

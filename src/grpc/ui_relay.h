@@ -14,7 +14,7 @@
 // the target's thread, one queued invocation per call. Once the owner detaches (in its
 // destructor, before the target dies), later posts are dropped, and posts already queued die
 // with the target, so no completion can reach a destroyed object. Shared between the owner and
-// every pending callback.
+// every pending callback. Dropped work is released on the UI thread, as releaseOnUiThread does.
 class UiRelay final {
  public:
   explicit UiRelay(QObject* target) : m_target(target) {}

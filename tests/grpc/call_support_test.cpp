@@ -67,6 +67,7 @@ class CallSupportTest final : public QObject {
   void callsWhileSignedOutNeverReachTheService();
   void serviceRefusalBecomesApiExceptionWithDetail();
   void unaryCallsHaveADeadline();
+  void destroyingTheBackendCancelsARunningCall();
   void nextOperatorUsesTheSameChannels();
   void channelRefusesAnotherAuthority_data();
   void channelRefusesAnotherAuthority();
@@ -230,6 +231,25 @@ void CallSupportTest::unaryCallsHaveADeadline() {
   const auto result = settle(api->getDevice(QStringLiteral("dev-1")));
   QVERIFY(result.errorAs<ApiException>());
   QCOMPARE(result.errorAs<ApiException>()->code(), ApiException::kDeadlineExceeded);
+}
+
+// The backend goes while a read waits on a silent service: the service sees the call cancelled,
+// the destruction returns, and the read's late end reaches no one.
+void CallSupportTest::destroyingTheBackendCancelsARunningCall() {
+  BackendFixture fixture([](const auto&) { return GrpcTestServer::hold(); });
+  fixture.session->signIn(signedInAs(QStringLiteral("op-a"), QStringLiteral("t1")));
+  ActivationApi* api = fixture.backend->activation();
+  // Past the test's own time limit: only the cancel can end the call in time.
+  fixture.backend->callSupport()->setUnaryDeadline(std::chrono::minutes(10));
+  auto read = std::make_shared<Settled<ActivationApi::Device>>();
+  settledetail::capture<ActivationApi::Device>(api->getDevice(QStringLiteral("dev-1")), read);
+  QTRY_COMPARE(fixture.activation.calls(kGetDevice).size(), std::size_t(1));
+
+  fixture.backend.reset();
+  QTRY_COMPARE(fixture.activation.cancelled(), 1);
+  // What the ended call held is released by queued invocations; none resumes the read.
+  QCoreApplication::sendPostedEvents();
+  QVERIFY(!read->done);
 }
 
 void CallSupportTest::nextOperatorUsesTheSameChannels() {

@@ -8,6 +8,7 @@
 #include "ui/update/update_blocking.h"
 #include "ui/update/update_card.h"
 #include "ui/update/update_palette.h"
+#include "ui/update/update_text.h"
 #include "update/updater.h"
 
 UpdateHost::UpdateHost(QWidget* content, Updater* updater, QWidget* parent)
@@ -54,6 +55,25 @@ void UpdateHost::apply() {
                           : state.card() && state.offer() ? Showing::Offer
                                                           : Showing::Nothing;
   const std::optional<QString> problem = locationProblemFor(showing);
+
+  const UpdateDecision& decision = m_updater->decision();
+  Shown shown{.state = state,
+              .progress = UpdateText::progress(state.phase, m_updater->progress()),
+              .info = m_updater->info(),
+              .error = m_updater->error(),
+              .locationProblem = problem,
+              .message = decision.message,
+              .hasRelease = decision.release.has_value()};
+  if (decision.release) {
+    shown.version = decision.release->version;
+    shown.build = decision.release->build;
+    shown.notes = decision.release->notes;
+  }
+  if (shown == m_shown) {
+    if (state.blocking()) m_blocking->focusFirstButton();
+    return;
+  }
+  m_shown = std::move(shown);
 
   if (state.card()) {
     card()->apply(m_updater, state, problem);

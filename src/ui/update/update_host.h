@@ -37,6 +37,23 @@ class UpdateHost final : public QWidget {
  private:
   enum class Showing { Nothing, Offer, Blocking };
 
+  // Everything the card and the blocking screen read from the updater, as they show it: a change
+  // that leaves it equal (a download's progress within one percent) changes nothing on screen.
+  struct Shown {
+    UpdateLayerState state;
+    QString progress;
+    std::optional<QString> info;
+    std::optional<QString> error;
+    std::optional<QString> locationProblem;
+    QString message;
+    bool hasRelease = false;
+    QString version;
+    qint64 build = 0;
+    QString notes;
+
+    bool operator==(const Shown&) const = default;
+  };
+
   void apply();
   UpdateCard* card();
   UpdateBlocking* blocking();
@@ -51,6 +68,8 @@ class UpdateHost final : public QWidget {
   UpdateCard* m_card = nullptr;
   UpdateBlocking* m_blocking = nullptr;
   bool m_blocked = false;
+  // What the layer last showed; none before the first change.
+  std::optional<Shown> m_shown;
   // The location problem is looked up (a probe file is written) once each time an offer or the
   // blocking screen appears, for that release, never on a mere progress change.
   Showing m_lookedUpFor = Showing::Nothing;

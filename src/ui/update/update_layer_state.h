@@ -17,6 +17,8 @@ struct UpdateLayerState {
 
   static UpdateLayerState of(const Updater& updater);
 
+  bool operator==(const UpdateLayerState&) const = default;
+
   // An optional release the operator has not put off.
   bool offer() const { return need == UpdateNeed::Optional && hasRelease && !dismissed; }
   // An error shows on the card only once nothing runs: a running step has its own line.

@@ -19,6 +19,7 @@
 #include "ui/update/update_notes.h"
 #include "ui/update/update_stage.h"
 #include "update/server_signals.h"
+#include "update/test_zip.h"
 #include "update/wait_for.h"
 
 namespace {
@@ -35,6 +36,18 @@ enum class Step {
 
 const ServerSignals kRefusal = ServerSignals::fromMetadata(
     {{"grpc-status", "9"}, {"grpc-message", "app-update-required%3A%20This%20build%20is%20withdrawn."}});
+
+// Counts the work a widget is given: paints, and re-stacking or re-laying it out.
+class WorkCounter final : public QObject {
+ public:
+  explicit WorkCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Paint || type == QEvent::ZOrderChange || type == QEvent::LayoutRequest) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 }  // namespace
 
@@ -175,6 +188,42 @@ class UpdateHostTest final : public QObject {
     struct stat after {};
     QCOMPARE(::stat(apps.constData(), &after), 0);
     QCOMPARE(static_cast<qint64>(after.st_mtim.tv_sec), qint64(1000));
+  }
+
+  // A download reports progress for every chunk it receives, many per shown percent; the card is
+  // painted, re-stacked and laid out again only when what it shows changes.
+  void progressWithinAPercentLeavesTheCardAlone() {
+    QList<TestZip::Entry> entries =
+        TestZip::bundle(QStringLiteral("Orvel.app"), QStringLiteral("test.varnet.orvel"),
+                        QString::number(UpdateStage::kBuild));
+    entries.append(TestZip::Entry{.name = QStringLiteral("Orvel.app/Contents/Resources/payload.bin"),
+                                  .data = QByteArray(24 * 1024 * 1024, 'x')});
+    m_stage->setArchive(TestZip::build(entries));
+    // The download is the measure: the unpacking that follows fails at once.
+    m_stage->tools().replace(QStringLiteral("ditto"), QStringLiteral("exit 1\n"));
+    start();
+    run(Step::Offer);
+    QWidget* card = m_host->findChild<QWidget*>(QStringLiteral("update-card"));
+    QVERIFY(card);
+    WorkCounter work(card);
+    int changes = 0;
+    QSet<QString> shown;
+    connect(m_updater.get(), &Updater::changed, this, [&] {
+      if (m_updater->phase() != UpdatePhase::Downloading) return;
+      ++changes;
+      shown.insert(text(card, "update-progress"));
+    });
+    QTest::mouseClick(button(card, "update-now"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_updater->phase() == UpdatePhase::Idle, 30000);
+    // Many changes per text, or the test shows nothing.
+    QVERIFY2(changes >= 3 * shown.size(),
+             qPrintable(QStringLiteral("%1 changes, %2 texts").arg(changes).arg(shown.size())));
+    // A little work per shown text at most, and some for the phases around the download.
+    QVERIFY2(work.count <= 3 * shown.size() + 10,
+             qPrintable(QStringLiteral("%1 events for %2 texts in %3 changes")
+                            .arg(work.count)
+                            .arg(shown.size())
+                            .arg(changes)));
   }
 
   void twoQuickPressesDownloadOnce() {
