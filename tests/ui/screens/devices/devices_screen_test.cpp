@@ -14,6 +14,8 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/app_palette.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/segments.h"
@@ -170,6 +172,7 @@ class DevicesScreenTest final : public QObject {
   void keptRowTextsFollowAWatchEvent();
   void keptRowTextsFollowTheWidth_data();
   void keptRowTextsFollowTheWidth();
+  void keptCardsFollowThePalette();
   void smallScrollPaintsOnlyTheRowsItUncovers();
   void reloadKeyStartsOverOnlyWhenIdle();
   void clickOrReturnOpensTheRowOnce();
@@ -737,6 +740,23 @@ void DevicesScreenTest::keptRowTextsFollowTheWidth() {
   QCOMPARE(first, rig.listPaintedAfresh());
   const QImage second = paintedAt(to);
   QCOMPARE(second, rig.listPaintedAfresh());
+}
+
+// Cards and chips are copied from drawn ones; after a change of appearance they are the new ones.
+void DevicesScreenTest::keptCardsFollowThePalette() {
+  Rig rig(worldOf(3, [](SmallWorld::Device& d) { d.push = pb::PUSH_STATE_FAILED; }));
+  rig.open({1000, 700});
+  QTRY_VERIFY(!rig.screen->isLoading());
+  const QImage light = rig.listPixels();
+  rig.screen->setPalette(AppPalette::dark());
+  QApplication::processEvents();
+  const QImage dark = rig.listPixels();
+  QVERIFY(dark != light);
+  QCOMPARE(dark, rig.listPaintedAfresh());
+  // The card as the dark palette has it, where no text or chip is.
+  auto* list = rig.key<DeviceListView>("devices-list");
+  const QRect card = list->visualRect(rig.model()->index(0)).adjusted(0, 4, 0, -4);
+  QCOMPARE(dark.pixel(card.center().x(), card.top() + 6), AppColors::of(list).card.rgba());
 }
 
 // A scroll moves the rows already painted and paints the ones it brings in, rather than the whole
