@@ -11,7 +11,7 @@ namespace {
 constexpr qreal kUnboundedWidth = 0x01000000;
 
 // Characters drawText turns into something else (breaks, tabs, spaces, alternatives); a text with
-// any of them is left to drawText.
+// any of them is left to drawText, as is any text of a right-to-left painter.
 bool drawnAsIs(const QString& text) {
   for (const QChar c : text) {
     const char16_t u = c.unicode();
@@ -37,7 +37,8 @@ void ShapedLine::layOut(const QPainter& painter, const QString& text, int width)
   m_dpi = dpiOf(painter);
   m_layout.reset();
   m_shown = text;
-  if (!drawnAsIs(text)) {
+  // Right to left, drawText puts a left-aligned line at the right.
+  if (!drawnAsIs(text) || painter.layoutDirection() == Qt::RightToLeft) {
     const QFontMetrics metrics(m_font);
     m_shown = metrics.elidedText(text, Qt::ElideRight, width);
     m_advance = metrics.horizontalAdvance(m_shown);

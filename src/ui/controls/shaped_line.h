@@ -43,7 +43,7 @@ class ShapedLine final {
   int m_advance = 0;
   qreal m_naturalWidth = 0;
   qreal m_height = 0;
-  // Null for a text the painter lays out with rules of its own (line breaks, tabs): drawn through
-  // drawText each time.
+  // Null for a text drawText lays out with rules of its own (line breaks, tabs, right to left):
+  // drawn through drawText each time.
   std::shared_ptr<QTextLayout> m_layout;
 };
