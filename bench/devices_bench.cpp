@@ -10,10 +10,9 @@
 //
 //   devices_bench [--rounds N] [--scroll-only] [--size WxH]
 //
-// For instruction counts, run one size under callgrind and read the inclusive counts of bareSteps
-// and ourSteps (each 1,000 steps):
-//   valgrind --tool=callgrind --toggle-collect='*Steps*' devices_bench --rounds 1 --scroll-only --size
-//   1280x800
+// For instruction counts, run one size under callgrind, collecting in bareSteps and ourSteps only
+// (--toggle-collect='*bareSteps*' --toggle-collect='*ourSteps*'), with --rounds 1 --scroll-only
+// --size 1280x800, and read their inclusive counts: 1,000 steps each.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
