@@ -8,7 +8,11 @@
 //           model at 100,000 rows and at 1,000 rows; the time per event at 100,000 over the time
 //           at 1,000. Then the same events through the shown screen, each painted before the next.
 //
-//   devices_bench [--rounds N]
+//   devices_bench [--rounds N] [--scroll-only] [--size WxH]
+//
+// For instruction counts, run one size under callgrind, collecting in bareSteps and ourSteps only
+// (--toggle-collect='*bareSteps*' --toggle-collect='*ourSteps*'), with --rounds 1 --scroll-only
+// --size 1280x800, and read their inclusive counts: 1,000 steps each.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -213,6 +217,14 @@ double scrollSteps(QAbstractItemView* view, QAbstractItemModel* model) {
   return median(steps);
 }
 
+// The steps of each list in a function of its own, so that callgrind counts them apart.
+[[gnu::noipa]] double bareSteps(QAbstractItemView* view, QAbstractItemModel* model) {
+  return scrollSteps(view, model);
+}
+[[gnu::noipa]] double ourSteps(QAbstractItemView* view, QAbstractItemModel* model) {
+  return scrollSteps(view, model);
+}
+
 // The bare list in a widget of the devices list's size, with its row height and frame.
 ScrollRun scrollBare(QSize size, int rowHeight, QFrame::Shape frame) {
   BareModel model;
@@ -227,7 +239,7 @@ ScrollRun scrollBare(QSize size, int rowHeight, QFrame::Shape frame) {
   view.show();
   QApplication::processEvents();
   delegate.painted = 0;
-  const double step = scrollSteps(&view, &model);
+  const double step = bareSteps(&view, &model);
   return {.stepMs = step, .rowsPerStep = double(delegate.painted) / kSteps};
 }
 
@@ -257,7 +269,7 @@ ScrollRun scrollDevices(ScreenRig& rig, QSize size) {
   QAbstractItemDelegate* own = list->itemDelegate();
   CountingDelegate counting(own);
   list->setItemDelegate(&counting);
-  const double step = scrollSteps(list, rig.screen->model());
+  const double step = ourSteps(list, rig.screen->model());
   list->setItemDelegate(own);
   return {.stepMs = step, .rowsPerStep = double(counting.painted) / kSteps};
 }
@@ -339,13 +351,21 @@ double screenEvents(int rows) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int rounds = 2;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  bool scrollOnly = false;
+  QList<QSize> sizes{QSize(1280, 800), QSize(400, 600)};
+  for (int i = 1; i < argc; ++i) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--scroll-only") == 0) scrollOnly = true;
+    if (i + 1 < argc && std::strcmp(argv[i], "--size") == 0) {
+      const QStringList wh = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char('x'));
+      if (wh.size() == 2) sizes = {QSize(wh[0].toInt(), wh[1].toInt())};
+    }
+  }
   QApplication app(argc, argv);
 
   std::printf("devices list, %d rows, %d scroll steps, %d round(s)\n", kRows, kSteps, rounds);
   ScreenRig rig(kRows);
-  for (const QSize size : {QSize(1280, 800), QSize(400, 600)}) {
+  for (const QSize size : std::as_const(sizes)) {
     // The bare list gets the size, row height and frame of ours at this window size.
     QListView* list = shownList(rig, size);
     const QSize listSize = list->size();
@@ -370,6 +390,7 @@ int main(int argc, char** argv) {
         ourRun.rowsPerStep, bareRun.rowsPerStep);
   }
   rig.screen.reset();
+  if (scrollOnly) return 0;
 
   std::vector<double> small;
   std::vector<double> large;

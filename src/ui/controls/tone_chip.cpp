@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -9,6 +11,7 @@
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_text.h"
 #include "ui/controls/hint.h"
+#include "ui/controls/pixel_copy.h"
 
 namespace {
 
@@ -17,15 +20,43 @@ constexpr int kIconGap = 4;
 constexpr int kPadH = 9;
 constexpr int kHeight = 22;
 
+// What a chip looks like, as far as its pixels go.
+struct ChipLook {
+  QString label;
+  IconGlyph icon = IconGlyph::None;
+  QSize size;
+  QRgb background = 0;
+  QRgb foreground = 0;
+  QRgb backdrop = 0;
+  qreal scale = 1;
+  QImage::Format format = QImage::Format_Invalid;
+
+  bool operator==(const ChipLook&) const = default;
+};
+
+size_t qHash(const ChipLook& look, size_t seed = 0) {
+  return qHashMulti(seed, look.label, static_cast<int>(look.icon), look.size.width(), look.size.height(),
+                    look.background, look.foreground, look.backdrop, look.scale,
+                    static_cast<int>(look.format));
+}
+
+// Measured labels and drawn chips, both for the chip font they were made with. A list shows a few
+// kinds of chip only; the bound is there for labels that carry data (package sets).
+constexpr qsizetype kKeptLooks = 256;
+
+struct Kept {
+  QFont application{};
+  qreal dpi = 0;
+  QFont chip{};
+  QHash<QPair<QString, bool>, int> labelWidths;
+  QHash<ChipLook, QImage> images;
+};
+
 // The caption style in semibold. It depends on the application font and the screen's resolution
 // only, never on the widget, and it is kept: a list paints many chips per frame, and building the
-// kit's text table for each of them cost several times the painting itself.
-QFont chipFont() {
-  struct Kept {
-    QFont application{};
-    qreal dpi = 0;
-    QFont chip{};
-  };
+// kit's text table for each of them cost several times the painting itself. What was measured and
+// drawn in an older chip font goes with it.
+Kept& kept() {
   static Kept kept;
   const QFont application = QApplication::font();
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -35,8 +66,14 @@ QFont chipFont() {
     kept.dpi = dpi;
     kept.chip = AppText::forPalette(QApplication::palette()).caption.font;
     kept.chip.setWeight(QFont::DemiBold);
+    kept.labelWidths.clear();
+    kept.images.clear();
   }
-  return kept.chip;
+  return kept;
+}
+
+QFont chipFont() {
+  return kept().chip;
 }
 
 }  // namespace
@@ -64,9 +101,14 @@ QFont ToneChip::labelFont() const {
 }
 
 QSize ToneChip::sizeFor(const Options& options, const QWidget* /*context*/) {
-  const QFontMetrics metrics(chipFont());
-  int width = metrics.horizontalAdvance(options.label) + 2 * kPadH;
+  Kept& kept = ::kept();
+  const QPair<QString, bool> key(options.label, options.icon != IconGlyph::None);
+  if (const auto found = kept.labelWidths.constFind(key); found != kept.labelWidths.constEnd())
+    return {*found, kHeight};
+  int width = QFontMetrics(kept.chip).horizontalAdvance(options.label) + 2 * kPadH;
   if (options.icon != IconGlyph::None) width += kIconSize + kIconGap;
+  if (kept.labelWidths.size() >= kKeptLooks) kept.labelWidths.clear();
+  kept.labelWidths.insert(key, width);
   return {width, kHeight};
 }
 
@@ -91,6 +133,39 @@ void ToneChip::paint(QPainter& painter, const QRect& rect, const Options& option
   painter.drawText(QRectF(x, box.top(), box.right() - x - kPadH + 1, box.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, options.label);
   painter.restore();
+}
+
+void ToneChip::paintOver(QPainter& painter, const QRect& rect, const Options& options, const QWidget* context,
+                         const QColor& backdrop) {
+  const qreal scale = PixelCopy::wholePixelScale(painter);
+  const QImage* target = PixelCopy::targetOf(painter);
+  if (backdrop.alpha() != 255 || scale == 0 || !target || rect.isEmpty()) {
+    paint(painter, rect, options, context);
+    return;
+  }
+  const ToneColors colors = AppColors::of(context).tone(options.tone);
+  const ChipLook look{.label = options.label,
+                      .icon = options.icon,
+                      .size = rect.size(),
+                      .background = colors.background.rgba(),
+                      .foreground = colors.foreground.rgba(),
+                      .backdrop = backdrop.rgba(),
+                      .scale = scale,
+                      .format = target->format()};
+  Kept& kept = ::kept();
+  auto found = kept.images.constFind(look);
+  if (found == kept.images.constEnd()) {
+    QImage image = PixelCopy::makeImage(rect.size(), scale, target->format(), backdrop);
+    {
+      QPainter chip(&image);
+      chip.setRenderHints(painter.renderHints());
+      chip.setLayoutDirection(painter.layoutDirection());
+      paint(chip, QRect(QPoint(0, 0), rect.size()), options, context);
+    }
+    if (kept.images.size() >= kKeptLooks) kept.images.clear();
+    found = kept.images.insert(look, image);
+  }
+  PixelCopy::copy(painter, rect.topLeft(), *found);
 }
 
 QSize ToneChip::sizeHint() const {

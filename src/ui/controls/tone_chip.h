@@ -36,9 +36,15 @@ class ToneChip final : public QWidget {
   QSize minimumSizeHint() const override;
 
   // The same look without a widget, for item delegates that paint many chips: the size a chip
-  // with these options takes in the style of context, and painting it into rect.
+  // with these options takes in the style of context (measured once per label and font), and
+  // painting it into rect.
   static QSize sizeFor(const Options& options, const QWidget* context);
   static void paint(QPainter& painter, const QRect& rect, const Options& options, const QWidget* context);
+  // The same pixels as paint over an opaque backdrop colour, drawn once per look, size, backdrop
+  // and scale and then copied: a list paints the same few chips on every row. A backdrop that is
+  // not opaque, or a painter off the pixel grid, paints as paint does.
+  static void paintOver(QPainter& painter, const QRect& rect, const Options& options, const QWidget* context,
+                        const QColor& backdrop);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -12,7 +12,10 @@ DeviceListView::DeviceListView(QWidget* parent) : QListView(parent) {
   setFrameShape(QFrame::NoFrame);
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
-  viewport()->setAutoFillBackground(false);
+  // The viewport fills itself with the page's colour, so that a scroll moves what it shows rather
+  // than painting it all again (and the page beneath) at every step.
+  viewport()->setBackgroundRole(QPalette::Window);
+  viewport()->setAutoFillBackground(true);
   setAutoFillBackground(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -13,6 +14,7 @@
 #include "ui/controls/app_text.h"
 #include "ui/controls/focus_ring.h"
 #include "ui/controls/icons.h"
+#include "ui/controls/pixel_copy.h"
 #include "ui/format/format.h"
 #include "ui/screens/common/device_presentation.h"
 #include "ui/screens/devices/device_list_model.h"
@@ -32,6 +34,9 @@ constexpr int kChipLineSpacing = 4;
 constexpr int kTextLineSpacing = 4;
 constexpr int kNarrowSpacing = 6;
 constexpr int kIdLabelGap = 8;
+// Cards kept drawn, hovered or not: this width and the one before (a window being resized makes
+// one of each width it passes).
+constexpr qsizetype kKeptCards = 4;
 
 QFont chipLabelFont(const QWidget* context) {
   QFont font = AppText::of(context).caption.font;
@@ -205,6 +210,86 @@ DeviceRowDelegate::RowLayout DeviceRowDelegate::layoutRow(const QRect& itemRect,
   return out;
 }
 
+DeviceRowDelegate::RowTexts& DeviceRowDelegate::textsOf(const QString& id) const {
+  if (RowTexts* kept = m_texts.object(id)) return *kept;
+  auto* made = new RowTexts();
+  m_texts.insert(id, made);
+  return *made;
+}
+
+QColor DeviceRowDelegate::chipBackdrop(const AppColors& colors, bool hovered) const {
+  if (colors.card.alpha() != 255) return {};
+  if (!hovered) return colors.card;
+  HoverBackdrop& kept = m_hoverBackdrop;
+  if (!kept.composed.isValid() || kept.card != colors.card.rgba() ||
+      kept.overlay != colors.systemFill.rgba()) {
+    // Blended as the card's fill is, so that a copied chip matches the pixels around it.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(colors.card);
+    QPainter blend(&pixel);
+    blend.fillRect(pixel.rect(), colors.systemFill);
+    blend.end();
+    kept = HoverBackdrop{.card = colors.card.rgba(),
+                         .overlay = colors.systemFill.rgba(),
+                         .composed = QColor::fromRgba(pixel.pixel(0, 0))};
+  }
+  return kept.composed;
+}
+
+size_t qHash(const DeviceRowDelegate::CardLook& look, size_t seed) {
+  return qHashMulti(seed, look.size.width(), look.size.height(), look.scale, look.format, look.page,
+                    look.card, look.hover, look.tint, look.chevron);
+}
+
+void DeviceRowDelegate::drawCard(QPainter& painter, const RowLayout& row, const AppColors& colors,
+                                 bool hovered) const {
+  QPainterPath card;
+  card.addRoundedRect(QRectF(row.card), AppCard::kRadius, AppCard::kRadius);
+  painter.fillPath(card, colors.card);
+  if (hovered) painter.fillPath(card, colors.systemFill);
+  // Inside the card's padding, clear of the focus ring along its edge.
+  const QRect icon(row.tile.left() + (kTileWidth - kTileIcon) / 2, row.tile.center().y() - kTileIcon / 2,
+                   kTileIcon, kTileIcon);
+  Icon::paint(painter, QRectF(icon), IconGlyph::Tv, colors.tint);
+  const QRect chevron(row.chevron.left(), row.chevron.center().y() - kChevron / 2, kChevron, kChevron);
+  Icon::paint(painter, QRectF(chevron), IconGlyph::ChevronRight, colors.tertiary);
+}
+
+void DeviceRowDelegate::paintCard(QPainter& painter, const RowLayout& row, const AppColors& colors,
+                                  bool hovered) const {
+  const QWidget* viewport = m_view->viewport();
+  const QBrush page = viewport->palette().brush(viewport->backgroundRole());
+  const qreal scale = PixelCopy::wholePixelScale(painter);
+  const QImage* target = PixelCopy::targetOf(painter);
+  // What lies behind the card's corners is known only where the viewport fills itself in one colour.
+  if (!viewport->autoFillBackground() || page.style() != Qt::SolidPattern || page.color().alpha() != 255 ||
+      scale == 0 || !target || row.card.isEmpty()) {
+    drawCard(painter, row, colors, hovered);
+    return;
+  }
+  const CardLook look{.size = row.card.size(),
+                      .scale = scale,
+                      .format = int(target->format()),
+                      .page = page.color().rgba(),
+                      .card = colors.card.rgba(),
+                      .hover = hovered ? colors.systemFill.rgba() : 0,
+                      .tint = colors.tint.rgba(),
+                      .chevron = colors.tertiary.rgba()};
+  auto found = m_cards.constFind(look);
+  if (found == m_cards.constEnd()) {
+    QImage image = PixelCopy::makeImage(row.card.size(), scale, target->format(), page.color());
+    {
+      QPainter card(&image);
+      card.setRenderHints(painter.renderHints());
+      card.translate(-row.card.topLeft());
+      drawCard(card, row, colors, hovered);
+    }
+    if (m_cards.size() >= kKeptCards) m_cards.clear();
+    found = m_cards.insert(look, image);
+  }
+  PixelCopy::copy(painter, row.card.topLeft(), *found);
+}
+
 void DeviceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
   const auto* model = qobject_cast<const DeviceListModel*>(index.model());
@@ -213,47 +298,42 @@ void DeviceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const AppColors colors = AppColors::of(m_view);
   const AppText text = AppText::of(m_view);
   const RowLayout row = layoutRow(option.rect, *device);
+  const bool hovered = option.state & QStyle::State_MouseOver;
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  QPainterPath card;
-  card.addRoundedRect(QRectF(row.card), AppCard::kRadius, AppCard::kRadius);
-  painter->fillPath(card, colors.card);
-  if (option.state & QStyle::State_MouseOver) painter->fillPath(card, colors.systemFill);
+  paintCard(*painter, row, colors, hovered);
   if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus())
     FocusRing::paint(*painter, QRectF(row.card), AppCard::kRadius, colors, colors.card);
 
-  const QRect icon(row.tile.left() + (kTileWidth - kTileIcon) / 2, row.tile.center().y() - kTileIcon / 2,
-                   kTileIcon, kTileIcon);
-  Icon::paint(*painter, QRectF(icon), IconGlyph::Tv, colors.tint);
-  const QRect chevron(row.chevron.left(), row.chevron.center().y() - kChevron / 2, kChevron, kChevron);
-  Icon::paint(*painter, QRectF(chevron), IconGlyph::ChevronRight, colors.tertiary);
-
   const QString id = QString::fromStdString(device->id());
-  const TextStyle mono = text.mono(13);
-  painter->setFont(mono.font);
+  RowTexts& texts = textsOf(id);
+  painter->setFont(text.mono(13).font);
   painter->setPen(colors.label);
-  const QFontMetrics idMetrics(mono.font);
-  const QString shownId = idMetrics.elidedText(id, Qt::ElideRight, row.title.width());
-  painter->drawText(row.title, Qt::AlignLeft | Qt::AlignVCenter, shownId);
-  const int labelLeft = row.title.left() + idMetrics.horizontalAdvance(shownId) + kIdLabelGap;
+  texts.id.update(*painter, id, row.title.width());
+  texts.id.draw(*painter, row.title);
+  const int labelLeft = row.title.left() + texts.id.advance() + kIdLabelGap;
   const QRect labelRect(labelLeft, row.title.top(), row.title.right() + 1 - labelLeft, row.title.height());
   if (labelRect.width() > 0) {
     painter->setFont(text.headline.font);
     painter->setPen(text.headline.color);
-    painter->drawText(
-        labelRect, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(text.headline.font)
-            .elidedText(QString::fromStdString(device->label()), Qt::ElideRight, labelRect.width()));
+    texts.label.update(*painter, QString::fromStdString(device->label()), labelRect.width());
+    texts.label.draw(*painter, labelRect);
   }
 
-  for (const Chip& chip : row.chips) ToneChip::paint(*painter, chip.rect, chip.options, m_view);
+  const QColor backdrop = chipBackdrop(colors, hovered);
+  for (const Chip& chip : row.chips) {
+    if (backdrop.isValid())
+      ToneChip::paintOver(*painter, chip.rect, chip.options, m_view, backdrop);
+    else
+      ToneChip::paint(*painter, chip.rect, chip.options, m_view);
+  }
 
   painter->setFont(text.footnote.font);
   painter->setPen(text.footnote.color);
-  painter->drawText(row.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(text.footnote.font)
-                        .elidedText(subtitleText(*device), Qt::ElideRight, row.subtitle.width()));
+  // The age in the subtitle moves with the clock: a text that reads otherwise is laid out again.
+  texts.subtitle.update(*painter, subtitleText(*device), row.subtitle.width());
+  texts.subtitle.draw(*painter, row.subtitle);
   painter->restore();
 }
 

@@ -1,20 +1,27 @@
 #pragma once
 
+#include <QCache>
+#include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QStyledItemDelegate>
 
 #include "activation/v1/activation.pb.h"
+#include "ui/controls/shaped_line.h"
 #include "ui/controls/tone_chip.h"
 
 class QAbstractItemView;
+struct AppColors;
 
 // Paints one device of the devices list as a card: a television tile, the id in monospace and the
 // label, the chips, the last-seen line and a chevron. In the wide layout the chips stand at the
 // trailing side in an area 420 wide; in the narrow one they wrap between title and subtitle.
 // Every row has the same height, the one the widest possible set of chips needs at the current
 // width, so the list lays out and scrolls without asking each row. A chip's hint shows as the
-// tooltip of the spot under the pointer.
+// tooltip of the spot under the pointer. The texts of the rows painted last are kept laid out, each
+// for the text, font and width it was laid out for, and the chips are copied from drawn ones.
 class DeviceRowDelegate final : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -45,6 +52,8 @@ class DeviceRowDelegate final : public QStyledItemDelegate {
   int rowHeight() const { return m_rowHeight; }
   // Re-reads fonts (after a style or font change).
   void updateMetrics();
+  // How many rows' texts are kept laid out: more than a tall window shows.
+  static constexpr int kKeptRows = 128;
 
   RowLayout layoutRow(const QRect& itemRect, const varnet::activation::v1::Device& device) const;
   // The package set chip, cut to fit kPackageChipMaxWidth.
@@ -61,6 +70,20 @@ class DeviceRowDelegate final : public QStyledItemDelegate {
   int chipLines(const QList<int>& widths, int areaWidth) const;
   int chipAreaWidth(int cardWidth) const;
   int computeRowHeight() const;
+  // The opaque colour under the chips of a card, hovered or not; invalid when the card is not opaque.
+  QColor chipBackdrop(const AppColors& colors, bool hovered) const;
+  // The card with its tile and chevron: copied from a kept image where the list's page colour
+  // behind it is known, else painted.
+  void paintCard(QPainter& painter, const RowLayout& row, const AppColors& colors, bool hovered) const;
+  void drawCard(QPainter& painter, const RowLayout& row, const AppColors& colors, bool hovered) const;
+
+  // The texts of one row, each laid out for what it shows.
+  struct RowTexts {
+    ShapedLine id;
+    ShapedLine label;
+    ShapedLine subtitle;
+  };
+  RowTexts& textsOf(const QString& id) const;
 
   QAbstractItemView* m_view;
   bool m_wide = true;
@@ -71,4 +94,27 @@ class DeviceRowDelegate final : public QStyledItemDelegate {
   int m_chipHeight = 0;
   // The widest chip of each kind any device can have.
   QList<int> m_widestChips;
+  // By device id, the rows used last first.
+  mutable QCache<QString, RowTexts> m_texts{kKeptRows};
+  // A hovered card's colour (the card's, then the hover fill), for the card and fill it was made of.
+  struct HoverBackdrop {
+    QRgb card = 0;
+    QRgb overlay = 0;
+    QColor composed{};
+  };
+  mutable HoverBackdrop m_hoverBackdrop;
+  // Drawn cards, by what their pixels depend on.
+  struct CardLook {
+    QSize size;
+    qreal scale = 1;
+    int format = 0;
+    QRgb page = 0;
+    QRgb card = 0;
+    QRgb hover = 0;
+    QRgb tint = 0;
+    QRgb chevron = 0;
+    bool operator==(const CardLook&) const = default;
+  };
+  friend size_t qHash(const CardLook& look, size_t seed);
+  mutable QHash<CardLook, QImage> m_cards;
 };

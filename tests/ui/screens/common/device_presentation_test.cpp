@@ -251,6 +251,51 @@ class DevicePresentationTest final : public QObject {
     }
   }
 
+  // A list copies the chips it drew once; a copy must be the pixels painting gives, at either scale
+  // and after the appearance changed (the rows run in one process, light before dark).
+  void copiedChipIsThePaintedOne_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("light") << false << 1.0;
+    QTest::newRow("dark") << true << 1.0;
+    QTest::newRow("light, scale 2") << false << 2.0;
+    QTest::newRow("dark, scale 2") << true << 2.0;
+  }
+  void copiedChipIsThePaintedOne() {
+    QFETCH(bool, dark);
+    QFETCH(qreal, scale);
+    QWidget host;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x1c, 0x1c, 0x1e) : QColor(0xf2, 0xf2, 0xf7));
+    palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    host.setPalette(palette);
+    // One backdrop for every row, so that only the appearance tells the rows' chips apart.
+    const QColor backdrop(0x80, 0x80, 0x84);
+    pb::Push push;
+    push.set_state(pb::PUSH_STATE_FAILED);
+    for (const ToneChip::Options& options :
+         {pushChipOptions(push), statusChipOptions(pb::DEVICE_STATUS_SUSPENDED)}) {
+      const QRect at(QPoint(31, 7), ToneChip::sizeFor(options, &host));
+      const auto row = [&](bool copied) {
+        QImage image(QSize(at.right() + 20, at.bottom() + 10) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(backdrop);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (copied)
+          ToneChip::paintOver(painter, at, options, &host, backdrop);
+        else
+          ToneChip::paint(painter, at, options, &host);
+        return image;
+      };
+      const QImage painted = row(false);
+      QVERIFY(painted.pixelColor(QPoint(at.center().x(), at.top() + 1) * scale) != backdrop);
+      QCOMPARE(row(true), painted);
+      // Again, from the kept copy.
+      QCOMPARE(row(true), painted);
+    }
+  }
+
   void chipWidgetsCarryTheHint() {
     pb::Push push;
     push.set_state(pb::PUSH_STATE_FAILED);

@@ -1,16 +1,21 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "core/service_mode.h"
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
+#include "ui/controls/app_colors.h"
+#include "ui/controls/app_palette.h"
 #include "ui/controls/pushed_page.h"
 #include "ui/controls/secondary_button.h"
 #include "ui/controls/segments.h"
@@ -99,6 +104,17 @@ struct Rig {
     return widget && widget->isVisibleTo(screen.get());
   }
   QString liveLabel() const { return key<LiveChip>("devices-live")->options().label; }
+  // The list as it paints now, and as a delegate that has kept nothing would paint it.
+  QImage listPixels() const { return key<DeviceListView>("devices-list")->viewport()->grab().toImage(); }
+  QImage listPaintedAfresh() const {
+    auto* list = key<DeviceListView>("devices-list");
+    DeviceRowDelegate fresh(list);
+    fresh.setGeometry(list->viewport()->width(), screen->delegate()->isWide());
+    list->setItemDelegate(&fresh);
+    const QImage pixels = listPixels();
+    list->setItemDelegate(screen->delegate());
+    return pixels;
+  }
 
   FakeDemo demo;
   ControlledBackend backend;
@@ -107,6 +123,24 @@ struct Rig {
   ShellNavigation navigation{&demo.session};
   PageStack pages;
   std::unique_ptr<DevicesScreen> screen;
+};
+
+// Counts the rows a list paints, painting them with the list's own delegate.
+class CountingDelegate final : public QAbstractItemDelegate {
+ public:
+  explicit CountingDelegate(QAbstractItemDelegate* inner) : m_inner(inner) {}
+  mutable int painted = 0;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ++painted;
+    m_inner->paint(painter, option, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return m_inner->sizeHint(option, index);
+  }
+
+ private:
+  QAbstractItemDelegate* m_inner;
 };
 
 }  // namespace
@@ -135,6 +169,12 @@ class DevicesScreenTest final : public QObject {
   void accountFilterReachesTheServiceAndEvents();
   void chipsTrailFromAWideWindowAndWrapBelowIt();
   void chipHintShowsOnHover();
+  void keptRowTextsFollowAWatchEvent_data();
+  void keptRowTextsFollowAWatchEvent();
+  void keptRowTextsFollowTheWidth_data();
+  void keptRowTextsFollowTheWidth();
+  void keptCardsFollowThePalette();
+  void smallScrollPaintsOnlyTheRowsItUncovers();
   void reloadKeyStartsOverOnlyWhenIdle();
   void clickOrReturnOpensTheRowOnce();
   void focusedRowThatLeavesPassesItsPlaceOn_data();
@@ -656,6 +696,132 @@ void DevicesScreenTest::chipHintShowsOnHover() {
   QHelpEvent off(QEvent::ToolTip, title, list->viewport()->mapToGlobal(title));
   QApplication::sendEvent(list->viewport(), &off);
   QTRY_VERIFY(QToolTip::text().isEmpty() || !QToolTip::isVisible());
+}
+
+void DevicesScreenTest::keptRowTextsFollowAWatchEvent_data() {
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QString>("account");
+  QTest::addColumn<int>("status");
+  QTest::newRow("label, same length") << "Hall of d03"
+                                      << "ACC-d03" << int(pb::DEVICE_STATUS_ACTIVE);
+  QTest::newRow("account, in the subtitle") << "Room of d03"
+                                            << "ACC-OTHER" << int(pb::DEVICE_STATUS_ACTIVE);
+  QTest::newRow("status, a chip") << "Room of d03"
+                                  << "ACC-d03" << int(pb::DEVICE_STATUS_SUSPENDED);
+}
+
+// The list keeps each row's texts laid out; a row that an event changes paints what it now holds.
+void DevicesScreenTest::keptRowTextsFollowAWatchEvent() {
+  QFETCH(QString, label);
+  QFETCH(QString, account);
+  QFETCH(int, status);
+  Rig rig(worldOf(3));
+  rig.open({1000, 700});
+  QTRY_VERIFY(!rig.screen->isLoading());
+  const QImage before = rig.listPixels();
+  QCOMPARE(before, rig.listPaintedAfresh());
+
+  pb::Device changed = *rig.model()->deviceAt(0);
+  changed.set_label(label.toStdString());
+  changed.set_account_id(account.toStdString());
+  changed.set_status(pb::DeviceStatus(status));
+  rig.api().sendEvent(1, changed);
+  QTRY_COMPARE(rig.loop()->eventCount(), qint64(1));
+  QCOMPARE(rig.model()->deviceAt(0)->label(), label.toStdString());
+  const QImage after = rig.listPixels();
+  QVERIFY(after != before);
+  QCOMPARE(after, rig.listPaintedAfresh());
+}
+
+void DevicesScreenTest::keptRowTextsFollowTheWidth_data() {
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");
+  QTest::newRow("wide, narrower") << 1400 << 1000;
+  QTest::newRow("wide, wider") << 1000 << 1400;
+  QTest::newRow("wide to narrow") << 1000 << 600;
+  QTest::newRow("narrow to wide") << 600 << 1000;
+}
+
+// A label cut to fit one width is cut again for another.
+void DevicesScreenTest::keptRowTextsFollowTheWidth() {
+  QFETCH(int, from);
+  QFETCH(int, to);
+  SmallWorld world = worldOf(2);
+  world.world.devices[QStringLiteral("d02")].set_label(
+      "The long room at the back of the house, past the kitchen and the stairs to the cellar");
+  Rig rig(std::move(world));
+  auto* screen = rig.open({from, 700});
+  QTRY_VERIFY(!rig.screen->isLoading());
+  const auto paintedAt = [&](int width) {
+    screen->resize(width, 700);
+    (void)QTest::qWaitFor([&] { return screen->width() == width; });
+    QApplication::processEvents();
+    return rig.listPixels();
+  };
+  const QImage first = paintedAt(from);
+  QCOMPARE(first, rig.listPaintedAfresh());
+  const QImage second = paintedAt(to);
+  QCOMPARE(second, rig.listPaintedAfresh());
+}
+
+// Cards and chips are copied from drawn ones; after a change of appearance they are the new ones.
+void DevicesScreenTest::keptCardsFollowThePalette() {
+  Rig rig(worldOf(3, [](SmallWorld::Device& d) { d.push = pb::PUSH_STATE_FAILED; }));
+  rig.open({1000, 700});
+  QTRY_VERIFY(!rig.screen->isLoading());
+  const QImage light = rig.listPixels();
+  rig.screen->setPalette(AppPalette::dark());
+  QApplication::processEvents();
+  const QImage dark = rig.listPixels();
+  QVERIFY(dark != light);
+  QCOMPARE(dark, rig.listPaintedAfresh());
+  // The card as the dark palette has it, where no text or chip is.
+  auto* list = rig.key<DeviceListView>("devices-list");
+  const QRect card = list->visualRect(rig.model()->index(0)).adjusted(0, 4, 0, -4);
+  QCOMPARE(dark.pixel(card.center().x(), card.top() + 6), AppColors::of(list).card.rgba());
+}
+
+// A scroll moves the rows already painted and paints the ones it brings in, rather than the whole
+// list (and the page under it) again.
+void DevicesScreenTest::smallScrollPaintsOnlyTheRowsItUncovers() {
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+    QSKIP("The offscreen platform paints a scrolled widget whole; this runs on X (devices_scroll_test).");
+  Rig rig(worldOf(30));
+  rig.open({1000, 700});
+  QTRY_COMPARE(rig.model()->shownCount(), 25);
+  auto* list = rig.key<DeviceListView>("devices-list");
+  QWidget* viewport = list->viewport();
+  int shownRows = 0;
+  for (int row = 0; row < rig.model()->shownCount(); ++row)
+    shownRows += list->visualRect(rig.model()->index(row)).intersects(viewport->rect()) ? 1 : 0;
+  QVERIFY(shownRows >= 6);
+  CountingDelegate counting(list->itemDelegate());
+  // A new delegate lays the list out again, and paints it all.
+  list->setItemDelegate(&counting);
+  QTRY_VERIFY(counting.painted >= shownRows);
+
+  // The pointer away from the list, so that no row's hover changes as the rows move under it.
+  QCursor::setPos(rig.screen->mapToGlobal(QPoint(4, 4)));
+  QApplication::processEvents();
+  counting.painted = 0;
+  // A fifth of a wheel notch, as a fine-grained wheel sends it.
+  const QPoint at = viewport->rect().center();
+  QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -24), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+  QTRY_VERIFY(counting.painted > 0);
+  QApplication::processEvents();
+  const int moved = list->verticalScrollBar()->value();
+  QVERIFY(moved < viewport->height() / 4);
+  int uncovered = 0;
+  for (int row = 0; row < rig.model()->shownCount(); ++row)
+    uncovered += list->visualRect(rig.model()->index(row))
+                         .intersects(QRect(0, viewport->height() - moved, viewport->width(), moved))
+                     ? 1
+                     : 0;
+  QVERIFY(counting.painted <= uncovered);
+  list->setItemDelegate(rig.screen->delegate());
 }
 
 void DevicesScreenTest::reloadKeyStartsOverOnlyWhenIdle() {
