@@ -91,6 +91,7 @@ QCoro::Task<> Updater::start() {
     const UpdateModule::Opened opened = co_await offThread(open);
     if (!self) co_return;
     m_opening = false;
+    const bool checkAsked = std::exchange(m_checkWhenOpen, false);
     UpdateModule::Loaded loaded = UpdateModule::create(opened, m_identity);
     if (loaded.engine) {
       attach(std::move(loaded.engine));
@@ -98,6 +99,16 @@ QCoro::Task<> Updater::start() {
       m_unavailable = QStringLiteral("Updates are unavailable: %1.").arg(loaded.problem);
       m_pendingSignals.clear();
       qWarning("%s", qUtf8Printable(*m_unavailable));
+    }
+    if (checkAsked) {
+      if (!m_engine) {
+        showUnavailable();
+        co_return;
+      }
+      co_await m_engine->start();
+      if (!self || !m_engine) co_return;
+      co_await m_engine->checkNow();
+      co_return;
     }
   }
   // Like a failed launch check, the missing module shows once the operator asks.
@@ -110,6 +121,11 @@ QCoro::Task<> Updater::checkAtLaunch() {
 
 QCoro::Task<> Updater::checkNow() {
   if (m_engine) return m_engine->checkNow();
+  // The answer comes once the module is open.
+  if (m_opening) {
+    m_checkWhenOpen = true;
+    return done();
+  }
   showUnavailable();
   return done();
 }

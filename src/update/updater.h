@@ -84,6 +84,8 @@ class Updater final : public QObject {
   AppIdentity m_identity;
   Opener m_opener;
   bool m_opening = false;
+  // The operator asked for a check while the module was opening.
+  bool m_checkWhenOpen = false;
   std::unique_ptr<UpdateEngine> m_engine;
   // Until the engine comes: what reads stay at, and the signals it is to hear.
   UpdateDecision m_noDecision;

@@ -191,6 +191,28 @@ class VarnetAppUpdateTest final : public QObject {
     QVERIFY(!m_updater->unavailable());
   }
 
+  // A check asked for while the module is opening is answered once it is open: here with why
+  // updates are unavailable, on the card.
+  void aCheckAskedWhileTheModuleOpensIsAnswered() {
+    auto opening = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    m_updater = std::make_unique<Updater>(testIdentity(), [opening, proceed] {
+      opening->release();
+      proceed->acquire();
+      return UpdateModule::open(QStringLiteral("/nonexistent/libAppUpdate.so"));
+    });
+    m_updater->registerInstance();
+    makeApp();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Updates are unavailable: ")));
+    m_updater->start();
+    QTRY_COMPARE(opening->available(), 1);
+    m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"))->trigger();
+    QVERIFY(!cardShown());
+    proceed->release();
+    QTRY_VERIFY(cardShown());
+    QCOMPARE(m_app->findChild<QLabel*>(QStringLiteral("update-error"))->text(), *m_updater->unavailable());
+  }
+
  private:
   void install() {
     m_updater = m_stage->make();
