@@ -74,43 +74,63 @@ std::optional<QString> fixedPath(QString* problem) {
   return library.left(library.lastIndexOf(QLatin1Char('/')) + 1) + QLatin1String(kFileName);
 }
 
-Loaded load(const QString& path, const AppIdentity& identity) {
-  Loaded loaded;
+Opened open(const QString& path) {
+  Opened opened{.path = path};
   if (!path.startsWith(QLatin1Char('/'))) {
-    loaded.problem = QStringLiteral("the update module's path %1 is not absolute").arg(path);
-    return loaded;
+    opened.problem = QStringLiteral("the update module's path %1 is not absolute").arg(path);
+    return opened;
   }
   if (const std::optional<QString> problem = imageProblem(path)) {
-    loaded.problem = QStringLiteral("the update module %1 could not be loaded (%2)").arg(path, *problem);
-    return loaded;
+    opened.problem = QStringLiteral("the update module %1 could not be loaded (%2)").arg(path, *problem);
+    return opened;
   }
-  // Never closed: the engine's code must outlive every task and object it made.
+  // Never closed once it serves: the engine's code must outlive every task and object it made.
   void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    loaded.problem = QStringLiteral("the update module %1 could not be loaded (%2)").arg(path, loaderError());
-    return loaded;
+    opened.problem = QStringLiteral("the update module %1 could not be loaded (%2)").arg(path, loaderError());
+    return opened;
   }
   auto create = reinterpret_cast<CreateUpdateEngine>(dlsym(handle, kCreateUpdateEngineSymbol));
   if (!create) {
-    loaded.problem =
+    opened.problem =
         QStringLiteral("the update module %1 is not one of this program (%2)").arg(path, loaderError());
     dlclose(handle);
+    return opened;
+  }
+  opened.handle = handle;
+  opened.create = create;
+  return opened;
+}
+
+Opened openFromFixedPath() {
+  QString problem;
+  const std::optional<QString> path = fixedPath(&problem);
+  if (!path) return Opened{.problem = problem};
+  return open(*path);
+}
+
+Loaded create(const Opened& opened, const AppIdentity& identity) {
+  Loaded loaded;
+  if (!opened.create) {
+    loaded.problem =
+        opened.problem.isEmpty() ? QStringLiteral("the update module was not opened") : opened.problem;
     return loaded;
   }
-  loaded.engine.reset(create(kUpdateEngineAbi, identity));
+  loaded.engine.reset(opened.create(kUpdateEngineAbi, identity));
   if (!loaded.engine) {
     loaded.problem =
-        QStringLiteral("the update module %1 belongs to another version of the program").arg(path);
-    dlclose(handle);
+        QStringLiteral("the update module %1 belongs to another version of the program").arg(opened.path);
+    if (opened.handle) dlclose(opened.handle);
   }
   return loaded;
 }
 
+Loaded load(const QString& path, const AppIdentity& identity) {
+  return create(open(path), identity);
+}
+
 Loaded loadFromFixedPath(const AppIdentity& identity) {
-  QString problem;
-  const std::optional<QString> path = fixedPath(&problem);
-  if (!path) return Loaded{.engine = nullptr, .problem = problem};
-  return load(*path, identity);
+  return create(openFromFixedPath(), identity);
 }
 
 }  // namespace UpdateModule

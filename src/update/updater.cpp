@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "update/off_thread.h"
+
 namespace {
 
 // The design allows exactly this one program-wide instance.
@@ -21,7 +23,7 @@ QCoro::Task<> done() {
 }  // namespace
 
 Updater* Updater::install(const AppIdentity& identity) {
-  auto* updater = new Updater(identity, &UpdateModule::loadFromFixedPath, QCoreApplication::instance());
+  auto* updater = new Updater(identity, &UpdateModule::openFromFixedPath, QCoreApplication::instance());
   updater->registerInstance();
   return updater;
 }
@@ -35,8 +37,8 @@ Updater::Updater(std::unique_ptr<UpdateEngine> engine, QObject* parent)
   attach(std::move(engine));
 }
 
-Updater::Updater(AppIdentity identity, Loader loader, QObject* parent)
-    : QObject(parent), m_identity(std::move(identity)), m_loader(std::move(loader)) {}
+Updater::Updater(AppIdentity identity, Opener opener, QObject* parent)
+    : QObject(parent), m_identity(std::move(identity)), m_opener(std::move(opener)) {}
 
 Updater::~Updater() {
   if (registered() == this) registered() = nullptr;
@@ -79,8 +81,18 @@ bool Updater::dismissed() const {
 }
 
 QCoro::Task<> Updater::start() {
-  if (!m_engine && m_loader && !m_unavailable) {
-    UpdateModule::Loaded loaded = m_loader(m_identity);
+  if (!m_engine && m_opener && !m_unavailable && !m_opening) {
+    // Reading the module's headers and the dynamic loader's mapping and relocating of it (with the
+    // network stack it links) take long enough to hold input up; they touch no object of Qt's. The
+    // engine is made here, on this thread, which its objects belong to.
+    m_opening = true;
+    const QPointer<Updater> self(this);
+    Opener open = m_opener;
+    const UpdateModule::Opened opened = co_await offThread(open);
+    if (!self) co_return;
+    m_opening = false;
+    const bool checkAsked = std::exchange(m_checkWhenOpen, false);
+    UpdateModule::Loaded loaded = UpdateModule::create(opened, m_identity);
     if (loaded.engine) {
       attach(std::move(loaded.engine));
     } else {
@@ -88,9 +100,19 @@ QCoro::Task<> Updater::start() {
       m_pendingSignals.clear();
       qWarning("%s", qUtf8Printable(*m_unavailable));
     }
+    if (checkAsked) {
+      if (!m_engine) {
+        showUnavailable();
+        co_return;
+      }
+      co_await m_engine->start();
+      if (!self || !m_engine) co_return;
+      co_await m_engine->checkNow();
+      co_return;
+    }
   }
   // Like a failed launch check, the missing module shows once the operator asks.
-  return m_engine ? m_engine->start() : done();
+  if (m_engine) co_await m_engine->start();
 }
 
 QCoro::Task<> Updater::checkAtLaunch() {
@@ -99,6 +121,11 @@ QCoro::Task<> Updater::checkAtLaunch() {
 
 QCoro::Task<> Updater::checkNow() {
   if (m_engine) return m_engine->checkNow();
+  // The answer comes once the module is open.
+  if (m_opening) {
+    m_checkWhenOpen = true;
+    return done();
+  }
   showUnavailable();
   return done();
 }

@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include "main/app_main.h"
 #include "update/app_identity.h"
@@ -34,6 +38,8 @@ class AppMainTest final : public QObject {
     view->resize(200, 100);
     view->show();
     QTRY_VERIFY(!QApplication::windowIcon().isNull());
+    // Opened on a pool thread, its engine made back on this one.
+    QTRY_VERIFY(Updater::installed()->loaded());
     QVERIFY(updateModuleMapped());
     QVERIFY(!Updater::installed()->unavailable());
     const QIcon icon = QApplication::windowIcon();
@@ -43,6 +49,35 @@ class AppMainTest final : public QObject {
     QCOMPARE(image.pixelColor(128, 40).alpha(), 255);
     QCOMPARE(image.pixelColor(2, 2).alpha(), 0);
     QCOMPARE(QGuiApplication::desktopFileName(), AppIdentity::program().id);
+    delete view;
+  }
+
+  // The console as the program starts it: the menu bar is complete at the first frame and its
+  // shortcuts answer at once. Its overflow button's icon, read only when drawn, is the platform
+  // style's own.
+  void theMenuBarIsCompleteAtTheFirstFrameWithTheStylesOverflowIcon() {
+    QWidget* view = appMain();
+    view->resize(900, 700);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    auto* bar = view->findChild<QMenuBar*>(QStringLiteral("desktop-menu"));
+    QVERIFY(bar && bar->isVisible());
+    QStringList menus;
+    for (QAction* action : bar->actions()) menus << action->menu()->objectName();
+    QCOMPARE(menus, (QStringList{"menu-app", "menu-window"}));
+    QVERIFY(bar->findChild<QAction*>(QStringLiteral("menu-check-updates")));
+
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(view->isMinimized());
+
+    auto* overflow = bar->findChild<QToolButton*>();
+    QVERIFY(overflow);
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    const QIcon expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    for (const int side : {8, 16, 32})
+      QCOMPARE(overflow->icon().pixmap(side, side).toImage(), expected.pixmap(side, side).toImage());
+    QVERIFY(!overflow->icon().pixmap(16, 16).toImage().isNull());
     delete view;
   }
 };

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 #include "core/session.h"
@@ -126,9 +128,7 @@ class VarnetAppUpdateTest final : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(content);
     }
-    m_updater = std::make_unique<Updater>(testIdentity(), [module](const AppIdentity& identity) {
-      return UpdateModule::load(module, identity);
-    });
+    m_updater = std::make_unique<Updater>(testIdentity(), [module] { return UpdateModule::open(module); });
     m_updater->registerInstance();
     makeApp();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Updates are unavailable: ")));
@@ -150,6 +150,67 @@ class VarnetAppUpdateTest final : public QObject {
       m_app->findChild<QLineEdit*>(QLatin1String(key))->setText(QLatin1String(text));
     QTest::mouseClick(m_app->findChild<QWidget*>(QStringLiteral("signin-submit")), Qt::LeftButton);
     QTRY_COMPARE(m_backend->signIn.logins.size(), std::size_t(1));
+  }
+
+  // The module opens on a pool thread: the console takes input meanwhile, and the server signals
+  // that came while it opened reach the engine made from it.
+  void theConsoleAnswersWhileTheModuleOpensAndItsEngineGetsTheHeldSignals() {
+    auto opening = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    QThread* ui = QThread::currentThread();
+    m_updater = std::make_unique<Updater>(testIdentity(), [opening, proceed, ui] {
+      // Waiting here on the UI thread would stop the test; the start then fails instead.
+      if (QThread::currentThread() == ui)
+        return UpdateModule::Opened{.problem = QStringLiteral("on the UI thread")};
+      opening->release();
+      proceed->acquire();
+      return UpdateModule::openFromFixedPath();
+    });
+    m_updater->registerInstance();
+    makeApp();
+    m_updater->start();
+    QVERIFY2(!m_updater->unavailable(), qPrintable(m_updater->unavailable().value_or(QString())));
+    QTRY_COMPARE(opening->available(), 1);
+
+    // A key press goes through the event loop while the module is still opening.
+    auto* field = m_app->findChild<QLineEdit*>(QStringLiteral("signin-operator"));
+    field->setFocus();
+    QCoreApplication::postEvent(
+        field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q")));
+    QTRY_COMPARE(field->text(), QStringLiteral("q"));
+    const ServerSignals refusal = ServerSignals::fromMetadata(
+        {{"grpc-status", "9"}, {"grpc-message", "app-update-required%3A%20Please%20update"}});
+    m_updater->noteSignals(refusal);
+    QVERIFY(!m_updater->loaded());
+    QCOMPARE(m_updater->decision().need, UpdateNeed::None);
+
+    proceed->release();
+    QTRY_VERIFY(m_updater->loaded());
+    QCOMPARE(m_updater->decision().need, UpdateNeed::Mandatory);
+    QCOMPARE(m_updater->decision().message, QStringLiteral("Please update"));
+    QVERIFY(!m_updater->unavailable());
+  }
+
+  // A check asked for while the module is opening is answered once it is open: here with why
+  // updates are unavailable, on the card.
+  void aCheckAskedWhileTheModuleOpensIsAnswered() {
+    auto opening = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    m_updater = std::make_unique<Updater>(testIdentity(), [opening, proceed] {
+      opening->release();
+      proceed->acquire();
+      return UpdateModule::open(QStringLiteral("/nonexistent/libAppUpdate.so"));
+    });
+    m_updater->registerInstance();
+    makeApp();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Updates are unavailable: ")));
+    m_updater->start();
+    QTRY_COMPARE(opening->available(), 1);
+    m_app->menuBar()->findChild<QAction*>(QStringLiteral("menu-check-updates"))->trigger();
+    QVERIFY(!cardShown());
+    proceed->release();
+    QTRY_VERIFY(cardShown());
+    QCOMPARE(m_app->findChild<QLabel*>(QStringLiteral("update-error"))->text(), *m_updater->unavailable());
   }
 
  private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,6 +12,7 @@
 #include <QPainterPathStroker>
 #include <QPixmapCache>
 #include <QRawFont>
+#include <QResource>
 
 static void initIconResources() {
   // The resource lives in a static library; nothing else would pull its registration in.
@@ -23,6 +23,20 @@ namespace {
 
 constexpr auto kFontResource = ":/orvel/fonts/MaterialIcons-Regular.ttf";
 
+// The embedded font's bytes where the resource keeps them, in the program's read-only data, which
+// lives as long as the program: the build stores the font uncompressed, so nothing is copied. A
+// compressed resource (another build's) is unpacked once.
+QByteArray fontBytes() {
+  static const QByteArray bytes = [] {
+    initIconResources();
+    const QResource resource(QString::fromLatin1(kFontResource));
+    if (!resource.isValid()) return QByteArray();
+    if (resource.compressionAlgorithm() != QResource::NoCompression) return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+  }();
+  return bytes;
+}
+
 // The embedded font opened from its bytes, one per pixel size: drawing a glyph this way matches no
 // font through fontconfig and registers nothing with the font database. The bytes are opened once;
 // every other size is that font resized, which keeps its face and its rendering settings instead of
@@ -31,11 +45,7 @@ QRawFont rawFont(int pixelSize) {
   pixelSize = qMax(1, pixelSize);
   static QHash<int, QRawFont> fonts;
   if (const auto found = fonts.constFind(pixelSize); found != fonts.constEnd()) return *found;
-  static const QRawFont opened = [pixelSize] {
-    initIconResources();
-    QFile file(QString::fromLatin1(kFontResource));
-    return QRawFont(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), pixelSize);
-  }();
+  static const QRawFont opened(fontBytes(), pixelSize);
   QRawFont font = opened;
   if (font.isValid()) font.setPixelSize(pixelSize);
   fonts.insert(pixelSize, font);
@@ -46,8 +56,7 @@ QRawFont rawFont(int pixelSize) {
 
 QString Icon::family() {
   static const QString loaded = [] {
-    initIconResources();
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kFontResource));
+    const int id = QFontDatabase::addApplicationFontFromData(fontBytes());
     const QStringList families = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QString{} : families.first();
   }();
