@@ -79,10 +79,13 @@ std::vector<v1::DeviceEvent> deviceEvents(int count, const std::function<std::st
   return out;
 }
 
-// A watch's script that sends the events once the test lets it, and then ends the stream.
+// A watch's script that sends the events once the test lets it, and then ends the stream (or, held
+// open, leaves it open until the client cancels).
 struct HeldStream {
-  explicit HeldStream(const std::vector<v1::DeviceEvent>& events)
-      : encoded(std::make_shared<std::vector<std::string>>()), released(release.get_future().share()) {
+  explicit HeldStream(const std::vector<v1::DeviceEvent>& events, bool holdOpen = false)
+      : encoded(std::make_shared<std::vector<std::string>>()),
+        released(release.get_future().share()),
+        holdOpen(holdOpen) {
     for (const v1::DeviceEvent& event : events) encoded->push_back(event.SerializeAsString());
   }
   // A failed check must not leave the server's thread waiting.
@@ -91,10 +94,11 @@ struct HeldStream {
     if (!std::exchange(let, true)) release.set_value();
   }
   GrpcTestServer::Script script() {
-    return [encoded = encoded, released = released](const GrpcTestServer::Call&) {
+    return [encoded = encoded, released = released, holdOpen = holdOpen](const GrpcTestServer::Call&) {
       released.wait();
       GrpcTestServer::Reply reply;
       reply.stream = encoded;
+      reply.holdOpen = holdOpen;
       return reply;
     };
   }
@@ -102,6 +106,7 @@ struct HeldStream {
   std::shared_ptr<std::vector<std::string>> encoded;
   std::promise<void> release;
   std::shared_future<void> released;
+  bool holdOpen;
   bool let = false;
 };
 
@@ -457,7 +462,8 @@ void GrpcActivationApiTest::cancelWhileReadsAreStoppedEndsTheStream() {
   constexpr int kDevices = int(DeviceWatchReader::kBacklogCap) * 2;
   const std::vector<v1::DeviceEvent> sent =
       deviceEvents(kDevices, [](int seq) { return "dev-" + std::to_string(seq); });
-  HeldStream stream(sent);
+  // Held open: a server that had written everything and ended could never see the cancel.
+  HeldStream stream(sent, /*holdOpen=*/true);
   m_fixture->activation.setScript(stream.script());
   std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
   auto subscriber = std::make_unique<Subscriber>(watch.get());
