@@ -33,6 +33,7 @@
 #include "api/backend.h"
 #include "api/device_watch.h"
 #include "core/session.h"
+#include "support/counting_delegate.h"
 #include "ui/screens/devices/device_list_model.h"
 #include "ui/screens/devices/device_watch_loop.h"
 #include "ui/screens/devices/devices_screen.h"
@@ -169,24 +170,6 @@ class BareDelegate final : public QStyledItemDelegate {
 
  private:
   int m_rowHeight;
-};
-
-// Counts the rows the devices list paints, and paints them with its own delegate.
-class CountingDelegate final : public QAbstractItemDelegate {
- public:
-  explicit CountingDelegate(QAbstractItemDelegate* inner) : m_inner(inner) {}
-  mutable qint64 painted = 0;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    ++painted;
-    m_inner->paint(painter, option, index);
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return m_inner->sizeHint(option, index);
-  }
-
- private:
-  QAbstractItemDelegate* m_inner;
 };
 
 // One scroll run: the median step (ms) and the rows painted per step.

@@ -152,20 +152,8 @@ void ToneChip::paintOver(QPainter& painter, const QRect& rect, const Options& op
                       .backdrop = backdrop.rgba(),
                       .scale = scale,
                       .format = target->format()};
-  Kept& kept = ::kept();
-  auto found = kept.images.constFind(look);
-  if (found == kept.images.constEnd()) {
-    QImage image = PixelCopy::makeImage(rect.size(), scale, target->format(), backdrop);
-    {
-      QPainter chip(&image);
-      chip.setRenderHints(painter.renderHints());
-      chip.setLayoutDirection(painter.layoutDirection());
-      paint(chip, QRect(QPoint(0, 0), rect.size()), options, context);
-    }
-    if (kept.images.size() >= kKeptLooks) kept.images.clear();
-    found = kept.images.insert(look, image);
-  }
-  PixelCopy::copy(painter, rect.topLeft(), *found);
+  PixelCopy::copyKept(painter, ::kept().images, kKeptLooks, look, rect, scale, target->format(), backdrop,
+                      [&](QPainter& chip) { paint(chip, rect, options, context); });
 }
 
 QSize ToneChip::sizeHint() const {

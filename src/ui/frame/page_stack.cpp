@@ -7,6 +7,7 @@
 
 #include "ui/controls/clear_layout.h"
 #include "ui/controls/pushed_page.h"
+#include "ui/controls/tab_stop.h"
 
 PageStack::PageStack(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("page-stack"));
@@ -123,11 +124,5 @@ void PageStack::showTop(bool carryFocus) {
     before->setFocus(Qt::ActiveWindowFocusReason);
     return;
   }
-  for (QWidget* next = shown->nextInFocusChain(); next && next != shown; next = next->nextInFocusChain()) {
-    if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy() && next->isVisible() &&
-        next->isEnabled() && shown->isAncestorOf(next)) {
-      next->setFocus(Qt::TabFocusReason);
-      return;
-    }
-  }
+  if (QWidget* first = firstTabStopIn(shown)) first->setFocus(Qt::TabFocusReason);
 }

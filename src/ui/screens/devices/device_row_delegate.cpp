@@ -275,19 +275,8 @@ void DeviceRowDelegate::paintCard(QPainter& painter, const RowLayout& row, const
                       .hover = hovered ? colors.systemFill.rgba() : 0,
                       .tint = colors.tint.rgba(),
                       .chevron = colors.tertiary.rgba()};
-  auto found = m_cards.constFind(look);
-  if (found == m_cards.constEnd()) {
-    QImage image = PixelCopy::makeImage(row.card.size(), scale, target->format(), page.color());
-    {
-      QPainter card(&image);
-      card.setRenderHints(painter.renderHints());
-      card.translate(-row.card.topLeft());
-      drawCard(card, row, colors, hovered);
-    }
-    if (m_cards.size() >= kKeptCards) m_cards.clear();
-    found = m_cards.insert(look, image);
-  }
-  PixelCopy::copy(painter, row.card.topLeft(), *found);
+  PixelCopy::copyKept(painter, m_cards, kKeptCards, look, row.card, scale, target->format(), page.color(),
+                      [&](QPainter& card) { drawCard(card, row, colors, hovered); });
 }
 
 void DeviceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -18,6 +18,7 @@
 #include "ui/controls/segments.h"
 #include "ui/controls/spinner.h"
 #include "ui/controls/styled_label.h"
+#include "ui/controls/tab_stop.h"
 #include "ui/screens/common/error_pane.h"
 #include "ui/screens/device/device_detail_screen.h"
 #include "ui/screens/devices/device_list_model.h"
@@ -192,13 +193,7 @@ void DevicesScreen::passFocusOn() {
     return;
   }
   // The list is empty: the page's first control takes the focus before the list gives way.
-  for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
-    if (next != m_list && isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
-        (next->focusPolicy() & Qt::TabFocus)) {
-      next->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-  }
+  if (QWidget* first = firstTabStopIn(this, m_list)) first->setFocus(Qt::OtherFocusReason);
 }
 
 void DevicesScreen::installShortcuts() {

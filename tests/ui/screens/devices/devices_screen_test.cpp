@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "core/shell_navigation.h"
 #include "fake/fake_demo.h"
+#include "support/counting_delegate.h"
 #include "ui/controls/app_colors.h"
 #include "ui/controls/app_palette.h"
 #include "ui/controls/pushed_page.h"
@@ -123,24 +124,6 @@ struct Rig {
   ShellNavigation navigation{&demo.session};
   PageStack pages;
   std::unique_ptr<DevicesScreen> screen;
-};
-
-// Counts the rows a list paints, painting them with the list's own delegate.
-class CountingDelegate final : public QAbstractItemDelegate {
- public:
-  explicit CountingDelegate(QAbstractItemDelegate* inner) : m_inner(inner) {}
-  mutable int painted = 0;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    ++painted;
-    m_inner->paint(painter, option, index);
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return m_inner->sizeHint(option, index);
-  }
-
- private:
-  QAbstractItemDelegate* m_inner;
 };
 
 }  // namespace
