@@ -134,7 +134,8 @@ void DeviceWatchReader::end() {
   if (m_refused)
     end.failure = std::make_unique<ApiException>(ApiException::kCancelled, QStringLiteral("cancelled"));
   else if (!m_status.ok())
-    end.failure = std::make_unique<ApiException>(apiExceptionFromGrpc(m_status, *m_context, m_headersReceived));
+    end.failure =
+        std::make_unique<ApiException>(apiExceptionFromGrpc(m_status, *m_context, m_headersReceived));
   m_relay->push(std::move(end));
   // The reader lives in the call's memory, which the context holds.
   m_reader.reset();
