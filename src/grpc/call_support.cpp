@@ -29,14 +29,18 @@ CallSupport::CallSupport(Session* session, QObject* parent)
     : QObject(parent),
       m_session(session),
       m_relay(UiRelay::create(this)),
-      m_completions(std::make_unique<CompletionThread>()) {}
+      m_completions(std::make_unique<CompletionThread>()),
+      m_streams(std::make_shared<StreamQueue>(m_completions->queue())) {}
 
 CallSupport::~CallSupport() {
+  // First, so that a stream's read coming back meanwhile starts no other one.
+  m_streams->close();
   for (const auto& weak : m_live) {
     if (const auto context = weak.lock()) context->TryCancel();
   }
   m_relay->detach();
-  // The cancelled calls end at once; what they held goes to the UI thread to be released.
+  // The cancelled calls end at once; what they held goes to the UI thread to be released. A stream
+  // whose reads wait for the UI thread ends there, when they would resume.
   m_completions.reset();
 }
 

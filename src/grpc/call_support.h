@@ -21,6 +21,7 @@
 #include "grpc/completion.h"
 #include "grpc/completion_thread.h"
 #include "grpc/grpc_status.h"
+#include "grpc/stream_queue.h"
 #include "grpc/ui_relay.h"
 #include "grpc/unary_exchange.h"
 
@@ -28,9 +29,9 @@
 // with a forced refresh after UNAUTHENTICATED, the request meta, and ApiException for every gRPC
 // error. A unary attempt's deadline runs from the moment the attempt starts, so a token refresh
 // it waits for counts against it. Calls start on the UI thread and their completions come back to
-// it through one queued invocation each; unary calls end on the object's own completion thread.
-// Destroying the object cancels the calls still running and waits for them to end; their
-// completions are dropped.
+// it through one queued invocation each; unary calls, and the streams' operations, end on the
+// object's own completion thread. Destroying the object cancels the calls still running, closes
+// the streams' queue and waits for every operation on it to end; their completions are dropped.
 class CallSupport final : public QObject {
  public:
   static constexpr std::chrono::milliseconds kUnaryDeadline = std::chrono::seconds(20);
@@ -90,6 +91,8 @@ class CallSupport final : public QObject {
   const std::shared_ptr<UiRelay>& relay() const { return m_relay; }
   // Cancelled when this object is destroyed.
   void track(const std::shared_ptr<grpc::ClientContext>& context);
+  // The completion thread's queue for streams, closed when this object is destroyed.
+  const std::shared_ptr<StreamQueue>& streams() const { return m_streams; }
 
  private:
   template <typename Response>
@@ -119,6 +122,7 @@ class CallSupport final : public QObject {
   std::shared_ptr<UiRelay> m_relay;
   std::vector<std::weak_ptr<grpc::ClientContext>> m_live;
   std::unique_ptr<CompletionThread> m_completions;
+  std::shared_ptr<StreamQueue> m_streams;
 };
 
 template <typename Response>

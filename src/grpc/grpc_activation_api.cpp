@@ -200,5 +200,7 @@ QCoro::Task<void> GrpcActivationApi::openWatch(QPointer<DeviceWatch> watch, v1::
                                        QString::fromStdString(prepared.failure->error_message())));
     co_return;
   }
-  DeviceWatchReader::open(std::move(stub), prepared.context, std::move(request), watch.data());
+  // Cancelled, and its end waited for, when the call support goes.
+  support->track(prepared.context);
+  DeviceWatchReader::open(std::move(stub), prepared.context, request, support->streams(), watch.data());
 }

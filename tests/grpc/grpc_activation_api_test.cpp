@@ -1,6 +1,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <QDeadlineTimer>
@@ -170,6 +171,8 @@ class GrpcActivationApiTest final : public QObject {
   void manyDevicesStopTheReadsUntilTheUiThreadTakesThem();
   void cancelWhileReadsAreStoppedEndsTheStream();
   void endThatFillsTheBacklogResumesNoFinishedReader();
+  void destroyingTheBackendEndsTheWatch_data();
+  void destroyingTheBackendEndsTheWatch();
 
  private:
   std::unique_ptr<BackendFixture> m_fixture;
@@ -497,6 +500,46 @@ void GrpcActivationApiTest::endThatFillsTheBacklogResumesNoFinishedReader() {
   QCOMPARE(subscriber.delivered, int(sent.size()));
   QCOMPARE(DeviceWatchReader::stopCount(), stops);
   QVERIFY(subscriber.holdsTheNewestOf(sent));
+}
+
+void GrpcActivationApiTest::destroyingTheBackendEndsTheWatch_data() {
+  QTest::addColumn<int>("devices");
+  QTest::addColumn<bool>("stopped");
+  // A read pending when the backend goes.
+  QTest::newRow("reads running") << 3 << false;
+  // No read pending: the next waits for the UI thread, which comes only after the backend went.
+  QTest::newRow("reads stopped") << int(DeviceWatchReader::kBacklogCap) * 2 << true;
+}
+
+void GrpcActivationApiTest::destroyingTheBackendEndsTheWatch() {
+  QFETCH(int, devices);
+  QFETCH(bool, stopped);
+  const std::vector<v1::DeviceEvent> sent =
+      deviceEvents(devices, [](int seq) { return "dev-" + std::to_string(seq); });
+  // Held open: only the backend's going can end the stream.
+  HeldStream stream(sent, /*holdOpen=*/true);
+  m_fixture->activation.setScript(stream.script());
+  std::unique_ptr<DeviceWatch> watch = m_api->watchDevices(0);
+  Subscriber subscriber(watch.get());
+  std::optional<ApiException> error;
+  connect(watch.get(), &DeviceWatch::failed, this, [&](const ApiException& failure) { error = failure; });
+  QTRY_COMPARE(m_fixture->activation.calls(kService + "WatchDevices").size(), std::size_t(1));
+
+  const int stops = DeviceWatchReader::stopCount();
+  stream.letGo();
+  if (stopped)
+    QVERIFY(holdUiThreadUntil([stops] { return DeviceWatchReader::stopCount() > stops; }));
+  else
+    QTRY_COMPARE(subscriber.delivered, devices);
+  // Returns only once the stream's operations have all ended, which the cancel brings about.
+  m_api = nullptr;
+  m_fixture->backend.reset();
+  QTRY_COMPARE(m_fixture->activation.cancelled(), 1);
+  QTRY_COMPARE(DeviceWatchReader::openCount(), 0);
+  QTRY_VERIFY(error);
+  QCOMPARE(error->code(), ApiException::kCancelled);
+  QVERIFY(!subscriber.afterEnd);
+  QVERIFY(!watch->isActive());
 }
 
 QTEST_GUILESS_MAIN(GrpcActivationApiTest)

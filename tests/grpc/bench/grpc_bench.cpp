@@ -1,6 +1,6 @@
 // Benchmark, not a test: the live watch's overhead over plain grpc++ on loopback TLS. Device
 // events (for 40 devices) to a DeviceWatch subscriber on the UI thread next to a plain grpc++
-// stream reader (and, for reference, a callback reader that only counts on grpc++'s thread). Each
+// stream reader (and, for reference, grpc++'s callback reader that only counts on its thread). Each
 // round reports:
 //   - the live rate against the plain reader's in the same round, from 100,000 events each, read
 //     as five streams of 20,000 in turn, so that both see the same moments of a noisy machine;
@@ -82,8 +82,8 @@ double processorSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The stream read through grpc++'s callback API, counting on grpc++'s own thread: what the live
-// client's reader costs before any hand-off to the UI thread.
+// The stream read through grpc++'s callback API, counting on grpc++'s own thread: a reader with
+// no hand-off to another thread, for reference.
 class CountingReader final : public grpc::ClientReadReactor<v1::DeviceEvent> {
  public:
   int run(v1::ActivationService::Stub* stub, qint64 fromSeq) {
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
   std::vector<WatchRun> callback;
   std::vector<double> ratios;
   long worstGrowth = 0;
-  // callback/plain: grpc++'s callback API against its blocking one, the floor of the live reader.
+  // callback/plain: grpc++'s callback API against its blocking one, neither handing anything on.
   std::printf("round  live/plain  callback/plain  peak growth  end growth  delivered  last seq\n");
   for (int round = 0; round < watchRounds; ++round) {
     const WatchRun full = runLiveWatch(api, 0);

@@ -7,7 +7,7 @@
 // told over its standard input and answers with its latencies), so both see the same moments of a
 // noisy machine. Prints the median and p99 of each, and their ratios; then the same again while
 // the live side holds a device watch open, as the devices screen does (the watch's stream runs on
-// grpc++'s callback threads, which then share the connection's polling).
+// the same completion thread as the reads, and shares the connection with them).
 //
 //   unary_bench [--blocks N] [--block N] [--warm N]
 #include <algorithm>
