@@ -2,8 +2,8 @@
 #include "api/live_backend_module.h"
 #include "grpc/grpc_backend.h"
 
-extern "C" __attribute__((visibility("default"))) Backend* orvelCreateLiveBackend(int abi, Session* session,
-                                                                                  const QByteArray& authorityPem) {
+extern "C" __attribute__((visibility("default"))) Backend* orvelCreateLiveBackend(
+    int abi, Session* session, const QByteArray& authorityPem) {
   if (abi != LiveBackendModule::kAbi) return nullptr;
   return new GrpcBackend(session, authorityPem);
 }

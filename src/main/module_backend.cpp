@@ -111,7 +111,8 @@ class ModuleActivationApi final : public ActivationApi {
     co_return backend->activation();
   }
 
-  static QCoro::Task<> relayWatch(QPointer<ModuleBackend> owner, QPointer<DeviceWatch> watch, qint64 fromSeq) {
+  static QCoro::Task<> relayWatch(QPointer<ModuleBackend> owner, QPointer<DeviceWatch> watch,
+                                  qint64 fromSeq) {
     Backend* backend = nullptr;
     try {
       backend = co_await owner->ready();
@@ -293,7 +294,8 @@ QCoro::Task<Backend*> ModuleBackend::ready() {
 
 ModuleFile::Opened ModuleBackend::openFromFixedPath() {
   QString problem;
-  const std::optional<QString> path = ModuleFile::besideOwnLibrary(QLatin1String(LiveBackendModule::kFileName), &problem);
+  const std::optional<QString> path =
+      ModuleFile::besideOwnLibrary(QLatin1String(LiveBackendModule::kFileName), &problem);
   if (!path) return ModuleFile::Opened{.problem = problem};
   return ModuleFile::open(*path, LiveBackendModule::kCreateSymbol, QStringLiteral("the live service module"));
 }
@@ -324,8 +326,8 @@ void ModuleBackend::settle(const ModuleFile::Opened& opened) {
       ModuleFile::close(opened.handle);
     }
   } else {
-    m_problem = opened.problem.isEmpty() ? QStringLiteral("the live service module was not opened")
-                                         : opened.problem;
+    m_problem =
+        opened.problem.isEmpty() ? QStringLiteral("the live service module was not opened") : opened.problem;
   }
   if (!m_problem.isEmpty()) qWarning("Orvel cannot reach the service: %s", qUtf8Printable(m_problem));
   m_settled = true;

@@ -9,7 +9,8 @@ std::optional<QString> fixedPath(QString* problem) {
 }
 
 Opened open(const QString& path) {
-  const ModuleFile::Opened file = ModuleFile::open(path, kCreateUpdateEngineSymbol, QStringLiteral("the update module"));
+  const ModuleFile::Opened file =
+      ModuleFile::open(path, kCreateUpdateEngineSymbol, QStringLiteral("the update module"));
   return Opened{.path = file.path,
                 .handle = file.handle,
                 .create = reinterpret_cast<CreateUpdateEngine>(file.entry),
