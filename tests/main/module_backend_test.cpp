@@ -296,6 +296,26 @@ class ModuleBackendTest final : public QObject {
     QVERIFY(stand->loaded() != stand);
     QVERIFY(stand->loaded()->isLive());
     QVERIFY(stand->loaded()->auth() != stand->auth());
+
+    // A refusal the module's code throws is caught as the console's own: the authority holds no
+    // certificate, so the sign-in is refused before any connection.
+    QString refusal;
+    [](Session* session, QString* refusal) -> QCoro::Task<> {
+      try {
+        co_await session->auth()->login(LoginRequest{.operatorId = QStringLiteral("demo-b"),
+                                                     .user = QStringLiteral("anvik"),
+                                                     .password = QStringLiteral("secret"),
+                                                     .totp = QStringLiteral("123456")});
+        *refusal = QStringLiteral("signed in");
+      } catch (const ApiException& failure) {
+        *refusal = failure.message();
+      } catch (...) {
+        *refusal = QStringLiteral("not an ApiException");
+      }
+    }(session, &refusal);
+    QTRY_VERIFY(!refusal.isEmpty());
+    QCOMPARE(refusal,
+             QStringLiteral("The sign-in service is not reachable. Check the connection and try again."));
   }
 };
 
