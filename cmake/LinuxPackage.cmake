@@ -49,6 +49,9 @@ set_target_properties(Orvel PROPERTIES INSTALL_RPATH "$ORIGIN/../${ORVEL_PRIVATE
 install(TARGETS Orvel RUNTIME DESTINATION bin)
 install(TARGETS App LIBRARY DESTINATION ${ORVEL_PRIVATE_LIBDIR} NAMELINK_SKIP)
 install(TARGETS AppUpdate LIBRARY DESTINATION ${ORVEL_PRIVATE_LIBDIR})
+if(BACKEND STREQUAL "grpc")
+  install(TARGETS AppLive LIBRARY DESTINATION ${ORVEL_PRIVATE_LIBDIR})
+endif()
 
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/app.desktop.in ${package_dir}/${ORVEL_APP_ID}.desktop @ONLY)

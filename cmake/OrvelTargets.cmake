@@ -59,10 +59,10 @@ endfunction()
 #   NAME          what the tests, tools and benchmarks link: NAME_headers and AppDev, the shared
 #                 library of every folder's objects. A one-file change relinks AppDev and not each
 #                 executable (executables do not relink when a shared library they use changes).
-# LIVE marks the parts of the live service access, which only a BACKEND=grpc build puts into App;
-# DEMO the demo backend and its marks, which only a BACKEND=fake build puts into App. MODULE marks
-# the update module's part, which goes into AppUpdate and never into App. All are in AppDev in either
-# configuration, for the tests and tools that link them directly.
+# LIVE marks the parts of the live service access, which a BACKEND=grpc build puts into the live
+# module (AppLive) and never into App; DEMO the demo backend and its marks, which only a BACKEND=fake
+# build puts into App. MODULE marks the update module's part, which goes into AppUpdate and never into
+# App. All are in AppDev in either configuration, for the tests and tools that link them directly.
 function(orvel_library name)
   cmake_parse_arguments(ARG "LIVE;DEMO;MODULE" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name}_headers INTERFACE)
@@ -70,7 +70,7 @@ function(orvel_library name)
   orvel_headers_of(deps ${ARG_DEPENDS})
   target_link_libraries(${name}_headers INTERFACE ${deps})
   orvel_object_library(${name} ${ARG_SOURCES})
-  if(ARG_LIVE AND NOT BACKEND STREQUAL "grpc")
+  if(ARG_LIVE)
     return()
   endif()
   if(ARG_DEMO AND NOT BACKEND STREQUAL "fake")
@@ -120,6 +120,10 @@ set(ORVEL_APP_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/app_exports.map)
 set(ORVEL_UPDATE_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/update_module_exports.map)
 # The update module's file, which App (and AppDev) open from their own folder after the first frame.
 set(ORVEL_UPDATE_MODULE_FILE libAppUpdate.so)
+# The live module exports only its factory; App exports what it uses of App (ORVEL_APP_EXPORTS).
+set(ORVEL_LIVE_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/live_module_exports.map)
+# The live module's file, which a live App opens from its own folder after the first frame.
+set(ORVEL_LIVE_MODULE_FILE libAppLive.so)
 
 # The shipped App: the objects of every registered folder library, with only the host's entry
 # exported (the version script hides the rest, so its own calls bind at link time and load with no
@@ -128,28 +132,20 @@ set(ORVEL_UPDATE_MODULE_FILE libAppUpdate.so)
 function(orvel_add_app_library)
   get_property(libs GLOBAL PROPERTY ORVEL_LIBRARIES)
   add_library(App SHARED)
-  if(BACKEND STREQUAL "grpc")
-    # grpc++ loads OpenSSL and binds many of its symbols. Named first of App's libraries, libcrypto
-    # comes early in the loader's search order, so those look-ups do not walk every grpc and absl
-    # library before it (about a tenth of the loader's work before main).
-    # On the link options, ahead of every library on the command line; App uses none of its symbols
-    # itself, so it is named outside --as-needed.
-    target_link_options(App PRIVATE
-      "SHELL:-Wl,--push-state,--no-as-needed $<TARGET_FILE:OpenSSL::Crypto> -Wl,--pop-state")
-  endif()
   foreach(lib IN LISTS libs)
     target_sources(App PRIVATE $<TARGET_OBJECTS:${lib}_objects>)
     target_link_libraries(App PUBLIC ${lib}_headers)
   endforeach()
-  # No network stack, OpenSSL or libarchive: what needs them is the update module's (AppUpdate).
+  # No network stack, OpenSSL, gRPC or libarchive: what needs them is the update module's (AppUpdate)
+  # or the live module's (AppLive).
   target_link_libraries(App PUBLIC Qt6::Widgets QCoro6::Core protobuf::libprotobuf)
-  if(BACKEND STREQUAL "grpc")
-    target_link_libraries(App PUBLIC gRPC::grpc++)
-  endif()
   # The compiler puts static initializers in .text.startup and cold paths in .text.unlikely; kept as
   # sections of their own they lie together, so the start does not fault in a page (and the kernel's
   # read-around of it) in every file's code to run its initializer.
-  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}" "LINKER:-z,keep-text-section-prefix")
+  # What App exports for the live module still binds to App's own definition inside App
+  # (-Bsymbolic): nothing interposes on them, and its calls need no symbol look-up at load.
+  target_link_options(App PRIVATE "LINKER:--version-script=${ORVEL_APP_EXPORTS}" "LINKER:-z,keep-text-section-prefix"
+                      "LINKER:-Bsymbolic")
   set_property(TARGET App APPEND PROPERTY LINK_DEPENDS ${ORVEL_APP_EXPORTS})
   set_target_properties(App PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 
@@ -173,6 +169,28 @@ function(orvel_add_app_library)
   # Whatever runs App or AppDev from the build folder finds the module there.
   add_dependencies(App AppUpdate)
   add_dependencies(AppDev AppUpdate)
+
+  # The live module: the live service access (src/grpc) and the generated service stubs, linked
+  # against grpc++, which a live App opens after the first frame. It holds no copy of App's objects:
+  # the message classes (whose descriptors may be registered once only), the session, the service
+  # interfaces and the updater it uses are App's, exported for it, or AppDev's in the tests. So it is
+  # linked with those left undefined, for the loader to bind in the process that opens it.
+  if(BACKEND STREQUAL "grpc")
+    add_library(AppLive MODULE $<TARGET_OBJECTS:orvel_grpc_objects>
+                               $<TARGET_OBJECTS:orvel_proto_grpc_objects>)
+    target_link_libraries(AppLive PRIVATE orvel_grpc_headers orvel_build_flags)
+    # grpc++ loads OpenSSL and binds many of its symbols. Named first of the module's libraries,
+    # libcrypto comes early in the loader's search order, so those look-ups do not walk every grpc
+    # and absl library before it. The module uses none of its symbols itself, so it is named outside
+    # --as-needed.
+    target_link_options(AppLive PRIVATE
+      "SHELL:-Wl,--push-state,--no-as-needed $<TARGET_FILE:OpenSSL::Crypto> -Wl,--pop-state"
+      "LINKER:--version-script=${ORVEL_LIVE_MODULE_EXPORTS}" "LINKER:-z,keep-text-section-prefix")
+    set_property(TARGET AppLive APPEND PROPERTY LINK_DEPENDS ${ORVEL_LIVE_MODULE_EXPORTS})
+    set_target_properties(AppLive PROPERTIES OUTPUT_NAME AppLive PREFIX lib SUFFIX .so)
+    add_dependencies(App AppLive)
+    add_dependencies(AppDev AppLive)
+  endif()
 endfunction()
 
 # orvel_program(NAME SOURCES ... [LIBS ...]): a tool or benchmark of the project.

@@ -33,13 +33,17 @@ fi
 deb=${debs[0]}
 echo "package: $deb"
 
-# Exactly these files and links: no static library, header, development link or build file.
+# Exactly these files and links: no static library, header, development link or build file. A
+# live package also holds the live module, which App opens beside itself.
 private="usr/lib/$multiarch/$id"
+live_module_file=""
+[ "$backend" = grpc ] && live_module_file="./$private/libAppLive.so"
 expected=$(
-  sort <<EOF
+  sort <<EOF | sed '/^$/d'
 ./$private/libApp.so.${app_version%%.*}
 ./$private/libApp.so.$app_version
 ./$private/libAppUpdate.so
+$live_module_file
 ./usr/bin/$id
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/$package/changelog.gz
@@ -70,6 +74,16 @@ readelf -d "$module" | grep -Eq '\((RUN)?PATH\)' && fail "the update module has 
 exports=$(nm -D --defined-only "$module" | awk '{ print $3 }')
 [ "$exports" = orvelCreateUpdateEngine ] || fail "the update module exports '$exports'"
 ldd "$module" | grep -q 'not found' && fail "the update module lacks a library: $(ldd "$module" | grep 'not found')"
+# So does the live module, which binds what it uses of App to App's exports once opened.
+live_module="$root/$private/libAppLive.so"
+if [ "$backend" = grpc ]; then
+  readelf -d "$live_module" | grep -Eq '\((RUN)?PATH\)' && fail "the live module has a run path"
+  exports=$(nm -D --defined-only "$live_module" | awk '{ print $3 }')
+  [ "$exports" = orvelCreateLiveBackend ] || fail "the live module exports '$exports'"
+  ldd "$live_module" | grep -q 'not found' && fail "the live module lacks a library: $(ldd "$live_module" | grep 'not found')"
+  ldd "$root/$private/libApp.so.$app_version" | grep -Ei 'grpc|absl|libssl|libcrypto' &&
+    fail "the live App links grpc++ or OpenSSL itself"
+fi
 resolved=$(ldd "$root/usr/bin/$id" | sed -n 's/.*libApp\.so[^ ]* => \([^ ]*\).*/\1/p')
 [ -n "$resolved" ] && [ "$(readlink -f "$resolved")" = "$(readlink -f "$root/$private/libApp.so.$app_version")" ] || fail "App resolves to '$resolved'"
 
@@ -105,10 +119,11 @@ else
   grep -qi grpc <<<"$names" && fail "the demo package depends on grpc"
 fi
 
-# The packaged App holds the chosen backend and nothing of the other: the live one the gRPC clients
-# of both services and no demo code (whose classes are all named Fake...), the demo one the demo
-# store and no live client; the live one also carries this build's service settings (the update
-# address and key in its update module).
+# The packaged App holds the chosen backend and nothing of the other: the live one the stand-in that
+# opens the live module, which holds the gRPC clients of both services, and no demo code (whose
+# classes are all named Fake...), the demo one the demo store and no live client; the live one also
+# carries this build's service settings (the update address and key in its update module, the
+# service's host and names in the live module).
 app="$root/$private/libApp.so.$app_version"
 # The packaged App is stripped and exports only the host's entry, so its classes are read from the
 # type names it keeps for them (run-time type information, which stripping leaves): mangled, each
@@ -117,8 +132,11 @@ nm -D --defined-only "$app" >/dev/null || fail "nm cannot read the packaged App"
 symbols=$(strings -a "$app")
 has() { grep -Eq "$1" <<<"$symbols"; }
 if [ "$backend" = grpc ]; then
+  has "[0-9]ModuleBackend([^A-Za-z0-9_]|\$)" || fail "the live App lacks its stand-in backend"
+  has '[0-9]Grpc[A-Z]' && fail "the live App holds live clients itself"
+  live_symbols=$(strings -a "$live_module")
   for class in GrpcBackend GrpcActivationApi GrpcAssuranceApi HttpAuthApi; do
-    has "[0-9]$class([^A-Za-z0-9_]|\$)" || fail "the live App lacks $class"
+    grep -Eq "[0-9]$class([^A-Za-z0-9_]|\$)" <<<"$live_symbols" || fail "the live module lacks $class"
   done
   has '[0-9]Fake[A-Z]' && fail "the live App holds demo code: $(grep -E -m3 '[0-9]Fake[A-Z]' <<<"$symbols")"
   if [ $# -gt 0 ]; then
@@ -127,7 +145,8 @@ if [ "$backend" = grpc ]; then
     shift
   fi
   for setting in "$@"; do
-    grep -aqF "$setting" "$app" "$module" || fail "the live App and its update module lack the build setting '$setting'"
+    grep -aqF "$setting" "$app" "$module" "$live_module" ||
+      fail "the live App and its modules lack the build setting '$setting'"
   done
 else
   has '[0-9]FakeStore([^A-Za-z0-9_]|$)' || fail "the demo App lacks the demo store"
@@ -171,20 +190,25 @@ painted=$(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=o
   cat "$out/run.log"
 }
 
-# After its first frame the unpacked program opens the update module beside its App, as the loader
-# reports; it is stopped once it has.
+# After its first frame the unpacked program opens the update module beside its App, and a live one
+# the live module too, as the loader reports; it is stopped once it has.
 LD_DEBUG=files env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
   "$root/usr/bin/$id" >/dev/null 2>"$out/load.log" &
 program=$!
 opened=""
+loaded() { grep -qF "file=$root/usr/bin/../${private#usr/}/$1 [0];  dynamically loaded" "$out/load.log"; }
 for _ in $(seq 300); do
-  grep -qF "file=$root/usr/bin/../${private#usr/}/libAppUpdate.so [0];  dynamically loaded" "$out/load.log" && { opened=yes; break; }
+  loaded libAppUpdate.so && { [ "$backend" != grpc ] || loaded libAppLive.so; } && { opened=yes; break; }
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1
 done
+# A module the loader mapped may still be refused (a symbol App does not export): the refusal is
+# logged right after.
+[ -n "$opened" ] && sleep 1
 kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null
-[ -n "$opened" ] || fail "the unpacked program did not open its update module: $(grep -m3 -i 'AppUpdate\|unavailable' "$out/load.log")"
+[ -n "$opened" ] || fail "the unpacked program did not open its modules: $(grep -m3 -i 'AppUpdate\|AppLive\|unavailable\|cannot reach' "$out/load.log")"
+grep -i "cannot reach the service" "$out/load.log" && fail "the unpacked program could not use its live module"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

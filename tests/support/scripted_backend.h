@@ -66,7 +66,7 @@ QCoro::Task<T> refused() {
   co_return T{};
 }
 
-class UnscriptedActivation final : public ActivationApi {
+class UnscriptedActivation : public ActivationApi {
  public:
   QCoro::Task<QList<Package>> listPackages() override { return refused<QList<Package>>(); }
   QCoro::Task<varnet::activation::v1::ListPendingPairingsResponse> listPendingPairings() override {

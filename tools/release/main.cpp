@@ -1,17 +1,19 @@
 // Makes a release of the portable copy from a build, in two steps so that the bundle may be looked
 // at (or, in a test, tampered with) before it is published:
 //   orvel_release bundle --program build/src/host/orvel --library build/libApp.so --key maker.pem
-//                        --out DIR [--module M] [--version V] [--build N] [--manifest-url URL]
+//                        --out DIR [--module M] [--live-module L] [--version V] [--build N] [--manifest-url
+//                        URL]
 //                        [--update-key BASE64]
 //   orvel_release publish --app DIR/Orvel.app --key maker.pem --archive-url URL --seq N --out DIR
 //                         [--notes TEXT]
-// The update module defaults to the one beside the library; the version, build, manifest address and
-// update key to the build's own settings.
+// The update module, and in a live build the live module, default to the ones beside the library; the
+// version, build, manifest address and update key to the build's own settings.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include "api/live_backend_module.h"
 #include "core/build_config.h"
 #include "release_bundle.h"
 #include "release_signer.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
   const auto program = option("program", "The built executable.");
   const auto library = option("library", "The built App library.");
   const auto module = option("module", "The built update module (the one beside the library).");
+  const auto liveModule =
+      option("live-module", "The built live module (in a live build, the one beside the library).");
   const auto out = option("out", "Where the bundle, or the zip and manifest, go.");
   const auto key = option("key", "The Ed25519 signing key (PEM).");
   const auto keyId = option("key-id", "The signing key's id (apps-1).");
@@ -75,6 +79,11 @@ int main(int argc, char** argv) {
         .module = parser.isSet(module) ? parser.value(module)
                                        : QFileInfo(parser.value(library)).absolutePath() + QLatin1Char('/') +
                                              QLatin1String(UpdateModule::kFileName),
+        .liveModule = parser.isSet(liveModule) ? parser.value(liveModule)
+                      : buildconfig::kUseFakeBackend
+                          ? QString()
+                          : QFileInfo(parser.value(library)).absolutePath() + QLatin1Char('/') +
+                                QLatin1String(LiveBackendModule::kFileName),
         .outDir = parser.value(out),
         .version =
             parser.isSet(version) ? parser.value(version) : QString::fromUtf8(buildconfig::kAppVersion),

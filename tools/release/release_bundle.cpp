@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include "api/live_backend_module.h"
 #include "update/app_identity.h"
 #include "update/bundle_plist.h"
 #include "update/bundle_settings.h"
@@ -73,8 +74,14 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
   // App opens the module by this name in its own folder.
   const QString module = macos + QLatin1Char('/') + QLatin1String(UpdateModule::kFileName);
   if (auto problem = copyExecutable(layout.module, module)) return problem;
+  QStringList modules{module};
+  if (!layout.liveModule.isEmpty()) {
+    const QString live = macos + QLatin1Char('/') + QLatin1String(LiveBackendModule::kFileName);
+    if (auto problem = copyExecutable(layout.liveModule, live)) return problem;
+    modules << live;
+  }
   // What ships carries no debug information; it stays in the build.
-  for (const QString& binary : {executable, library, module}) {
+  for (const QString& binary : QStringList{executable, library} + modules) {
     if (auto problem = run(QStringLiteral("/usr/bin/strip"), {QStringLiteral("--strip-debug"), binary}))
       return problem;
   }
@@ -82,7 +89,7 @@ std::optional<QString> ReleaseBundle::layOut(const Layout& layout, QString* app)
   if (auto problem = run(QStringLiteral("/usr/bin/patchelf"),
                          {QStringLiteral("--set-rpath"), QStringLiteral("$ORIGIN"), executable}))
     return problem;
-  for (const QString& binary : {library, module}) {
+  for (const QString& binary : QStringList{library} + modules) {
     if (auto problem = run(QStringLiteral("/usr/bin/patchelf"), {QStringLiteral("--remove-rpath"), binary}))
       return problem;
   }

@@ -13,7 +13,10 @@ class ReleaseBundle final {
     QString program;  // the built executable (build/src/host/orvel)
     QString library;  // the built App library (build/libApp.so)
     QString module;   // the built update module (build/libAppUpdate.so), which App opens beside it
-    QString outDir;   // Orvel.app is laid out in it
+    // The built live module (build/libAppLive.so) of a live build, which App opens beside it; none
+    // when empty (a demo build has none).
+    QString liveModule;
+    QString outDir;  // Orvel.app is laid out in it
     QString version;
     qint64 build = 0;
     QString manifestUrl;
@@ -30,8 +33,8 @@ class ReleaseBundle final {
   };
 
   // Orvel.app with Contents/Info.plist, Contents/MacOS/<id> and App beside it, found through the
-  // executable's run path ($ORIGIN), and the update module beside App. Yields the bundle's path in
-  // app.
+  // executable's run path ($ORIGIN), and the update module (and a live build's live module) beside App.
+  // Yields the bundle's path in app.
   static std::optional<QString> layOut(const Layout& layout, QString* app);
   // Writes the bundle's file list and its detached signature.
   static std::optional<QString> sign(const QString& app, const ReleaseSigner& signer, const QString& keyId);
