@@ -258,16 +258,18 @@ ModuleBackend::ModuleBackend(Session* session, QByteArray authorityPem, Opener o
 
 ModuleBackend::~ModuleBackend() = default;
 
+// Once the module is open, its own clients: a call then costs what it costs in the module. A
+// caller that kept a forwarding client from before still reaches the same ones through it.
 ActivationApi* ModuleBackend::activation() {
-  return m_activation.get();
+  return m_loaded ? m_loaded->activation() : m_activation.get();
 }
 
 AssuranceApi* ModuleBackend::assurance() {
-  return m_assurance.get();
+  return m_loaded ? m_loaded->assurance() : m_assurance.get();
 }
 
 AuthApi* ModuleBackend::auth() {
-  return m_auth.get();
+  return m_loaded ? m_loaded->auth() : m_auth.get();
 }
 
 void ModuleBackend::start() {
@@ -296,7 +298,7 @@ ModuleFile::Opened ModuleBackend::openFromFixedPath() {
   QString problem;
   const std::optional<QString> path =
       ModuleFile::besideOwnLibrary(QLatin1String(LiveBackendModule::kFileName), &problem);
-  if (!path) return ModuleFile::Opened{.problem = problem};
+  if (!path) return ModuleFile::Opened{.path = {}, .problem = problem};
   return ModuleFile::open(*path, LiveBackendModule::kCreateSymbol, QStringLiteral("the live service module"));
 }
 

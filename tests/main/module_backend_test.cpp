@@ -295,7 +295,11 @@ class ModuleBackendTest final : public QObject {
     QVERIFY2(stand->loaded(), qPrintable(stand->problem()));
     QVERIFY(stand->loaded() != stand);
     QVERIFY(stand->loaded()->isLive());
-    QVERIFY(stand->loaded()->auth() != stand->auth());
+    // The session kept the forwarding client; whoever asks now gets the module's own.
+    QVERIFY(stand->loaded()->auth() != session->auth());
+    QCOMPARE(stand->auth(), stand->loaded()->auth());
+    QCOMPARE(stand->activation(), stand->loaded()->activation());
+    QCOMPARE(stand->assurance(), stand->loaded()->assurance());
 
     // A refusal the module's code throws is caught as the console's own: the authority holds no
     // certificate, so the sign-in is refused before any connection.
