@@ -1,5 +1,9 @@
 // Starts a program several times and reports the time from spawn to its first painted frame and
-// its peak resident memory, next to a baseline program measured in the same run, as ratios.
+// its peak resident memory, next to a baseline program measured in the same run, as ratios. The
+// peak is read twice: when the program reports its first frame (from its /proc status, while it
+// still runs), and when it has ended. The baselines end at their first frame; the console opens its
+// update and live modules in the turn after it, on a pool thread, so its peak to the end also holds
+// whatever of those the loader had mapped by then.
 //
 //   startup_bench [--runs N] PROGRAM BASELINE
 #include <sys/resource.h>
@@ -18,8 +22,26 @@ namespace {
 
 struct Sample {
   double firstPaintMs = 0;
+  double paintPeakRssMiB = 0;
   double peakRssMiB = 0;
 };
+
+// The process's peak resident size so far (VmHWM), in MiB; 0 when it cannot be read.
+double peakSoFarMiB(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  FILE* status = std::fopen(path.c_str(), "r");
+  if (!status) return 0;
+  char line[256];
+  double kib = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) {
+      kib = std::atof(line + 6);
+      break;
+    }
+  }
+  std::fclose(status);
+  return kib / 1024.0;
+}
 
 bool runOnce(const char* program, Sample& sample) {
   int pipeFds[2];
@@ -47,6 +69,7 @@ bool runOnce(const char* program, Sample& sample) {
       painted = true;
       sample.firstPaintMs =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      sample.paintPeakRssMiB = peakSoFarMiB(pid);
     }
   }
   close(pipeFds[0]);
@@ -81,6 +104,7 @@ int main(int argc, char** argv) {
 
   // Interleaved, so that a slow moment of the machine hits both alike; the ratio is per pair.
   std::vector<double> paintRatios, memoryRatios, programPaint, baselinePaint, programRss, baselineRss;
+  std::vector<double> paintMemoryRatios, programPaintRss, baselinePaintRss;
   Sample warm;
   runOnce(program, warm);
   runOnce(baseline, warm);
@@ -96,15 +120,27 @@ int main(int argc, char** argv) {
     baselineRss.push_back(b.peakRssMiB);
     paintRatios.push_back(p.firstPaintMs / b.firstPaintMs);
     memoryRatios.push_back(p.peakRssMiB / b.peakRssMiB);
+    programPaintRss.push_back(p.paintPeakRssMiB);
+    baselinePaintRss.push_back(b.paintPeakRssMiB);
+    if (b.paintPeakRssMiB > 0) paintMemoryRatios.push_back(p.paintPeakRssMiB / b.paintPeakRssMiB);
   }
   std::printf("runs: %d (platform %s)\n", runs, std::getenv("QT_QPA_PLATFORM"));
   std::printf("first paint  median %.1f ms vs baseline %.1f ms; ratio median %.2f (min %.2f, max %.2f)\n",
               median(programPaint), median(baselinePaint), median(paintRatios),
               *std::min_element(paintRatios.begin(), paintRatios.end()),
               *std::max_element(paintRatios.begin(), paintRatios.end()));
-  std::printf("peak memory  median %.1f MiB vs baseline %.1f MiB; ratio median %.2f (min %.2f, max %.2f)\n",
-              median(programRss), median(baselineRss), median(memoryRatios),
-              *std::min_element(memoryRatios.begin(), memoryRatios.end()),
-              *std::max_element(memoryRatios.begin(), memoryRatios.end()));
+  if (!paintMemoryRatios.empty())
+    std::printf(
+        "peak memory to the first paint  median %.1f MiB vs baseline %.1f MiB; ratio median %.2f (min %.2f, "
+        "max %.2f)\n",
+        median(programPaintRss), median(baselinePaintRss), median(paintMemoryRatios),
+        *std::min_element(paintMemoryRatios.begin(), paintMemoryRatios.end()),
+        *std::max_element(paintMemoryRatios.begin(), paintMemoryRatios.end()));
+  std::printf(
+      "peak memory to the end  median %.1f MiB vs baseline %.1f MiB; ratio median %.2f (min %.2f, max "
+      "%.2f)\n",
+      median(programRss), median(baselineRss), median(memoryRatios),
+      *std::min_element(memoryRatios.begin(), memoryRatios.end()),
+      *std::max_element(memoryRatios.begin(), memoryRatios.end()));
   return 0;
 }
