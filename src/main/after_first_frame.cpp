@@ -23,9 +23,12 @@ class FirstFrameWatcher final : public QObject {
     if (event->type() != QEvent::Paint || m_painted || !watched->isWidgetType()) return false;
     auto* painted = static_cast<QWidget*>(watched);
     if (painted != m_widget && !m_widget->isAncestorOf(painted)) return false;
-    // The paint itself is not delayed: the work waits for the next turn.
+    // The paint itself is not delayed. The work waits two turns: this filter sees the paint before
+    // the widgets handle it, so what their handling of the first frame queues (a follow-up paint,
+    // the input that came meanwhile, its own next steps) is queued after a single turn's timer and
+    // would wait behind the work.
     m_painted = true;
-    QTimer::singleShot(0, this, [this] { finish(); });
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { finish(); }); });
     return false;
   }
 

@@ -5,7 +5,8 @@
 
 class QWidget;
 
-// Runs work once, in the event-loop turn after widget has painted its first frame, so start-up
+// Runs work once, after widget has painted its first frame and after what that frame's handling
+// queued for the next turn of the event loop, so start-up
 // work that needs no screen (the launch update check brings up TLS and a host lookup) never delays
 // what the operator sees. A widget that is never painted (a window kept hidden) gets the work after
 // fallback. Nothing runs once widget is gone.

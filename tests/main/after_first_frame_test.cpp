@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -50,6 +51,26 @@ class AfterFirstFrameTest final : public QObject {
     child->repaint();
     QCoreApplication::processEvents();
     QCOMPARE(runs, 1);
+  }
+
+  // What a widget queues while it paints the first frame goes first: the work (the demo's
+  // history, the modules' opening) can hold the thread for many milliseconds.
+  void whatTheFirstFrameQueuedRunsBeforeTheWork() {
+    struct Queuing final : QWidget {
+      QStringList* order;
+      explicit Queuing(QStringList* o) : order(o) {}
+      void paintEvent(QPaintEvent*) override {
+        QTimer::singleShot(0, this, [this] { order->append(QStringLiteral("queued by the paint")); });
+      }
+    };
+    QStringList order;
+    Queuing root(&order);
+    runAfterFirstFrame(
+        &root, [&] { order.append(QStringLiteral("work")); }, 60s);
+    root.resize(200, 120);
+    root.show();
+    QTRY_COMPARE(order.size(), 2);
+    QCOMPARE(order, (QStringList{QStringLiteral("queued by the paint"), QStringLiteral("work")}));
   }
 
   void aViewNeverShownGetsTheWorkAfterTheFallback() {
