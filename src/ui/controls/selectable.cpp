@@ -6,44 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-class SelectOnPointer final : public QObject {
- public:
-  explicit SelectOnPointer(QLabel* label) : QObject(label), m_label(label) {
-    label->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != m_label) return false;
-    switch (event->type()) {
-      case QEvent::Enter:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::ContextMenu:
-        break;
-      default:
-        return false;
-    }
-    // The label handles this event already selectable; the filter goes once it has.
-    m_label->removeEventFilter(this);
-    m_label->setTextInteractionFlags(m_label->textInteractionFlags() | Qt::TextSelectableByMouse);
-    m_label->setFocusPolicy(Qt::NoFocus);
-    deleteLater();
-    return false;
-  }
-
- private:
-  QLabel* m_label;
-};
-
-}  // namespace
-
-void selectOnPointer(QLabel* label) {
-  label->setFocusPolicy(Qt::NoFocus);
-  new SelectOnPointer(label);
-}
-
 Selectable::Selectable(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,6 @@
 #include "fake/fake_backend.h"
 #include "fake/fake_store.h"
 #include "ui/controls/app_card.h"
-#include "ui/controls/selectable.h"
 #include "ui/controls/styled_label.h"
 
 const QString FakeIdentities::kPasswords = QStringLiteral("Any non-empty password; any 6-digit TOTP code.");
@@ -40,8 +39,9 @@ FakeIdentities::FakeIdentities(FakeBackend* backend, QWidget* parent) : QWidget(
   auto line = [content, column](const QString& text, TextRole role, const char* name) {
     auto* label = new StyledLabel(text, StyledLabel::Options{.role = role, .wrap = true}, content);
     label->setObjectName(QLatin1String(name));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Selectable with the mouse, but no stop of the Tab key between the form and its button.
-    selectOnPointer(label);
+    label->setFocusPolicy(Qt::NoFocus);
     column->addWidget(label);
   };
   line(QStringLiteral("Fake identities"), TextRole::Headline, "fake-identities-title");

@@ -1,8 +1,5 @@
-#include <QApplication>
-#include <QEnterEvent>
 #include <QImage>
 #include <QTest>
-#include <QTextDocument>
 
 #include "core/session.h"
 #include "fake/fake_backend.h"
@@ -49,47 +46,6 @@ class FakeBackendBannerTest final : public QObject {
     QCOMPARE(text("fake-identities-policy"),
              QStringLiteral("demo-a requires an approver for activations; demo-b does not."));
     QVERIFY(!backend.isLive());
-  }
-
-  // The lines hold no text document until the pointer comes to them; then a drag selects, from
-  // the press on, whether the pointer entered first or not.
-  void identitiesAreSelectedWithTheMouseAndCostNothingUntilPointedAt_data() {
-    QTest::addColumn<bool>("entersFirst");
-    QTest::newRow("press without an entry") << false;
-    QTest::newRow("pointer enters, then presses") << true;
-  }
-  void identitiesAreSelectedWithTheMouseAndCostNothingUntilPointedAt() {
-    QFETCH(bool, entersFirst);
-    Session session;
-    FakeStore store(
-        FakeStoreOptions{.clock = {}, .autoTick = false, .simulateActivity = false, .world = std::nullopt});
-    FakeBackend backend(FakeBackend::Options{.session = &session, .store = &store});
-    FakeIdentities card(&backend);
-    card.resize(420, card.heightForWidth(420));
-    card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
-    auto* label = card.findChild<StyledLabel*>(QStringLiteral("fake-identities-users"));
-    QVERIFY(label);
-    for (auto* line : card.findChildren<StyledLabel*>()) {
-      QVERIFY2(!line->findChild<QTextDocument*>(), qPrintable(line->objectName()));
-      QCOMPARE(line->focusPolicy(), Qt::NoFocus);
-    }
-    if (entersFirst) {
-      QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), label->mapToGlobal(QPointF(4, 4)));
-      QApplication::sendEvent(label, &enter);
-      QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
-    }
-    const QPoint from(2, label->height() / 2);
-    const QPoint to(label->width() - 2, label->height() / 2);
-    QTest::mousePress(label, Qt::LeftButton, {}, from);
-    QTest::mouseMove(label, to);
-    QTest::mouseRelease(label, Qt::LeftButton, {}, to);
-    QVERIFY(label->hasSelectedText());
-    QVERIFY2(label->text().contains(label->selectedText()), qPrintable(label->selectedText()));
-    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-    // The others are still plain until they are pointed at.
-    QVERIFY(
-        !card.findChild<StyledLabel*>(QStringLiteral("fake-identities-policy"))->findChild<QTextDocument*>());
   }
 
   void identitiesFollowTheStoresOwnOperatorsAndUsers() {
