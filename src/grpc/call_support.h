@@ -88,6 +88,9 @@ class CallSupport final : public QObject {
 
   // Completions posted here reach the UI thread only while this object lives.
   const std::shared_ptr<UiRelay>& relay() const { return m_relay; }
+  // The completion thread's queue, for a unary call that does not go through run() (the
+  // sign-out); its context must be tracked, so that this object's destruction ends it.
+  grpc::CompletionQueue* completionQueue() const { return m_completions->queue(); }
   // Cancelled when this object is destroyed.
   void track(const std::shared_ptr<grpc::ClientContext>& context);
 
