@@ -77,10 +77,17 @@ std::shared_ptr<RefreshOperation> Session::startRefresh() {
   return operation;
 }
 
+std::optional<QString> Session::freshToken() const {
+  if (!m_state || m_state->isExpiringSoon(m_now())) return std::nullopt;
+  return m_state->accessToken;
+}
+
 QCoro::Task<QString> Session::accessToken(bool force) {
   if (!m_state) throw std::logic_error("not signed in");
   // co_return moves from a non-const lvalue in this QCoro version, so hand it copies only.
-  if (!force && !m_state->isExpiringSoon(m_now())) co_return QString(m_state->accessToken);
+  if (!force) {
+    if (std::optional<QString> fresh = freshToken()) co_return QString(*fresh);
+  }
   if (!m_auth) co_return QString(m_state->accessToken);
 
   const int generation = m_generation;

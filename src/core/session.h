@@ -46,6 +46,9 @@ class Session final : public QObject {
   // The access token for the next call, refreshed first when it is about to expire (or when forced
   // after the service refused it). Throws std::logic_error when signed out, ApiException otherwise.
   QCoro::Task<QString> accessToken(bool force = false);
+  // The token accessToken() gives at once, without a refresh: empty when signed out or when the
+  // token is about to expire.
+  std::optional<QString> freshToken() const;
 
   // Tests replace the wall clock.
   void setClock(Clock clock) { m_now = std::move(clock); }

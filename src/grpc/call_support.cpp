@@ -92,8 +92,22 @@ QCoro::Task<CallSupport::Prepared> CallSupport::prepare(
     co_return prepared;
   }
 
+  co_return withToken(*outcome.token, deadline);
+}
+
+std::optional<CallSupport::Prepared> CallSupport::preparedAtOnce(
+    bool forceRefresh, std::optional<std::chrono::system_clock::time_point> deadline) const {
+  if (forceRefresh || m_refusal) return std::nullopt;
+  const std::optional<QString> token = m_session->freshToken();
+  if (!token) return std::nullopt;
+  return withToken(*token, deadline);
+}
+
+CallSupport::Prepared CallSupport::withToken(const QString& token,
+                                             std::optional<std::chrono::system_clock::time_point> deadline) {
+  Prepared prepared;
   prepared.context = std::make_shared<grpc::ClientContext>();
   if (deadline) prepared.context->set_deadline(*deadline);
-  prepared.context->AddMetadata("authorization", ("Bearer " + *outcome.token).toStdString());
-  co_return prepared;
+  prepared.context->AddMetadata("authorization", ("Bearer " + token).toStdString());
+  return prepared;
 }

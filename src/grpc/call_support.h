@@ -89,6 +89,9 @@ class CallSupport final : public QObject {
 
   // Completions posted here reach the UI thread only while this object lives.
   const std::shared_ptr<UiRelay>& relay() const { return m_relay; }
+  // The completion thread's queue, for a unary call that does not go through run() (the
+  // sign-out); its context must be tracked, so that this object's destruction ends it.
+  grpc::CompletionQueue* completionQueue() const { return m_completions->queue(); }
   // Cancelled when this object is destroyed.
   void track(const std::shared_ptr<grpc::ClientContext>& context);
   // The completion thread's queue for streams, closed when this object is destroyed.
@@ -111,6 +114,12 @@ class CallSupport final : public QObject {
   // Waits for the token, but not past the deadline when there is one.
   QCoro::Task<Prepared> prepare(bool forceRefresh,
                                 std::optional<std::chrono::system_clock::time_point> deadline);
+  // What prepare() would give, when the session has a fresh token and calls are not refused:
+  // then nothing waits, so no coroutine or time limit is needed. Empty otherwise.
+  std::optional<Prepared> preparedAtOnce(bool forceRefresh,
+                                         std::optional<std::chrono::system_clock::time_point> deadline) const;
+  static Prepared withToken(const QString& token,
+                            std::optional<std::chrono::system_clock::time_point> deadline);
   template <typename Response>
   QCoro::Task<Attempt<Response>> attempt(const UnaryCall<Response>& call, bool forceRefresh);
   template <typename Response>
@@ -148,7 +157,14 @@ QCoro::Task<CallSupport::Attempt<Response>> CallSupport::attempt(const UnaryCall
   Attempt<Response> result;
   // The attempt starts now, and its deadline with it.
   const auto deadline = std::chrono::system_clock::now() + m_unaryDeadline;
-  Prepared prepared = co_await prepare(forceRefresh, deadline);
+  std::optional<Prepared> ready = preparedAtOnce(forceRefresh, deadline);
+  Prepared prepared;
+  if (ready) {
+    prepared = std::move(*ready);
+  } else {
+    auto pending = prepare(forceRefresh, deadline);
+    prepared = co_await pending;
+  }
   if (!guard || prepared.failure) {
     result.status = prepared.failure.value_or(grpc::Status::CANCELLED);
     co_return result;

@@ -85,6 +85,6 @@ QCoro::Task<void> GrpcBackend::logout(SessionState state) {
     throw ApiException(ApiException::kUnavailable,
                        connectingFailure(QString::fromLatin1(kNoAuthorityReason)));
   }
-  auto client = std::make_unique<LogoutClient>(std::move(channel));
+  auto client = std::make_unique<LogoutClient>(std::move(channel), m_support.get());
   co_await client->logout(std::move(state));
 }

@@ -6,12 +6,13 @@
 #include <grpcpp/support/byte_buffer.h>
 
 #include "core/api_exception.h"
+#include "grpc/call_support.h"
 #include "grpc/completion.h"
 #include "grpc/grpc_status.h"
-#include "grpc/unary_reactor.h"
+#include "grpc/unary_exchange.h"
 
-LogoutClient::LogoutClient(std::shared_ptr<grpc::Channel> channel, QObject* parent)
-    : QObject(parent), m_channel(std::move(channel)), m_relay(UiRelay::create(this)) {}
+LogoutClient::LogoutClient(std::shared_ptr<grpc::Channel> channel, CallSupport* support, QObject* parent)
+    : QObject(parent), m_channel(std::move(channel)), m_support(support), m_relay(UiRelay::create(this)) {}
 
 LogoutClient::~LogoutClient() {
   if (m_context) m_context->TryCancel();
@@ -31,23 +32,23 @@ QCoro::Task<void> LogoutClient::logout(SessionState state) {
   m_context->set_deadline(std::chrono::system_clock::now() + kDeadline);
   m_context->AddMetadata("authorization", ("Bearer " + state.accessToken).toStdString());
 
+  m_support->track(m_context);
+
   struct Ending {
     grpc::Status status;
     bool headersReceived = false;
   };
   Completion<Ending> done;
-  auto* reactor =
-      new UnaryReactor([relay = m_relay, done, context = m_context](grpc::Status status, bool headers) {
-        relay->post(
-            [done, status, headers] { done.complete(Ending{.status = status, .headersReceived = headers}); });
-      });
-  // The call uses its channel until it ends, also after this client is gone.
-  reactor->keep(std::make_shared<std::pair<std::shared_ptr<Buffers>, std::shared_ptr<grpc::Channel>>>(
-      buffers, m_channel));
   grpc::GenericStub stub(m_channel);
-  stub.PrepareUnaryCall(m_context.get(), kMethod, grpc::StubOptions(), &buffers->request, &buffers->response,
-                        reactor);
-  reactor->StartCall();
+  // The call uses its channel until it ends, also after this client is gone.
+  UnaryExchange<grpc::ByteBuffer>::start(
+      stub.PrepareUnaryCall(m_context.get(), kMethod, buffers->request, m_support->completionQueue()),
+      &buffers->response,
+      std::make_shared<std::pair<std::shared_ptr<Buffers>, std::shared_ptr<grpc::Channel>>>(buffers,
+                                                                                            m_channel),
+      m_relay, [done, context = m_context](const grpc::Status& status, bool headers) {
+        done.complete(Ending{.status = status, .headersReceived = headers});
+      });
 
   QPointer guard(this);
   const Ending ending = co_await done;

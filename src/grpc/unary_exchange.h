@@ -14,9 +14,11 @@
 // One unary call on a CompletionThread's queue: notes whether the service's response headers
 // arrived, and hands the end, once, to done on the relay's thread, in one queued invocation that
 // also releases there what the call held (done's captures, keep, the reader). Owns itself from
-// start() until it has handed the end over.
+// start() until it has handed the end over; from then on the queued invocation owns it.
 template <typename Response>
 class UnaryExchange final {
+  struct Private {};
+
  public:
   using Reader = std::unique_ptr<grpc::ClientAsyncResponseReader<Response>>;
   using Done = std::function<void(const grpc::Status& status, bool headersReceived)>;
@@ -25,7 +27,9 @@ class UnaryExchange final {
   // live until done runs.
   static void start(Reader reader, Response* response, std::shared_ptr<void> keep,
                     std::shared_ptr<UiRelay> relay, Done done) {
-    auto* exchange = new UnaryExchange(std::move(reader), std::move(keep), std::move(relay), std::move(done));
+    auto exchange = std::make_shared<UnaryExchange>(Private{}, std::move(reader), std::move(keep),
+                                                    std::move(relay), std::move(done));
+    exchange->m_self = exchange;
     grpc::ClientAsyncResponseReader<Response>* call = exchange->m_reader.get();
     call->StartCall();
     call->ReadInitialMetadata(&exchange->m_headers);
@@ -33,6 +37,12 @@ class UnaryExchange final {
     // Both tags may have come back meanwhile; the exchange ends only once start() is done with it.
     exchange->stepped();
   }
+
+  UnaryExchange(Private, Reader reader, std::shared_ptr<void> keep, std::shared_ptr<UiRelay> relay, Done done)
+      : m_done(std::move(done)),
+        m_keep(std::move(keep)),
+        m_reader(std::move(reader)),
+        m_relay(std::move(relay)) {}
 
  private:
   struct Step final : CompletionThread::Tag {
@@ -45,37 +55,21 @@ class UnaryExchange final {
     bool headers;
   };
 
-  // What goes to the relay's thread. The reader goes before done, whose captures hold the
-  // call's context (the reader lives in the call's memory).
-  struct Ended {
-    Done done;
-    std::shared_ptr<void> keep;
-    Reader reader;
-    grpc::Status status;
-    bool headersReceived = false;
-  };
-
-  UnaryExchange(Reader reader, std::shared_ptr<void> keep, std::shared_ptr<UiRelay> relay, Done done)
-      : m_reader(std::move(reader)),
-        m_keep(std::move(keep)),
-        m_relay(std::move(relay)),
-        m_done(std::move(done)) {}
-
+  // The last step hands the exchange itself to the relay's thread, where it is released once done
+  // has run (or with the dropped invocation); nothing here touches it after the post.
   void stepped() {
     if (m_pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    auto ended = std::make_shared<Ended>(Ended{.done = std::move(m_done),
-                                               .keep = std::move(m_keep),
-                                               .reader = std::move(m_reader),
-                                               .status = m_status,
-                                               .headersReceived = m_headersReceived});
-    m_relay->post([ended] { ended->done(ended->status, ended->headersReceived); });
-    delete this;
+    const std::shared_ptr<UiRelay> relay = m_relay;
+    relay->post([self = std::move(m_self)] { self->m_done(self->m_status, self->m_headersReceived); });
   }
 
-  Reader m_reader;
-  std::shared_ptr<void> m_keep;
-  std::shared_ptr<UiRelay> m_relay;
+  // Released in the reverse order: the reader before done, whose captures hold the call's
+  // context (the reader lives in the call's memory).
   Done m_done;
+  std::shared_ptr<void> m_keep;
+  Reader m_reader;
+  std::shared_ptr<UiRelay> m_relay;
+  std::shared_ptr<UnaryExchange> m_self;
   grpc::Status m_status;
   bool m_headersReceived = false;
   Step m_headers{this, true};

@@ -84,6 +84,8 @@ class SessionTest final : public QObject {
     QFETCH(qint64, secondsLeft);
     QFETCH(bool, refreshes);
     m_session->signIn(stateWith(QStringLiteral("t1"), secondsLeft));
+    // Calls take the token without waiting exactly when no refresh is due.
+    QCOMPARE(m_session->freshToken(), refreshes ? std::nullopt : std::optional(QStringLiteral("t1")));
     auto call = startCall(*m_session);
     QCOMPARE(m_auth->refreshCalls, refreshes ? 1 : 0);
     QCOMPARE(call->done, !refreshes);
@@ -142,6 +144,7 @@ class SessionTest final : public QObject {
   }
 
   void signedOutCallIsAProgrammingError() {
+    QVERIFY(!m_session->freshToken());
     auto call = startCall(*m_session);
     QVERIFY(call->done);
     QVERIFY(call->logicError);

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -8,6 +10,8 @@
 #include "api/assurance_api.h"
 #include "api/device_watch.h"
 #include "backend_fixture.h"
+#include "core/api_exception.h"
+#include "core/auth_api.h"
 #include "google/rpc/status.pb.h"
 #include "grpc/call_support.h"
 #include "settle.h"
@@ -73,6 +77,7 @@ class CallSupportTest final : public QObject {
   void channelRefusesAnotherAuthority();
   void updateSignalsReachTheUpdater();
   void logoutSendsTheEndedTokenWithAnEmptyBody();
+  void backendDestructionWaitedForAHeldLogout();
   void emptyAuthorityNeverFallsBackToTheEnvironmentsRoots_data();
   void emptyAuthorityNeverFallsBackToTheEnvironmentsRoots();
   void unreachedServiceLackedErrorConnecting_data();
@@ -320,6 +325,29 @@ void CallSupportTest::logoutSendsTheEndedTokenWithAnEmptyBody() {
   QCOMPARE(calls[0].request, std::string());
   QCOMPARE(calls[0].header("authorization"), std::string("Bearer expired-token"));
   QCOMPARE(fixture.auth.refreshCalls, 0);
+}
+
+void CallSupportTest::backendDestructionWaitedForAHeldLogout() {
+  BackendFixture fixture([](const auto&) { return GrpcTestServer::hold(); });
+  const SessionState ended = signedInAs(QStringLiteral("op-a"), QStringLiteral("t1"));
+  AuthApi* auth = fixture.backend->auth();
+  std::optional<int> code;
+  auto logout = [&]() -> QCoro::Task<> {
+    try {
+      co_await auth->logout(ended);
+      code = 0;
+    } catch (const ApiException& error) {
+      code = error.code();
+    }
+  };
+  auto running = logout();
+  QTRY_COMPARE(fixture.activation.calls(kLogout).size(), std::size_t(1));
+
+  // The backend's going cancels the logout at once, rather than waiting for its deadline.
+  fixture.backend.reset();
+  QTRY_VERIFY(code);
+  QCOMPARE(*code, ApiException::kCancelled);
+  QTRY_COMPARE(fixture.activation.cancelled(), 1);
 }
 
 void CallSupportTest::emptyAuthorityNeverFallsBackToTheEnvironmentsRoots_data() {
