@@ -18,82 +18,75 @@ namespace pb = varnet::activation::v1;
 
 namespace {
 
+// A call of the stand-in: waits for the module's backend, then makes the same call on the client
+// that pick chooses of it and hands its answer (or its failure) on. The arguments live in this
+// coroutine's frame until the module's call has them. Awaited calls are named locals (see
+// ARCHITECTURE.md, the compiler traps).
+template <typename Api, typename Result, typename... Params, typename... Args>
+QCoro::Task<Result> forward(QPointer<ModuleBackend> owner, Api* (Backend::*pick)(),
+                            QCoro::Task<Result> (Api::*method)(Params...), Args... args) {
+  if (!owner) {
+    throw ApiException(ApiException::kUnavailable,
+                       QStringLiteral("The console closed before it could reach the service."));
+  }
+  auto ready = owner->ready();
+  Backend* backend = co_await ready;
+  Api* api = (backend->*pick)();
+  auto call = (api->*method)(std::move(args)...);
+  co_return co_await call;
+}
+
 // The service interfaces of the stand-in: each call waits for the module's backend and hands itself
-// on to it. Awaited calls are named locals (see ARCHITECTURE.md, the compiler traps).
+// on to it.
 class ModuleActivationApi final : public ActivationApi {
  public:
   explicit ModuleActivationApi(ModuleBackend* owner) : m_owner(owner) {}
 
   QCoro::Task<QList<Package>> listPackages() override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->listPackages();
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::listPackages);
   }
   QCoro::Task<pb::ListPendingPairingsResponse> listPendingPairings() override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->listPendingPairings();
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::listPendingPairings);
   }
   QCoro::Task<pb::ActivateDeviceResponse> activateDevice(ActivateDeviceArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->activateDevice(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::activateDevice, std::move(args));
   }
   QCoro::Task<pb::ListDevicesResponse> listDevices(QString pageToken, QList<DeviceStatus> statusFilter,
                                                    QString accountId) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->listDevices(std::move(pageToken), std::move(statusFilter), std::move(accountId));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::listDevices, std::move(pageToken),
+                   std::move(statusFilter), std::move(accountId));
   }
   QCoro::Task<Device> getDevice(QString deviceId) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->getDevice(std::move(deviceId));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::getDevice, std::move(deviceId));
   }
   QCoro::Task<pb::SetPackageResponse> setPackage(SetPackageArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->setPackage(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::setPackage, std::move(args));
   }
   QCoro::Task<Device> suspendDevice(DeviceWriteArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->suspendDevice(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::suspendDevice, std::move(args));
   }
   QCoro::Task<Device> resumeDevice(DeviceWriteArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->resumeDevice(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::resumeDevice, std::move(args));
   }
   QCoro::Task<pb::ReplaceDeviceResponse> replaceDevice(ReplaceDeviceArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->replaceDevice(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::replaceDevice, std::move(args));
   }
   QCoro::Task<Device> revokeDevice(RevokeDeviceArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->revokeDevice(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::revokeDevice, std::move(args));
   }
   QCoro::Task<Proposal> removeDevice(DeviceWriteArgs args) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->removeDevice(std::move(args));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::removeDevice, std::move(args));
   }
   QCoro::Task<pb::ListJournalResponse> listJournal(QString subjectId, QString pageToken) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->listJournal(std::move(subjectId), std::move(pageToken));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::listJournal, std::move(subjectId),
+                   std::move(pageToken));
   }
   QCoro::Task<pb::ListProposalsResponse> listProposals(QList<ProposalState> stateFilter) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->listProposals(std::move(stateFilter));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::listProposals, std::move(stateFilter));
   }
   QCoro::Task<Proposal> decideProposal(QString proposalId, bool approve, QString reason) override {
-    ActivationApi* api = co_await live(m_owner);
-    auto call = api->decideProposal(std::move(proposalId), approve, std::move(reason));
-    co_return co_await call;
+    return forward(m_owner, &Backend::activation, &ActivationApi::decideProposal, std::move(proposalId),
+                   approve, std::move(reason));
   }
 
   // Once the module is open, its own watch; before, one that opens the module's watch when the
@@ -106,11 +99,6 @@ class ModuleActivationApi final : public ActivationApi {
   }
 
  private:
-  static QCoro::Task<ActivationApi*> live(QPointer<ModuleBackend> owner) {
-    Backend* backend = co_await owner->ready();
-    co_return backend->activation();
-  }
-
   static QCoro::Task<> relayWatch(QPointer<ModuleBackend> owner, QPointer<DeviceWatch> watch,
                                   qint64 fromSeq) {
     Backend* backend = nullptr;
@@ -147,72 +135,46 @@ class ModuleAssuranceApi final : public AssuranceApi {
   explicit ModuleAssuranceApi(ModuleBackend* owner) : m_owner(owner) {}
 
   QCoro::Task<pb::Digest> getDigest(QString date) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->getDigest(std::move(date));
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::getDigest, std::move(date));
   }
   QCoro::Task<pb::Reconciliation> runReconciliation(bool proposeRepair) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->runReconciliation(proposeRepair);
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::runReconciliation, proposeRepair);
   }
   QCoro::Task<pb::ListReconciliationsResponse> listReconciliations() override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->listReconciliations();
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::listReconciliations);
   }
   QCoro::Task<pb::ChainVerdict> verifyJournalChain(QString expectedHash, qint64 fromSeq) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->verifyJournalChain(std::move(expectedHash), fromSeq);
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::verifyJournalChain, std::move(expectedHash),
+                   fromSeq);
   }
   QCoro::Task<pb::ListCredentialsResponse> listCredentials(bool includeRevoked) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->listCredentials(includeRevoked);
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::listCredentials, includeRevoked);
   }
   QCoro::Task<pb::Release> getRelease() override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->getRelease();
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::getRelease);
   }
   QCoro::Task<pb::GatewayView> readGateway() override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->readGateway();
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::readGateway);
   }
   QCoro::Task<Proposal> freeze(QString reason) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->freeze(std::move(reason));
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::freeze, std::move(reason));
   }
   QCoro::Task<Proposal> unfreeze(QString reason) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->unfreeze(std::move(reason));
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::unfreeze, std::move(reason));
   }
   QCoro::Task<Proposal> revokeApplicationCredentials(QString reason) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->revokeApplicationCredentials(std::move(reason));
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::revokeApplicationCredentials,
+                   std::move(reason));
   }
   QCoro::Task<QList<Proposal>> listOwnerProposals() override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->listOwnerProposals();
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::listOwnerProposals);
   }
   QCoro::Task<Proposal> decideOwnerProposal(QString proposalId, bool approve, QString reason) override {
-    AssuranceApi* api = co_await live(m_owner);
-    auto call = api->decideOwnerProposal(std::move(proposalId), approve, std::move(reason));
-    co_return co_await call;
+    return forward(m_owner, &Backend::assurance, &AssuranceApi::decideOwnerProposal, std::move(proposalId),
+                   approve, std::move(reason));
   }
 
  private:
-  static QCoro::Task<AssuranceApi*> live(QPointer<ModuleBackend> owner) {
-    Backend* backend = co_await owner->ready();
-    co_return backend->assurance();
-  }
-
   ModuleBackend* m_owner;
 };
 
@@ -221,27 +183,16 @@ class ModuleAuthApi final : public AuthApi {
   explicit ModuleAuthApi(ModuleBackend* owner) : m_owner(owner) {}
 
   QCoro::Task<SessionState> login(LoginRequest request) override {
-    AuthApi* api = co_await live(m_owner);
-    auto call = api->login(std::move(request));
-    co_return co_await call;
+    return forward(m_owner, &Backend::auth, &AuthApi::login, std::move(request));
   }
   QCoro::Task<SessionState> refresh(SessionState state) override {
-    AuthApi* api = co_await live(m_owner);
-    auto call = api->refresh(std::move(state));
-    co_return co_await call;
+    return forward(m_owner, &Backend::auth, &AuthApi::refresh, std::move(state));
   }
   QCoro::Task<void> logout(SessionState state) override {
-    AuthApi* api = co_await live(m_owner);
-    auto call = api->logout(std::move(state));
-    co_await call;
+    return forward(m_owner, &Backend::auth, &AuthApi::logout, std::move(state));
   }
 
  private:
-  static QCoro::Task<AuthApi*> live(QPointer<ModuleBackend> owner) {
-    Backend* backend = co_await owner->ready();
-    co_return backend->auth();
-  }
-
   ModuleBackend* m_owner;
 };
 
